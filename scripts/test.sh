@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test twice: in a
+# normal build and under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Then builds the fuzz targets with clang and runs each for a fixed number
+# of inputs. The benchmarks are built with the normal build (run them with
+# scripts/bench.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+echo "== normal build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSIVAR_SANITIZE=ON -DTESSIVAR_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== fuzz targets"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DTESSIVAR_FUZZ=ON -DTESSIVAR_GUI=OFF -DTESSIVAR_TESTS=OFF -DTESSIVAR_BENCH=OFF
+cmake --build build-fuzz -j "$jobs"
+fuzz_runs=${FUZZ_RUNS:-20000}
+shopt -s nullglob
+for target in build-fuzz/bin/fuzz_*; do
+  name=$(basename "$target")
+  corpus="fuzz/corpus/${name#fuzz_}"
+  work=$(mktemp -d)
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  echo "-- $name: $fuzz_runs runs"
+  "$target" -runs="$fuzz_runs" -seed=1 -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$work" >"$work.log" 2>&1 || {
+    tail -n 60 "$work.log"
+    echo "$name failed"
+    exit 1
+  }
+  tail -n 2 "$work.log"
+  rm -rf "$work" "$work.log"
+done
+echo "All tests passed."

@@ -1,0 +1,139 @@
+#include "line_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "failure.h"
+#include "file_access.h"
+
+namespace tessivar {
+
+LineReader::LineReader() : buffer_(kBufferSize), head_(kMaxLineKept) {}
+
+LineReader::~LineReader() { Close(); }
+
+void LineReader::Open(const std::string& path) {
+  Close();
+  int errnum = 0;
+  fd_ = OpenRegularFile(path, &errnum);
+  if (fd_ < 0) throw FailureFromErrno(errnum);
+#ifdef POSIX_FADV_SEQUENTIAL
+  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  pos_ = end_ = 0;
+  skipLf_ = false;
+  eof_ = false;
+}
+
+void LineReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  pos_ = end_ = 0;
+  skipLf_ = false;
+  eof_ = false;
+}
+
+uint64_t LineReader::Hash(std::string_view bytes, uint64_t seed) {
+  uint64_t h = seed;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+bool LineReader::Fill() {
+  if (eof_) return false;
+  if (pos_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n > 0) {
+      end_ += static_cast<size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    if (errno != EINTR) throw FailureFromErrno(errno);
+  }
+}
+
+bool LineReader::Next(TextLine& line) {
+  if (fd_ < 0) return false;
+  if (skipLf_) {
+    if (pos_ == end_ && !Fill()) return false;
+    if (buffer_[pos_] == '\n') ++pos_;
+    skipLf_ = false;
+  }
+
+  // Ends the line at the CR at index k of the buffer.
+  auto finishAt = [&](size_t k) {
+    pos_ = k + 1;
+    if (pos_ < end_) {
+      if (buffer_[pos_] == '\n') ++pos_;
+    } else {
+      skipLf_ = true;
+    }
+  };
+
+  size_t scanned = 0;  // bytes after pos_ already known to hold no CR
+  for (;;) {
+    const char* base = buffer_.data();
+    const void* cr = std::memchr(base + pos_ + scanned, '\r', end_ - pos_ - scanned);
+    if (cr) {
+      size_t k = static_cast<size_t>(static_cast<const char*>(cr) - base);
+      size_t len = k - pos_;
+      line.length = len;
+      if (len > kMaxLineKept) {
+        line.text = std::string_view(base + pos_, kMaxLineKept);
+        line.hash = Hash(std::string_view(base + pos_, len));
+      } else {
+        line.text = std::string_view(base + pos_, len);
+        line.hash = 0;
+      }
+      finishAt(k);
+      return true;
+    }
+    size_t partial = end_ - pos_;
+    if (partial > kMaxLineKept) break;  // a long line: keep its head only
+    scanned = partial;
+    if (!Fill()) {
+      if (partial == 0) return false;
+      line.text = std::string_view(buffer_.data() + pos_, partial);
+      line.length = partial;
+      line.hash = 0;
+      pos_ = end_;
+      return true;
+    }
+  }
+
+  // Long line: its head goes to head_, the rest is only measured and hashed.
+  std::memcpy(head_.data(), buffer_.data() + pos_, kMaxLineKept);
+  line.text = std::string_view(head_.data(), kMaxLineKept);
+  line.length = end_ - pos_;
+  line.hash = Hash(std::string_view(buffer_.data() + pos_, end_ - pos_));
+  pos_ = end_;
+  while (Fill()) {
+    const char* base = buffer_.data();
+    const void* cr = std::memchr(base, '\r', end_);
+    size_t k = cr ? static_cast<size_t>(static_cast<const char*>(cr) - base) : end_;
+    line.length += k;
+    line.hash = Hash(std::string_view(base, k), line.hash);
+    if (cr) {
+      finishAt(k);
+      return true;
+    }
+    pos_ = end_;
+  }
+  return true;
+}
+
+}  // namespace tessivar

@@ -1,0 +1,61 @@
+#pragma once
+// The program's one line model, shared by the row count, the record pass,
+// the header pre-validation and the viewer: a line ends at CR LF or at a lone
+// CR; a lone LF is an ordinary byte; a last line without an end counts; an
+// empty file has no lines.
+//
+// The reader streams the file through one fixed buffer and allocates nothing
+// per line. A line longer than kMaxLineKept keeps only its head in memory;
+// its full length and a hash of all its bytes let callers still tell such
+// lines apart.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessivar {
+
+struct TextLine {
+  std::string_view text;  // the line without its end (its head when truncated)
+  uint64_t length = 0;    // the full length of the line in bytes
+  uint64_t hash = 0;      // hash of all the line's bytes; set only when truncated
+  bool Truncated() const { return length > text.size(); }
+};
+
+class LineReader {
+ public:
+  static constexpr size_t kBufferSize = size_t{1} << 20;
+  static constexpr size_t kMaxLineKept = size_t{64} << 10;
+
+  LineReader();
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Opens a regular file. Throws Failure (53 not found, 75 a folder or a
+  // special file, 70 no permission, ...) when it cannot.
+  void Open(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close();
+
+  // Reads the next line; false at the end of the file. The line's text stays
+  // valid until the next call. Throws Failure on a read error.
+  bool Next(TextLine& line);
+
+  // Same hash as TextLine::hash, for comparing lines the caller keeps.
+  static uint64_t Hash(std::string_view bytes, uint64_t seed = kHashSeed);
+  static constexpr uint64_t kHashSeed = 14695981039346656037ull;
+
+ private:
+  bool Fill();  // reads more bytes after end_; false at the end of the file
+
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  std::vector<char> head_;  // head of a line longer than the buffer holds
+  size_t pos_ = 0, end_ = 0;
+  bool skipLf_ = false;  // the previous read ended in a CR: a leading LF belongs to it
+  bool eof_ = false;
+};
+
+}  // namespace tessivar

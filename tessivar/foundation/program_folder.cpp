@@ -1,0 +1,31 @@
+#include "program_folder.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+namespace tessivar {
+namespace {
+std::string& Folder() {
+  static std::string folder = [] {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string(".");
+    std::string exe(buf, static_cast<size_t>(n));
+    auto slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : exe.substr(0, slash));
+  }();
+  return folder;
+}
+}  // namespace
+
+const std::string& ProgramFolder() { return Folder(); }
+void SetProgramFolder(const std::string& folder) { Folder() = folder; }
+
+std::string BuildPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+}  // namespace tessivar

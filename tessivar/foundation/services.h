@@ -1,0 +1,121 @@
+#pragma once
+// The services that the program's procedures reach outside themselves: the
+// user's prompts, the clock, random numbers, waiting, yielding to the event
+// loop, progress display and the end of the program. Production code uses the
+// installed implementations; tests install fakes (see services_fakes.h in the
+// tests) through ScopedServices.
+#include <cstdint>
+#include <string>
+
+namespace tessivar {
+
+// ---- prompts (message boxes) ----------------------------------------------
+enum class PromptIcon { None, Critical, Question, Exclamation, Information };
+enum class PromptButtons { Ok, YesNo, YesNoCancel };
+enum class PromptAnswer { Ok, Yes, No, Cancel };
+
+class PromptService {
+ public:
+  virtual ~PromptService() = default;
+  // Shows a modal message and returns the button pressed. Texts are UTF-8.
+  virtual PromptAnswer Ask(PromptIcon icon, const std::string& title, const std::string& text,
+                           PromptButtons buttons) = 0;
+};
+
+// ---- clock, random numbers, waiting ---------------------------------------
+struct LocalDateTime {
+  int year = 1899, month = 12, day = 30;
+  int hour = 0, minute = 0, second = 0;
+  int millisecond = 0;
+};
+
+class ClockService {
+ public:
+  virtual ~ClockService() = default;
+  virtual LocalDateTime Now() = 0;  // local date and time
+  // A uniform random number in [0, 1); Randomize seeds from the timer.
+  virtual void Randomize() = 0;
+  virtual double Random() = 0;
+  // The one-second wait of the directory watch.
+  virtual void SleepMilliseconds(int ms) = 0;
+};
+
+// ---- event loop -----------------------------------------------------------
+class YieldService {
+ public:
+  virtual ~YieldService() = default;
+  // True when mouse or keyboard input waits for the user interface.
+  virtual bool InputPending() = 0;
+  // Lets the user interface process its pending messages once.
+  virtual void Yield() = 0;
+};
+
+// ---- progress display (a percentage bar) ----------------------------------
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  virtual void SetValue(int percent) = 0;  // values above 100 are stored as 100
+  virtual int Value() const = 0;
+  virtual void SetVisible(bool visible) = 0;
+  virtual void Refresh() = 0;  // repaint the bar and its window at once
+};
+
+// A bar that only remembers its state: the default where no window shows one.
+class StoredProgress final : public ProgressSink {
+ public:
+  void SetValue(int percent) override { value_ = percent < 0 ? 0 : (percent > 100 ? 100 : percent); }
+  int Value() const override { return value_; }
+  void SetVisible(bool visible) override { visible_ = visible; }
+  bool Visible() const { return visible_; }
+  void Refresh() override {}
+
+ private:
+  int value_ = 0;
+  bool visible_ = false;
+};
+
+// ---- program end ----------------------------------------------------------
+class ProgramEndService {
+ public:
+  virtual ~ProgramEndService() = default;
+  // Ends the program at once (no window's closing work runs). Never returns.
+  [[noreturn]] virtual void End(int exitCode) = 0;
+};
+
+// ---- the installed services -----------------------------------------------
+struct Services {
+  PromptService* prompts = nullptr;
+  ClockService* clock = nullptr;
+  YieldService* yield = nullptr;
+  ProgressSink* mainProgress = nullptr;  // the main window's bar (pbrMain)
+  ProgramEndService* programEnd = nullptr;
+};
+
+// The services in force. Every member is non-null: production defaults are
+// installed until something else is.
+Services& CurrentServices();
+
+// Installs a set of services for a scope (tests, the windows), restoring the
+// previous set afterwards. Null members keep the current service.
+class ScopedServices {
+ public:
+  explicit ScopedServices(const Services& replacement);
+  ~ScopedServices();
+  ScopedServices(const ScopedServices&) = delete;
+  ScopedServices& operator=(const ScopedServices&) = delete;
+
+ private:
+  Services saved_;
+};
+
+// Shorthands.
+inline PromptAnswer Prompt(PromptIcon icon, const std::string& title, const std::string& text,
+                           PromptButtons buttons = PromptButtons::Ok) {
+  return CurrentServices().prompts->Ask(icon, title, text, buttons);
+}
+inline LocalDateTime Now() { return CurrentServices().clock->Now(); }
+
+// The application's title, used on message boxes and in error reports.
+inline constexpr const char* kAppTitle = "Tessivar";
+
+}  // namespace tessivar

@@ -1,0 +1,107 @@
+#include "foundation/line_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/failure.h"
+#include "test_support.h"
+
+namespace tessivar {
+namespace {
+
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+std::vector<std::string> ReadAll(const std::string& path) {
+  LineReader reader;
+  reader.Open(path);
+  std::vector<std::string> lines;
+  TextLine line;
+  while (reader.Next(line)) lines.emplace_back(line.text);
+  return lines;
+}
+
+TEST(LineReader, EndsLinesAtCrLfAndLoneCrOnly) {
+  TempDir dir;
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"a\rb", {"a", "b"}},
+      {"a\nb\n", {"a\nb\n"}},
+      {"\r\n", {""}},
+      {"x\r\ny\rz\r\n", {"x", "y", "z"}},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(dir.File("f"), c.bytes);
+    EXPECT_EQ(ReadAll(dir.File("f")), c.lines) << "bytes: " << c.bytes;
+  }
+}
+
+TEST(LineReader, CrLfSplitAcrossBlocksIsOneLineEnd) {
+  TempDir dir;
+  // The CR is the last byte of the first block, the LF the first of the next.
+  std::string first(LineReader::kBufferSize - 1, 'a');
+  std::string bytes = first + "\r\nb\r\n";
+  WriteFileBytes(dir.File("f"), bytes);
+  auto lines = ReadAll(dir.File("f"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "b");
+}
+
+TEST(LineReader, LongLinesKeepTheirHeadLengthAndHash) {
+  TempDir dir;
+  std::string longA(3 * LineReader::kBufferSize + 17, 'x');
+  std::string longB = longA;
+  longB.back() = 'y';  // differs only past the kept head
+  WriteFileBytes(dir.File("f"), longA + "\r\n" + longB + "\r\nshort");
+  LineReader reader;
+  reader.Open(dir.File("f"));
+  TextLine a, b, c;
+  ASSERT_TRUE(reader.Next(a));
+  uint64_t hashA = a.hash;
+  EXPECT_TRUE(a.Truncated());
+  EXPECT_EQ(a.length, longA.size());
+  EXPECT_EQ(a.text.size(), LineReader::kMaxLineKept);
+  EXPECT_EQ(hashA, LineReader::Hash(longA));
+  ASSERT_TRUE(reader.Next(b));
+  EXPECT_EQ(b.length, longB.size());
+  EXPECT_NE(b.hash, hashA);
+  ASSERT_TRUE(reader.Next(c));
+  EXPECT_EQ(c.text, "short");
+  EXPECT_FALSE(reader.Next(c));
+}
+
+TEST(LineReader, RefusesFoldersFifosAndMissingFiles) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    int32_t number;
+  };
+  const Case cases[] = {{dir.File("missing"), err::kFileNotFound},
+                        {dir.path(), err::kPathFileAccess},
+                        {dir.File("fifo"), err::kPathFileAccess}};
+  for (const Case& c : cases) {
+    LineReader reader;
+    try {
+      reader.Open(c.path);
+      FAIL() << "opened " << c.path;
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.Number(), c.number) << c.path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessivar

@@ -1,0 +1,69 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/program_folder.h"
+
+namespace tessivar::testing {
+
+PromptAnswer FakePrompts::Ask(PromptIcon icon, const std::string& title, const std::string& text,
+                              PromptButtons buttons) {
+  shown.push_back({icon, title, text, buttons});
+  if (!script_.empty()) {
+    PromptAnswer a = script_.front();
+    script_.pop_front();
+    return a;
+  }
+  if (!answerDefault) ADD_FAILURE() << "unscripted prompt: " << title << ": " << text;
+  return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Yes;
+}
+
+FakeEnvironment::FakeEnvironment() {
+  char tmpl[] = "/tmp/tessivar-test-XXXXXX";
+  folder_ = mkdtemp(tmpl);
+  savedProgramFolder_ = ProgramFolder();
+  SetProgramFolder(folder_);
+  scoped_ = new ScopedServices(Services{&prompts, &clock, &yield, &progress, &programEnd});
+}
+
+FakeEnvironment::~FakeEnvironment() {
+  delete scoped_;
+  SetProgramFolder(savedProgramFolder_);
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+}
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/tessivar-dir-XXXXXX";
+  path_ = mkdtemp(tmpl);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string BuiltProgramFolder() {
+  if (const char* env = std::getenv("TESSIVAR_BIN")) return env;
+  return TESSIVAR_BIN_DIR;
+}
+
+}  // namespace tessivar::testing
