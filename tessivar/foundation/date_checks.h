@@ -20,8 +20,12 @@ SerialDate MatchDate(std::string_view sValue, std::string_view sFormat);
 bool CheckDate(std::string_view sValue, std::string_view sFormat);
 
 // Calendar helpers shared by the record rules.
+// True for an existing day of the Gregorian calendar in the years 100 to
+// 9999, the range of the program's dates.
 bool IsValidCalendarDate(int year, int month, int day);
-SerialDate DateSerial(int year, int month, int day);  // the date must be valid
+// The date value of a day; months and days outside their range roll over
+// into the neighbouring months and years (day 0 is the previous month's last).
+SerialDate DateSerial(int year, int month, int day);
 void SplitDate(SerialDate date, int& year, int& month, int& day);
 // The last day (28..31) of the month of `date`.
 int LastDayOfMonthOf(SerialDate date);

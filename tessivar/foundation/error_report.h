@@ -1,7 +1,9 @@
 #pragma once
 // The error report: composes a report of a failure, shows it, appends it to
 // "QEM_ERROS.txt" in the program folder and ends the program, as the
-// caller's three switches say (show first, log next, end last).
+// caller's three switches say (show first, log next, end last). A report
+// that ends the program ends it even when the box or the log fails; any
+// other report passes such a failure to its caller as a Failure.
 #include <cstdint>
 #include <string>
 

@@ -14,7 +14,8 @@ int32_t TextFileRowCountFSO(const std::string& pFilePath);
 int32_t TextFileRowCount(const std::string& pFilePath);
 
 // The remainder of dividend by a positive divisor, by subtraction of whole
-// divisors. A divisor of 0 or less raises a Failure (5, invalid call).
+// divisors. A divisor of 0 or less, or an infinite dividend, raises a
+// Failure (5, invalid call) instead of looping for ever.
 double FloatMod(double dividend, double divisor);
 
 }  // namespace tessivar

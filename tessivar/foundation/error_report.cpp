@@ -1,0 +1,129 @@
+#include "error_report.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+
+#include "program_folder.h"
+#include "tessivar_version.h"
+#include "text_encoding.h"
+
+namespace tessivar {
+namespace {
+
+constexpr const char* kLogName = "QEM_ERROS.txt";
+constexpr const char* kLineEnd = "\r\n";
+// The program ends with this status when a report ends it.
+constexpr int kEndStatus = 1;
+
+std::string TwoDigits(int value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", value);
+  return buf;
+}
+
+std::string Timestamp(const LocalDateTime& t) {
+  char year[16];
+  std::snprintf(year, sizeof year, "%04d", t.year);
+  return TwoDigits(t.day) + "/" + TwoDigits(t.month) + "/" + year + "-" + TwoDigits(t.hour) + ":" +
+         TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+}
+
+// Appends one block (separator and report) to the log in a single write, so
+// that a block is never interleaved with anything else.
+void AppendToLog(const std::string& report) {
+  std::string block(80, '-');
+  block += kLineEnd;
+  block += ToWindows1252(report);
+
+  const std::string path = BuildPath(ProgramFolder(), kLogName);
+  // O_NONBLOCK: a FIFO put in the log's place must not hang the report.
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) throw FailureFromErrno(errno, kAppTitle);
+  struct stat st{};
+  int refused = 0;
+  if (::fstat(fd, &st) != 0) {
+    refused = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    refused = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+  }
+  if (refused != 0) {
+    ::close(fd);
+    throw FailureFromErrno(refused, kAppTitle);
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+
+  const char* data = block.data();
+  size_t left = block.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      throw FailureFromErrno(e, kAppTitle);
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 && errno != EINTR) throw FailureFromErrno(errno, kAppTitle);
+}
+
+}  // namespace
+
+std::string ComposeErrorReport(const std::string& sAppTitle, const std::string& sModule,
+                               const std::string& sProcedure, const std::string& sMessage,
+                               const std::string& sParams, int32_t lErrNumber,
+                               const std::string& sErrDescription, const std::string& sErrSource,
+                               int32_t lErrLine) {
+  std::string s;
+  s += "Data e Hora:" + Timestamp(Now()) + kLineEnd;
+  s += "Versão:" + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
+       std::to_string(kVersionRevision) + kLineEnd;
+  s += "Rotina:" + sAppTitle + "." + sModule + "." + sProcedure + kLineEnd;
+  if (!sMessage.empty()) {
+    s += "Mensagem:" + sMessage + kLineEnd;
+  } else if (lErrNumber != 0) {
+    s += std::string("Mensagem:Um erro ocorreu na execução desta rotina.") + kLineEnd;
+  }
+  if (!sParams.empty()) s += "Param Entr:" + sParams + kLineEnd;
+  if (lErrNumber != 0) s += "Erro Nro:" + std::to_string(lErrNumber) + kLineEnd;
+  if (!sErrDescription.empty()) s += "Erro Desc:" + sErrDescription + kLineEnd;
+  if (!sErrSource.empty()) s += "Erro Orig:" + sErrSource + kLineEnd;
+  if (lErrLine != 0) s += "Erro Linha:" + std::to_string(lErrLine) + kLineEnd;
+  return s;
+}
+
+void ReportError(const std::string& sAppTitle, const std::string& sModule, const std::string& sProcedure,
+                 const std::string& sMessage, const std::string& sParams, int32_t lErrNumber,
+                 const std::string& sErrDescription, const std::string& sErrSource, int32_t lErrLine,
+                 bool bEnd, bool bShowMessage, bool bWriteLog) {
+  const std::string report = ComposeErrorReport(sAppTitle, sModule, sProcedure, sMessage, sParams, lErrNumber,
+                                                sErrDescription, sErrSource, lErrLine);
+  if (!bEnd) {
+    // A failure here passes to the caller with the remaining steps undone.
+    if (bShowMessage) Prompt(PromptIcon::Critical, kAppTitle, report, PromptButtons::Ok);
+    if (bWriteLog) AppendToLog(report);
+    return;
+  }
+
+  // A report that ends the program ends it even when the box or the log
+  // fails: going on after a failure the caller meant to be final would run
+  // the program on in a state nobody handles.
+  try {
+    if (bShowMessage) Prompt(PromptIcon::Critical, kAppTitle, report, PromptButtons::Ok);
+  } catch (const std::exception&) {
+  }
+  try {
+    if (bWriteLog) AppendToLog(report);
+  } catch (const std::exception&) {
+  }
+  CurrentServices().programEnd->End(kEndStatus);
+}
+
+}  // namespace tessivar

@@ -1,0 +1,381 @@
+#include "ini_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "failure.h"
+#include "file_access.h"
+
+namespace tessivar {
+namespace {
+
+// One line of the file: [begin, end) is its text, [end, next) its line end.
+struct Line {
+  size_t begin, end, next;
+};
+
+std::vector<Line> SplitLines(std::string_view text) {
+  std::vector<Line> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
+      lines.push_back({pos, text.size(), text.size()});
+      break;
+    }
+    size_t next = end + 1;
+    if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+    lines.push_back({pos, end, next});
+    pos = next;
+  }
+  return lines;
+}
+
+// Reads the whole file; false with errnum set when it cannot.
+bool ReadWhole(const std::string& path, std::string& out, int& errnum) {
+  uint64_t size = 0;
+  int fd = OpenRegularFile(path, &errnum, &size);
+  if (fd < 0) return false;
+  if (size > IniFiles::kMaxFileSize) {
+    ::close(fd);
+    errnum = EFBIG;
+    return false;
+  }
+  out.clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      errnum = errno;
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    if (out.size() > IniFiles::kMaxFileSize) {
+      errnum = EFBIG;
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Replaces the file's content as a whole, or creates it: through a
+// temporary file in the same folder and a rename, so readers see either the
+// old or the new content and a failure leaves the old one.
+bool ReplaceFile(const std::string& path, std::string_view content) {
+  std::string target = path;
+  struct stat st{};
+  bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists) {
+    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), W_OK) != 0) return false;
+    // Write through a link to the file it names, keeping the link.
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved)) target = resolved;
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  auto slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp = folder + "/." + base + ".XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, content);
+  if (ok) {
+    if (exists) {
+      ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+      if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Keeping the owner needs privileges; the content matters more.
+      }
+    } else {
+      // A new file gets the usual permissions under the process's umask.
+      mode_t mask = ::umask(0);
+      ::umask(mask);
+      ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    }
+  }
+  if (ok) ok = ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = ::rename(name.data(), target.c_str()) == 0;
+  if (!ok) ::unlink(name.data());
+  return ok;
+}
+
+// ---- the value service's reading of lines ----------------------------------
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The section name of a header line; false for any other line.
+bool HeaderName(std::string_view line, std::string_view& name) {
+  std::string_view t = Trim(line);
+  if (t.empty() || t.front() != '[') return false;
+  size_t close = t.find(']');
+  if (close == std::string_view::npos) return false;
+  name = Trim(t.substr(1, close - 1));
+  return true;
+}
+
+// Key and where the value begins, for a key line; false for any other line.
+bool KeyLine(std::string_view line, std::string_view& key, size_t& valueStart) {
+  std::string_view dummy;
+  if (HeaderName(line, dummy)) return false;
+  std::string_view t = Trim(line);
+  if (!t.empty() && t.front() == ';') return false;
+  size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = Trim(line.substr(0, eq));
+  valueStart = eq + 1;
+  while (valueStart < line.size() && IsBlank(line[valueStart])) ++valueStart;
+  return true;
+}
+
+struct Located {
+  size_t header = SIZE_MAX;  // index of the section's header line
+  size_t bodyEnd = 0;        // index one past the section's last line
+  size_t key = SIZE_MAX;     // index of the key's line
+  size_t valueStart = 0;     // offset of the value within the key's line
+};
+
+Located Locate(std::string_view text, const std::vector<Line>& lines, std::string_view section,
+               std::string_view key) {
+  Located at;
+  section = Trim(section);
+  key = Trim(key);
+  size_t i = 0;
+  for (; i < lines.size(); ++i) {
+    std::string_view name;
+    if (HeaderName(text.substr(lines[i].begin, lines[i].end - lines[i].begin), name) && SameName(name, section)) {
+      at.header = i;
+      break;
+    }
+  }
+  if (at.header == SIZE_MAX) return at;
+  for (i = at.header + 1; i < lines.size(); ++i) {
+    std::string_view line = text.substr(lines[i].begin, lines[i].end - lines[i].begin);
+    std::string_view name;
+    if (HeaderName(line, name)) break;
+    std::string_view k;
+    size_t valueStart = 0;
+    if (at.key == SIZE_MAX && KeyLine(line, k, valueStart) && SameName(k, key)) {
+      at.key = i;
+      at.valueStart = valueStart;
+    }
+  }
+  at.bodyEnd = i;
+  return at;
+}
+
+// The line end for a line written after line `at`: that line's own, else the
+// first one the file uses, else CR LF.
+std::string LineEndNear(std::string_view text, const std::vector<Line>& lines, size_t at) {
+  if (at < lines.size() && lines[at].next > lines[at].end)
+    return std::string(text.substr(lines[at].end, lines[at].next - lines[at].end));
+  for (const Line& l : lines)
+    if (l.next > l.end) return std::string(text.substr(l.end, l.next - l.end));
+  return "\r\n";
+}
+
+bool HoldsLineBreakOrNul(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// Names that would read back as something else once written: a line break
+// or NUL anywhere, "]" in a section, "=" in a key, a key that would read as
+// a header or a comment.
+bool WritableNames(std::string_view section, std::string_view key, std::string_view value) {
+  if (HoldsLineBreakOrNul(section) || HoldsLineBreakOrNul(key) || HoldsLineBreakOrNul(value)) return false;
+  if (section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos) return false;
+  std::string_view k = Trim(key);
+  return k.empty() || (k.front() != '[' && k.front() != ';');
+}
+
+// ---- the existence tests' reading of lines ---------------------------------
+
+template <typename Visit>
+void ForEachLine(const std::string& text, Visit visit) {
+  for (const Line& l : SplitLines(text))
+    if (!visit(std::string(text, l.begin, l.end - l.begin))) return;
+}
+
+}  // namespace
+
+bool IniFiles::CreateIniFile(const std::string& sFilePath) {
+  struct stat st{};
+  if (::stat(sFilePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  // O_NONBLOCK: a FIFO put in the file's place must not block the open.
+  int fd = ::open(sFilePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::string IniFiles::GetKeyVal(const std::string& sFilePath, const std::string& sSection, const std::string& sKey) {
+  if (!IsRegularFile(sFilePath)) return "";
+  std::string text;
+  int errnum = 0;
+  if (!ReadWhole(sFilePath, text, errnum)) return "";
+  std::vector<Line> lines = SplitLines(text);
+  Located at = Locate(text, lines, sSection, sKey);
+  if (at.key == SIZE_MAX) return "";
+  const Line& l = lines[at.key];
+  std::string_view value =
+      Trim(std::string_view(text).substr(l.begin + at.valueStart, l.end - l.begin - at.valueStart));
+  value = value.substr(0, kMaxValueLength);
+  value = value.substr(0, value.find('\0'));
+  return std::string(value);
+}
+
+bool IniFiles::DeleteKey(const std::string& sFilePath, const std::string& sSection, const std::string& sKey) {
+  if (!IsRegularFile(sFilePath)) return false;
+  if (!KeyExists(sFilePath, sSection, sKey)) return false;
+  // The removal goes through the value service, which may not find the key
+  // (KeyExists matches by prefix); the answer is true all the same.
+  std::string text;
+  int errnum = 0;
+  if (ReadWhole(sFilePath, text, errnum)) {
+    std::vector<Line> lines = SplitLines(text);
+    Located at = Locate(text, lines, sSection, sKey);
+    if (at.key != SIZE_MAX) {
+      const Line& l = lines[at.key];
+      text.erase(l.begin, l.next - l.begin);
+      ReplaceFile(sFilePath, text);
+    }
+  }
+  return true;
+}
+
+bool IniFiles::AddToIni(const std::string& sFilePath, const std::string& sSection, const std::string& sKey,
+                        const std::string& sKeyValue) {
+  try {
+    if (sFilePath.empty() || !WritableNames(sSection, sKey, sKeyValue)) return false;
+    std::string text;
+    struct stat st{};
+    if (::stat(sFilePath.c_str(), &st) == 0) {
+      int errnum = 0;
+      if (!ReadWhole(sFilePath, text, errnum)) return false;
+    } else if (errno != ENOENT) {
+      return false;
+    }
+    std::vector<Line> lines = SplitLines(text);
+    Located at = Locate(text, lines, sSection, sKey);
+    std::string section(Trim(sSection)), key(Trim(sKey));
+    if (at.key != SIZE_MAX) {
+      // Keep the line as written up to its value; replace the value.
+      const Line& l = lines[at.key];
+      text.replace(l.begin + at.valueStart, l.end - l.begin - at.valueStart, sKeyValue);
+    } else if (at.header != SIZE_MAX) {
+      // After the section's last non-blank line.
+      size_t after = at.header;
+      for (size_t i = at.header + 1; i < at.bodyEnd; ++i)
+        if (!Trim(std::string_view(text).substr(lines[i].begin, lines[i].end - lines[i].begin)).empty()) after = i;
+      const Line& l = lines[after];
+      std::string eol = LineEndNear(text, lines, after);
+      std::string insert = key + "=" + sKeyValue + eol;
+      if (l.next == l.end) insert = eol + insert;
+      text.insert(l.next, insert);
+    } else {
+      std::string eol = LineEndNear(text, lines, lines.empty() ? 0 : lines.size() - 1);
+      if (!text.empty() && (lines.empty() || lines.back().next == lines.back().end)) text += eol;
+      text += "[" + section + "]" + eol + key + "=" + sKeyValue + eol;
+    }
+    return ReplaceFile(sFilePath, text);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool IniFiles::KeyExists(const std::string& sFilePath, const std::string& sSection, const std::string& sKey) {
+  if (!IsRegularFile(sFilePath)) return false;
+  try {
+    if (!SectionExists(sFilePath, sSection)) return false;
+    std::string text;
+    int errnum = 0;
+    if (!ReadWhole(sFilePath, text, errnum)) return false;
+    const std::string header = "[" + sSection + "]";
+    bool inSection = false, found = false;
+    ForEachLine(text, [&](const std::string& line) {
+      if (!inSection) {
+        inSection = line == header;
+        return true;
+      }
+      if (IsKey(line)) {
+        if (line.size() >= sKey.size() && line.compare(0, sKey.size(), sKey) == 0) {
+          found = true;
+          return false;
+        }
+        return true;
+      }
+      return !IsSection(line);
+    });
+    return found;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool IniFiles::SectionExists(const std::string& sFilePath, const std::string& sSection) {
+  if (!IsRegularFile(sFilePath)) return false;
+  std::string text;
+  int errnum = 0;
+  if (!ReadWhole(sFilePath, text, errnum)) throw FailureFromErrno(errnum);
+  const std::string header = "[" + sSection + "]";
+  bool found = false;
+  ForEachLine(text, [&](const std::string& line) {
+    found = line == header;
+    return !found;
+  });
+  return found;
+}
+
+bool IniFiles::IsKey(const std::string& sTextLine) {
+  if (sTextLine.size() > 32767) return false;
+  return sTextLine.find('=') != std::string::npos;
+}
+
+bool IniFiles::IsSection(const std::string& sTextLine) {
+  return sTextLine.size() >= 2 && sTextLine.front() == '[' && sTextLine.back() == ']';
+}
+
+}  // namespace tessivar

@@ -1,0 +1,60 @@
+#pragma once
+// Settings of the form key=value in INI files. Files and texts are bytes
+// (Windows-1252); no file stays open after a call.
+//
+// Two readings of a file live here:
+// - The value service (GetKeyVal, AddToIni, and the removal of DeleteKey):
+//   lines end at CR LF, LF or a lone CR; a header is a line whose first
+//   non-blank character is "[" and which holds a "]", the name being the
+//   text between them without surrounding blanks; a key line is any other
+//   line that holds "=" and does not begin with ";"; its key is the text
+//   before the first "=", its value the text after it, both without
+//   surrounding blanks (spaces and tabs). Section and key names match
+//   regardless of ASCII letter case; the first matching section and the
+//   first matching key in it are used. Quotes are not treated specially.
+// - The existence tests (SectionExists, KeyExists, IsKey, IsSection): the
+//   same lines, compared whole and exactly, nothing trimmed, capitals told
+//   apart; a key line holds key K when it begins with K.
+//
+// Writes change only the line concerned (or insert one) and keep every other
+// byte as it was, line ends included; a new line takes the file's own line
+// end (CR LF in a new file). The new content is written to a temporary file
+// in the same folder and renamed over the old one, so a failed write leaves
+// the file as it was. Files above kMaxFileSize are not read.
+#include <cstddef>
+#include <string>
+
+namespace tessivar {
+
+class IniFiles {
+ public:
+  static constexpr size_t kMaxValueLength = 254;
+  static constexpr size_t kMaxFileSize = size_t{64} << 20;
+
+  // Creates the file empty, or empties it; false when it cannot be written.
+  bool CreateIniFile(const std::string& sFilePath);
+  // The key's value, at most 254 characters, cut at a NUL; "" when the file,
+  // the section or the key is missing, or the file cannot be read.
+  std::string GetKeyVal(const std::string& sFilePath, const std::string& sSection, const std::string& sKey);
+  // Removes the key's line when KeyExists finds the key; true when it did.
+  bool DeleteKey(const std::string& sFilePath, const std::string& sSection, const std::string& sKey);
+  // Sets the key's value, adding the key, the section and the file as
+  // needed. False when the write is refused or fails (the file is then
+  // unchanged), and for names or a value that would not read back: CR, LF or
+  // NUL anywhere, "]" in the section, "=" in the key, a key beginning with
+  // "[" or ";".
+  bool AddToIni(const std::string& sFilePath, const std::string& sSection, const std::string& sKey,
+                const std::string& sKeyValue);
+  // True when the first "[sSection]" line is followed, before the next
+  // header, by a key line that begins with sKey. Any failure gives false.
+  bool KeyExists(const std::string& sFilePath, const std::string& sSection, const std::string& sKey);
+  // True when a line equals "[sSection]". False when no regular file exists;
+  // a file that exists but cannot be read raises Failure.
+  bool SectionExists(const std::string& sFilePath, const std::string& sSection);
+  // A line that holds "=" (lines above 32,767 characters never do).
+  bool IsKey(const std::string& sTextLine);
+  // A line of at least two characters that begins with "[" and ends with "]".
+  bool IsSection(const std::string& sTextLine);
+};
+
+}  // namespace tessivar

@@ -1,0 +1,211 @@
+#include "row_count.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "error_report.h"
+#include "failure.h"
+#include "file_access.h"
+#include "services.h"
+
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace tessivar {
+namespace {
+
+constexpr const char* kModule = "modMain";
+constexpr uint64_t kYieldPeriod = 5000;
+// Large reads keep the kernel's copy, the bulk of the cost, efficient.
+constexpr size_t kReadSize = size_t{1} << 20;
+constexpr int32_t kInvalidProcedureCall = 5;
+
+// Shows and logs the failure of a step, then passes it to the caller: a
+// file that cannot be counted is not accepted, and the program goes on.
+[[noreturn]] void Fail(const char* procedure, const std::string& path, const Failure& failure, int32_t line) {
+  ReportError(kAppTitle, kModule, procedure, "", "pFilePath=" + path, failure.Number(), failure.Description(),
+              failure.Source(), line, false, true, true);
+  throw failure;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The number of CR bytes in p[0..n). Byte counters take at most 255 hits
+// before they are folded into the total.
+uint64_t CountCarriageReturnsPlain(const char* p, size_t n) {
+  uint64_t count = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (n - i >= 16) {
+    size_t blocks = (n - i) / 16;
+    if (blocks > 255) blocks = 255;
+    __m128i acc = _mm_setzero_si128();
+    for (size_t b = 0; b < blocks; ++b, i += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v, cr));
+    }
+    __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+    count += static_cast<uint64_t>(_mm_cvtsi128_si32(sums)) + static_cast<uint64_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < n; ++i) count += p[i] == '\r';
+  return count;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TESSIVAR_HAVE_AVX2_COUNT 1
+__attribute__((target("avx2"))) uint64_t CountCarriageReturnsAvx2(const char* p, size_t n) {
+  uint64_t count = 0;
+  size_t i = 0;
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i zero = _mm256_setzero_si256();
+  while (n - i >= 64) {
+    size_t blocks = (n - i) / 64;
+    if (blocks > 255) blocks = 255;
+    __m256i a0 = zero, a1 = zero;
+    for (size_t b = 0; b < blocks; ++b, i += 64) {
+      a0 = _mm256_sub_epi8(a0, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), cr));
+      a1 = _mm256_sub_epi8(a1,
+                           _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)), cr));
+    }
+    __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(a0, zero), _mm256_sad_epu8(a1, zero));
+    count += static_cast<uint64_t>(_mm256_extract_epi64(sums, 0)) + static_cast<uint64_t>(_mm256_extract_epi64(sums, 1)) +
+             static_cast<uint64_t>(_mm256_extract_epi64(sums, 2)) + static_cast<uint64_t>(_mm256_extract_epi64(sums, 3));
+  }
+  return count + CountCarriageReturnsPlain(p + i, n - i);
+}
+#endif
+
+using CountFunction = uint64_t (*)(const char*, size_t);
+
+CountFunction ChooseCount() {
+#ifdef TESSIVAR_HAVE_AVX2_COUNT
+  if (__builtin_cpu_supports("avx2")) return CountCarriageReturnsAvx2;
+#endif
+  return CountCarriageReturnsPlain;
+}
+
+uint64_t CountCarriageReturns(const char* p, size_t n) {
+  static const CountFunction count = ChooseCount();
+  return count(p, n);
+}
+
+}  // namespace
+
+int32_t TextFileRowCount(const std::string& pFilePath) {
+  constexpr const char* kProcedure = "TextFileRowCount";
+  if (pFilePath.find('\0') != std::string::npos)
+    Fail(kProcedure, pFilePath, Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle), 30);
+  int errnum = 0;
+  Descriptor file(OpenRegularFile(pFilePath, &errnum));
+  if (file.get() < 0) Fail(kProcedure, pFilePath, FailureFromErrno(errnum, kAppTitle), 30);
+#ifdef POSIX_FADV_SEQUENTIAL
+  ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+
+  // A line ends at every CR (a CR LF is one end); the bytes after the last
+  // end, if any, are one more line. This is the line model of LineReader.
+  uint64_t lineEnds = 0;
+  uint64_t openLine = 0;  // bytes of the line not yet ended
+  bool skipLf = false;    // the previous block ended in a CR
+  uint64_t nextYieldCheck = kYieldPeriod;
+  YieldService& yield = *CurrentServices().yield;
+  auto checkYield = [&](uint64_t lines) {
+    // The user interface gets its turn only when input waits for it.
+    while (nextYieldCheck <= lines) {
+      if (yield.InputPending()) yield.Yield();
+      nextYieldCheck += kYieldPeriod;
+    }
+  };
+
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kReadSize);
+  for (;;) {
+    ssize_t got = ::read(file.get(), buffer.get(), kReadSize);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail(kProcedure, pFilePath, FailureFromErrno(errno, kAppTitle), 60);
+    }
+    if (got == 0) break;
+    const char* p = buffer.get();
+    size_t n = static_cast<size_t>(got);
+    if (skipLf) {
+      skipLf = false;
+      if (p[0] == '\n') {
+        ++p;
+        --n;
+      }
+    }
+    const uint64_t ends = CountCarriageReturns(p, n);
+    if (ends == 0) {
+      openLine += n;
+    } else {
+      lineEnds += ends;
+      const char* last = static_cast<const char*>(::memrchr(p, '\r', n));
+      const size_t after = static_cast<size_t>(p + n - (last + 1));
+      if (after == 0) {
+        skipLf = true;
+        openLine = 0;
+      } else {
+        openLine = last[1] == '\n' ? after - 1 : after;
+      }
+    }
+    if (lineEnds + (openLine > 0) > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+      Fail(kProcedure, pFilePath, Failure(err::kOverflow, StandardDescription(err::kOverflow), kAppTitle), 50);
+    checkYield(lineEnds);
+  }
+  const uint64_t lines = lineEnds + (openLine > 0 ? 1 : 0);
+  checkYield(lines);
+  return static_cast<int32_t>(lines);
+}
+
+int32_t TextFileRowCountFSO(const std::string& pFilePath) {
+  constexpr const char* kProcedure = "TextFileRowCountFSO";
+  // Step 30: the path must name a file.
+  if (pFilePath.find('\0') != std::string::npos)
+    Fail(kProcedure, pFilePath, Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle), 30);
+  struct stat st{};
+  if (::stat(pFilePath.c_str(), &st) != 0) Fail(kProcedure, pFilePath, FailureFromErrno(errno, kAppTitle), 30);
+  if (S_ISDIR(st.st_mode))
+    Fail(kProcedure, pFilePath, Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle), 30);
+  // Step 40: it must open for reading (a FIFO or device is refused here).
+  int errnum = 0;
+  Descriptor file(OpenRegularFile(pFilePath, &errnum));
+  if (file.get() < 0) Fail(kProcedure, pFilePath, FailureFromErrno(errnum, kAppTitle), 40);
+  // Step 70: always count by reading; the size says nothing about comment
+  // lines or line lengths. The reading count reports its own failures.
+  return TextFileRowCount(pFilePath);
+}
+
+double FloatMod(double dividend, double divisor) {
+  // An infinite dividend would never come down below the divisor.
+  if (!(divisor > 0) || dividend > std::numeric_limits<double>::max())
+    throw Failure(kInvalidProcedureCall, "Invalid procedure call or argument", kAppTitle);
+  // A dividend below the divisor (a negative one included) comes back as it
+  // stands; otherwise fmod gives exactly what subtracting whole divisors
+  // gives for whole dividends, without a loop as long as the quotient.
+  if (!(dividend >= divisor)) return dividend;
+  return std::fmod(dividend, divisor);
+}
+
+}  // namespace tessivar

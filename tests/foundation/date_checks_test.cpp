@@ -1,0 +1,123 @@
+#include "foundation/date_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+namespace tessivar {
+namespace {
+
+TEST(DateChecks, CheckDate) {
+  // Any text gives an answer; none ends the program.
+  testing::FakeEnvironment env;
+  struct Case {
+    std::string value, format;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"20040229", "YYYYMMDD", true},
+      {"20000229", "YYYYMMDD", true},
+      {"20030229", "YYYYMMDD", false},
+      {"19000229", "YYYYMMDD", false},
+      {"19000101", "YYYYMMDD", true},
+      {"18991231", "YYYYMMDD", false},  // before 1900
+      {"99991231", "YYYYMMDD", true},
+      {"00000000", "YYYYMMDD", false},
+      {"        ", "YYYYMMDD", false},
+      {"20040001", "YYYYMMDD", false},
+      {"20041301", "YYYYMMDD", false},
+      {"20040100", "YYYYMMDD", false},
+      {"20040132", "YYYYMMDD", false},
+      {"20040431", "YYYYMMDD", false},
+      {"20040229", "yyyymmdd", true},
+      {"20040229", "yYyYmMdD", true},
+      {"2004022999", "YYYYMMDD", true},  // characters past the format are not read
+      {"2004", "YYYYMMDD", false},        // too short
+      {"200402", "YYYYMMDD", false},
+      {"01052004", "DDMMYYYY", true},
+      {"31042004", "DDMMYYYY", false},
+      {"01132004", "DDMMYYYY", false},
+      {"200405xx", "YYYYMMYY", true},  // year and month alone
+      {"20040599", "YYYYMMYY", true},
+      {"20040001", "YYYYMMYY", false},
+      {"20041301", "YYYYMMYY", false},
+      {"18991201", "YYYYMMYY", false},
+      {" 1990101", "YYYYMMDD", false},  // a blank or sign before three digits
+      {"-1990101", "YYYYMMDD", false},
+      {"+2040101", "YYYYMMDD", false},
+      {"2004 101", "YYYYMMDD", false},
+      {"200401 1", "YYYYMMDD", false},
+      {"2004-1-1", "YYYYMMDD", false},
+      {"9E990101", "YYYYMMDD", false},  // an exponent: no overflow, just no date
+      {"1E050101", "YYYYMMDD", false},
+      {"040229", "YYMMDD", false},  // a two-digit year never passes
+      {"20040229", "YYYYDD", false},
+      {"20040229", "MMDD", false},
+      {"20040229", "", false},
+      {"", "YYYYMMDD", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CheckDate(c.value, c.format), c.valid) << '"' << c.value << "\" " << c.format;
+  EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+TEST(DateChecks, MatchDate) {
+  struct Case {
+    std::string value;
+    SerialDate date;
+  };
+  const Case cases[] = {
+      {"20040229", 38046},
+      {"19000101", 2},
+      {"19000301", 61},
+      {"18991231", 1},  // no lower bound on the year
+      {"18991230", kZeroDate},
+      {"99991231", 2958465},
+      {"20030229", kZeroDate},
+      {"19000229", kZeroDate},
+      {"00000000", kZeroDate},
+      {"        ", kZeroDate},
+      {"20041301", kZeroDate},
+      {"20040100", kZeroDate},
+      {"20040132", kZeroDate},
+      {"200402", DateSerial(2004, 2, 2)},        // month read twice
+      {"2004020115", DateSerial(2004, 2, 15)},   // day from the last two
+      {"2004 2 1", kZeroDate},
+      {"00990101", kZeroDate},  // below the date type's years
+      {"", kZeroDate},
+      {"2", kZeroDate},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchDate(c.value, "YYYYMMDD"), c.date) << '"' << c.value << '"';
+}
+
+TEST(DateChecks, CalendarHelpers) {
+  for (SerialDate d : {-657434, -1, 0, 1, 60, 61, 38046, 2958465}) {
+    int y = 0, m = 0, day = 0;
+    SplitDate(d, y, m, day);
+    EXPECT_EQ(DateSerial(y, m, day), d) << d;
+  }
+  int y = 0, m = 0, d = 0;
+  SplitDate(kZeroDate, y, m, d);
+  EXPECT_EQ((y * 10000 + m * 100 + d), 18991230);
+
+  EXPECT_EQ(DateSerial(2004, 13, 1), DateSerial(2005, 1, 1));
+  EXPECT_EQ(DateSerial(2004, 3, 0), DateSerial(2004, 2, 29));
+  EXPECT_EQ(DateSerial(2004, 0, 1), DateSerial(2003, 12, 1));
+
+  EXPECT_EQ(LastDayOfMonthOf(DateSerial(2004, 2, 10)), 29);
+  EXPECT_EQ(LastDayOfMonthOf(DateSerial(1900, 2, 1)), 28);
+  EXPECT_EQ(LastDayOfMonthOf(DateSerial(2000, 2, 1)), 29);
+  EXPECT_EQ(LastDayOfMonthOf(DateSerial(9999, 12, 31)), 31);
+  EXPECT_EQ(LastDayOfMonthOf(DateSerial(2004, 4, 30)), 30);
+
+  EXPECT_TRUE(IsValidCalendarDate(2000, 2, 29));
+  EXPECT_FALSE(IsValidCalendarDate(2100, 2, 29));
+  EXPECT_FALSE(IsValidCalendarDate(2004, 6, 31));
+  EXPECT_FALSE(IsValidCalendarDate(0, 1, 1));
+  EXPECT_FALSE(IsValidCalendarDate(10000, 1, 1));
+}
+
+}  // namespace
+}  // namespace tessivar

@@ -1,0 +1,171 @@
+#include "foundation/error_report.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "foundation/program_folder.h"
+#include "foundation/text_encoding.h"
+#include "tessivar_version.h"
+#include "test_support.h"
+
+namespace tessivar {
+namespace {
+
+using testing::FakeEnvironment;
+using testing::ProgramEnded;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+const std::string kSeparator = std::string(80, '-') + "\r\n";
+
+std::string VersionLine() {
+  return "Versão:" + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
+         std::to_string(kVersionRevision) + "\r\n";
+}
+
+std::string LogPath() { return BuildPath(ProgramFolder(), "QEM_ERROS.txt"); }
+
+TEST(ErrorReport, ComposesOnlyTheLinesThatHaveValues) {
+  FakeEnvironment env;
+  env.clock.now = {2004, 2, 9, 7, 5, 3, 0};
+  const std::string head = "Data e Hora:09/02/2004-07:05:03\r\n" + VersionLine() + "Rotina:Tessivar.modMain.CheckDate\r\n";
+  struct Case {
+    const char* name;
+    std::string message, params;
+    int32_t number;
+    std::string description, source;
+    int32_t line;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"nothing but the three fixed lines", "", "", 0, "", "", 0, ""},
+      {"default sentence for a failure without message", "", "", 53, "", "", 0,
+       "Mensagem:Um erro ocorreu na execução desta rotina.\r\nErro Nro:53\r\n"},
+      {"own message replaces the sentence", "Verifique!", "", 53, "", "", 0, "Mensagem:Verifique!\r\nErro Nro:53\r\n"},
+      {"own message without a failure", "Verifique!", "", 0, "", "", 0, "Mensagem:Verifique!\r\n"},
+      {"negative number keeps its sign", "", "", -2147221503, "", "", 0,
+       "Mensagem:Um erro ocorreu na execução desta rotina.\r\nErro Nro:-2147221503\r\n"},
+      {"parameters over several lines keep one label", "", "a=1\r\nb=2\r\nc=3", 0, "", "", 0,
+       "Param Entr:a=1\r\nb=2\r\nc=3\r\n"},
+      {"all lines", "", "sValue=x", 6, "Overflow", "Tessivar", 190,
+       "Mensagem:Um erro ocorreu na execução desta rotina.\r\nParam Entr:sValue=x\r\nErro Nro:6\r\n"
+       "Erro Desc:Overflow\r\nErro Orig:Tessivar\r\nErro Linha:190\r\n"},
+      {"description without source, line without number", "", "", 0, "Overflow", "", 20,
+       "Erro Desc:Overflow\r\nErro Linha:20\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ComposeErrorReport("Tessivar", "modMain", "CheckDate", c.message, c.params, c.number, c.description,
+                                 c.source, c.line),
+              head + c.body)
+        << c.name;
+  }
+}
+
+// Checks, when the box is shown, that nothing has been logged yet.
+class LogCheckingPrompts final : public PromptService {
+ public:
+  PromptAnswer Ask(PromptIcon icon, const std::string& title, const std::string& text, PromptButtons buttons) override {
+    struct stat st{};
+    logExistedWhenShown = ::stat(LogPath().c_str(), &st) == 0;
+    shown.push_back({icon, title, text, buttons});
+    return PromptAnswer::Ok;
+  }
+  bool logExistedWhenShown = true;
+  std::vector<testing::ShownPrompt> shown;
+};
+
+TEST(ErrorReport, ShowsThenLogsThenEnds) {
+  FakeEnvironment env;
+  LogCheckingPrompts prompts;
+  ScopedServices scoped(Services{&prompts, nullptr, nullptr, nullptr, nullptr});
+  env.clock.now = {2026, 1, 2, 23, 59, 7, 0};
+
+  EXPECT_THROW(ReportError("Tessivar", "modMain", "CheckCPF", "", "Value=-2345678909", 13, "Type mismatch", "Tessivar",
+                           0, true, true, true),
+               ProgramEnded);
+
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_FALSE(prompts.logExistedWhenShown);
+  EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Critical);
+  EXPECT_EQ(prompts.shown[0].title, kAppTitle);
+  EXPECT_EQ(prompts.shown[0].buttons, PromptButtons::Ok);
+  const std::string report = prompts.shown[0].text;
+  EXPECT_EQ(report, ComposeErrorReport("Tessivar", "modMain", "CheckCPF", "", "Value=-2345678909", 13,
+                                       "Type mismatch", "Tessivar", 0));
+
+  // The log holds the same text as single bytes of the ANSI code page.
+  std::string expected = kSeparator + "Data e Hora:02/01/2026-23:59:07\r\nVers\xE3o:" +
+                         std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
+                         std::to_string(kVersionRevision) +
+                         "\r\nRotina:Tessivar.modMain.CheckCPF\r\n"
+                         "Mensagem:Um erro ocorreu na execu\xE7\xE3o desta rotina.\r\n"
+                         "Param Entr:Value=-2345678909\r\nErro Nro:13\r\nErro Desc:Type mismatch\r\n"
+                         "Erro Orig:Tessivar\r\n";
+  EXPECT_EQ(ReadFileBytes(LogPath()), expected);
+}
+
+TEST(ErrorReport, SwitchesChooseWhatHappens) {
+  {
+    FakeEnvironment env;
+    ReportError("Tessivar", "frmMain", "Reseta", "", "", 5, "x", "", 10, false, false, false);
+    EXPECT_TRUE(env.prompts.shown.empty());
+    struct stat st{};
+    EXPECT_NE(::stat(LogPath().c_str(), &st), 0);
+  }
+  {
+    FakeEnvironment env;  // log only: silent, and the caller goes on
+    ReportError("Tessivar", "frmStatus", "AddErr", "", "", 5, "x", "", 10, false, false, true);
+    EXPECT_TRUE(env.prompts.shown.empty());
+    EXPECT_EQ(ReadFileBytes(LogPath()).rfind(kSeparator + "Data e Hora:", 0), 0u);
+  }
+  {
+    FakeEnvironment env;  // end without showing or logging
+    EXPECT_THROW(ReportError("Tessivar", "frmMain", "Form_Load", "", "", 5, "x", "", 10, true, false, false),
+                 ProgramEnded);
+    EXPECT_TRUE(env.prompts.shown.empty());
+    struct stat st{};
+    EXPECT_NE(::stat(LogPath().c_str(), &st), 0);
+  }
+}
+
+TEST(ErrorReport, AppendsBlocksToAnExistingLog) {
+  FakeEnvironment env;
+  WriteFileBytes(LogPath(), "old contents\r\n");
+  ReportError("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 53, "File not found", "", 30, false, false, true);
+  ReportError("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 70, "Permission denied", "", 40, false, false, true);
+  const std::string first = ComposeErrorReport("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 53, "File not found", "", 30);
+  const std::string second =
+      ComposeErrorReport("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 70, "Permission denied", "", 40);
+  EXPECT_EQ(ReadFileBytes(LogPath()),
+            "old contents\r\n" + kSeparator + ToWindows1252(first) + kSeparator + ToWindows1252(second));
+}
+
+TEST(ErrorReport, LogThatCannotBeWritten) {
+  // A folder in the log's place makes every append fail.
+  {
+    FakeEnvironment env;
+    ASSERT_EQ(::mkdir(LogPath().c_str(), 0755), 0);
+    env.prompts.answerDefault = true;
+    try {
+      ReportError("Tessivar", "frmMain", "LoadConfig", "", "", 53, "File not found", "", 20, false, true, true);
+      FAIL() << "the failure to log must reach the caller";
+    } catch (const Failure& f) {
+      EXPECT_NE(f.Number(), 0);
+    }
+    EXPECT_EQ(env.prompts.shown.size(), 1u);  // the box came first
+  }
+  {
+    FakeEnvironment env;
+    ASSERT_EQ(::mkdir(LogPath().c_str(), 0755), 0);
+    env.prompts.answerDefault = true;
+    // A report that ends the program still ends it.
+    EXPECT_THROW(ReportError("Tessivar", "modMain", "CheckDate", "", "", 6, "Overflow", "", 190, true, true, true),
+                 ProgramEnded);
+    EXPECT_EQ(env.prompts.shown.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace tessivar

@@ -1,0 +1,218 @@
+#include "foundation/ini_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "foundation/failure.h"
+#include "foundation/file_access.h"
+#include "test_support.h"
+
+namespace tessivar {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+const std::string kConfig =
+    "; settings\r\n"
+    "[PATH]\r\n"
+    "FilePath = \r\n"
+    "\r\n"
+    "[CRITICAS]\r\n"
+    "Num = 3000\r\n"
+    "Number=5\r\n"
+    "\r\n"
+    "[LISTAR]\r\n"
+    "Opcao=1";  // the last line has no line end
+
+TEST(IniFiles, ReadsValuesThroughTheService) {
+  TempDir dir;
+  const std::string path = dir.File("Config.ini");
+  IniFiles ini;
+  EXPECT_EQ(ini.GetKeyVal(path, "CRITICAS", "Num"), "");
+  EXPECT_FALSE(IsRegularFile(path));  // a read creates nothing
+  WriteFileBytes(path, kConfig);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"CRITICAS", "Num", "3000"},
+      {"critICAS", "NUM", "3000"},  // names match regardless of case
+      {"CRITICAS", "Number", "5"},
+      {"LISTAR", "Opcao", "1"},
+      {"PATH", "FilePath", ""},
+      {"PATH", "Num", ""},  // a key of another section
+      {"NADA", "Num", ""},
+      {"settings", "x", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ini.GetKeyVal(path, c.section, c.key), c.value) << c.section << "." << c.key;
+  EXPECT_EQ(ini.GetKeyVal(dir.path(), "PATH", "FilePath"), "");
+}
+
+TEST(IniFiles, WritesInPlaceKeepingEveryOtherByte) {
+  TempDir dir;
+  const std::string path = dir.File("Config.ini");
+  IniFiles ini;
+  WriteFileBytes(path, kConfig);
+  // A present key: only its value changes.
+  ASSERT_TRUE(ini.AddToIni(path, "CRITICAS", "Num", "500"));
+  std::string expected = kConfig;
+  expected.replace(expected.find("3000"), 4, "500");
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  // A missing key goes after the section's last line, before its blank lines.
+  ASSERT_TRUE(ini.AddToIni(path, "PATH", "Extra", "x y"));
+  expected.insert(expected.find("\r\n\r\n[CRITICAS]") + 2, "Extra=x y\r\n");
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  // A missing key in the last section, whose last line has no line end.
+  ASSERT_TRUE(ini.AddToIni(path, "LISTAR", "Mais", "2"));
+  expected += "\r\nMais=2\r\n";
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  // A missing section goes at the end.
+  ASSERT_TRUE(ini.AddToIni(path, "UF CONTRIB", "Value", "SP"));
+  expected += "[UF CONTRIB]\r\nValue=SP\r\n";
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_EQ(ini.GetKeyVal(path, "UF CONTRIB", "Value"), "SP");
+  EXPECT_EQ(ini.GetKeyVal(path, "PATH", "Extra"), "x y");
+
+  // A file with LF line ends keeps them.
+  WriteFileBytes(path, "[A]\nk=1\n");
+  ASSERT_TRUE(ini.AddToIni(path, "A", "j", "2"));
+  EXPECT_EQ(ReadFileBytes(path), "[A]\nk=1\nj=2\n");
+}
+
+TEST(IniFiles, CreatesMissingFilesAndCutsLongValues) {
+  TempDir dir;
+  const std::string path = dir.File("new.ini");
+  IniFiles ini;
+  ASSERT_TRUE(ini.AddToIni(path, "TIPO VALIDACAO", "Value", "1"));
+  EXPECT_EQ(ReadFileBytes(path), "[TIPO VALIDACAO]\r\nValue=1\r\n");
+  const std::string longValue(300, 'v');
+  ASSERT_TRUE(ini.AddToIni(path, "PATH", "FilePath", longValue));
+  EXPECT_EQ(ini.GetKeyVal(path, "PATH", "FilePath"), longValue.substr(0, 254));
+  struct stat st{};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0200, 0200u);
+}
+
+TEST(IniFiles, RefusedWritesReturnFalseAndChangeNothing) {
+  TempDir dir;
+  const std::string path = dir.File("Config.ini");
+  WriteFileBytes(path, kConfig);
+  IniFiles ini;
+  EXPECT_FALSE(ini.AddToIni(dir.path(), "A", "k", "v"));                  // a folder
+  EXPECT_FALSE(ini.AddToIni(dir.File("no/such.ini"), "A", "k", "v"));     // a missing folder
+  EXPECT_FALSE(ini.AddToIni(path, "PATH", "FilePath", "a\r\n[X]\r\nb=c"));  // would add lines
+  EXPECT_FALSE(ini.AddToIni(path, "PA]TH", "k", "v"));
+  EXPECT_FALSE(ini.AddToIni(path, "PATH", "k=j", "v"));
+  EXPECT_FALSE(ini.AddToIni(path, "PATH", std::string("k\0j", 3), "v"));
+  EXPECT_EQ(ReadFileBytes(path), kConfig);
+  EXPECT_FALSE(IsRegularFile(dir.File("no/such.ini")));
+  if (geteuid() != 0) {  // the superuser writes anything
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_FALSE(ini.AddToIni(path, "CRITICAS", "Num", "1"));
+    EXPECT_EQ(ReadFileBytes(path), kConfig);
+  }
+  // No temporary file is left behind.
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST(IniFiles, LinesAsTheExistenceTestsSeeThem) {
+  IniFiles ini;
+  EXPECT_FALSE(ini.IsSection(""));
+  EXPECT_FALSE(ini.IsSection("["));
+  EXPECT_FALSE(ini.IsSection("]"));
+  EXPECT_TRUE(ini.IsSection("[]"));
+  EXPECT_TRUE(ini.IsSection("[a=b]"));
+  EXPECT_FALSE(ini.IsSection(" [PATH]"));
+  EXPECT_TRUE(ini.IsKey("="));
+  EXPECT_FALSE(ini.IsKey(""));
+  EXPECT_FALSE(ini.IsKey("; comment"));
+  EXPECT_TRUE(ini.IsKey(std::string(32766, 'k') + "="));
+  EXPECT_FALSE(ini.IsKey("k=" + std::string(32766, 'v')));  // beyond a 16-bit position
+}
+
+TEST(IniFiles, ExistenceTestsCompareWholeExactLines) {
+  TempDir dir;
+  const std::string path = dir.File("Config.ini");
+  IniFiles ini;
+  EXPECT_FALSE(ini.SectionExists(path, "PATH"));
+  EXPECT_FALSE(ini.KeyExists(path, "PATH", "FilePath"));
+  WriteFileBytes(path,
+                 "[path]\r\n[ PATH]\r\n[PATH ]\r\n[PA TH]\r\n"
+                 "[CRITICAS]\r\n Lead=1\r\nNumber=5\r\nNum=5\r\n[x=y]\r\nInside=1\r\n"
+                 "[OUTRA]\r\nLater=1\r\n[CRITICAS]\r\nAgain=1\r\n[VAZIA]\r\n");
+  EXPECT_FALSE(ini.SectionExists(path, "PATH"));
+  EXPECT_TRUE(ini.SectionExists(path, "path"));
+  EXPECT_TRUE(ini.SectionExists(path, "OUTRA"));
+  struct Case {
+    const char* section;
+    const char* key;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"CRITICAS", "Num", true},      // first line beginning with "Num" is Number=5
+      {"CRITICAS", "num", false},     // capitals count
+      {"CRITICAS", "Lead", false},    // the line begins with a blank
+      {"CRITICAS", "Inside", true},   // a bracketed line holding "=" is a key line
+      {"CRITICAS", "Later", false},   // stands in a later section
+      {"CRITICAS", "Again", false},   // only the first header of a section counts
+      {"CRITICAS", "", true},         // the empty key: any key line
+      {"VAZIA", "", false},
+      {"NADA", "Num", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ini.KeyExists(path, c.section, c.key), c.exists) << c.key;
+}
+
+TEST(IniFiles, DeleteKeyAsksTheServiceOnlyForFoundKeys) {
+  TempDir dir;
+  const std::string path = dir.File("Config.ini");
+  IniFiles ini;
+  const std::string text = "[CRITICAS]\r\nNumber=5\r\n[B]\r\nNum=5\r\nk = 1\r\nz=2";
+  WriteFileBytes(path, text);
+  // Found by prefix, but the service knows no key "Num" there.
+  EXPECT_TRUE(ini.DeleteKey(path, "CRITICAS", "Num"));
+  EXPECT_EQ(ReadFileBytes(path), text);
+  EXPECT_FALSE(ini.DeleteKey(path, "B", "num"));
+  EXPECT_EQ(ReadFileBytes(path), text);
+  EXPECT_TRUE(ini.DeleteKey(path, "B", "k"));
+  EXPECT_EQ(ReadFileBytes(path), "[CRITICAS]\r\nNumber=5\r\n[B]\r\nNum=5\r\nz=2");
+  EXPECT_FALSE(ini.DeleteKey(dir.File("missing"), "B", "z"));
+}
+
+TEST(IniFiles, CreateIniFileEmptiesOrRefuses) {
+  TempDir dir;
+  const std::string path = dir.File("Config.ini");
+  IniFiles ini;
+  WriteFileBytes(path, kConfig);
+  EXPECT_TRUE(ini.CreateIniFile(path));
+  EXPECT_EQ(ReadFileBytes(path), "");
+  EXPECT_TRUE(ini.AddToIni(path, "A", "k", "v"));
+  EXPECT_FALSE(ini.CreateIniFile(dir.path()));
+  EXPECT_FALSE(ini.CreateIniFile(dir.File("no/such.ini")));
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(ini.CreateIniFile(dir.File("fifo")));  // refused without blocking
+}
+
+TEST(IniFiles, AFileTooLargeToReadIsAFailureOnlyForSectionExists) {
+  TempDir dir;
+  const std::string path = dir.File("huge.ini");
+  WriteFileBytes(path, "[A]\r\nk=1\r\n");
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(IniFiles::kMaxFileSize) + 1), 0);
+  IniFiles ini;
+  EXPECT_THROW(ini.SectionExists(path, "A"), Failure);
+  EXPECT_FALSE(ini.KeyExists(path, "A", "k"));
+  EXPECT_EQ(ini.GetKeyVal(path, "A", "k"), "");
+  EXPECT_FALSE(ini.AddToIni(path, "A", "k", "2"));
+}
+
+}  // namespace
+}  // namespace tessivar
