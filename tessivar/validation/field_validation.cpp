@@ -1,0 +1,170 @@
+#include "validation/field_validation.h"
+
+#include <cstring>
+
+#include "DllInscE32/dllinsce32.h"
+#include "foundation/cnpj_cpf_checks.h"
+#include "foundation/date_checks.h"
+#include "foundation/error_report.h"
+#include "foundation/library_binding.h"
+#include "foundation/text_encoding.h"
+#include "validation/text_fields.h"
+
+namespace tessivar::validation {
+
+int16_t ConsisteInscricaoEstadual(std::string_view ie, char (&uf)[2], char (&ieBack)[14]) {
+  static LibraryFunction<decltype(::ConsisteInscricaoEstadual)> fn("libDllInscE32.so", "ConsisteInscricaoEstadual");
+  // Room beyond the texts, so a library that writes a little past them
+  // cannot reach anything of ours.
+  char ieBuf[64] = {};
+  char ufBuf[16] = {};
+  std::memcpy(ieBuf, ie.data(), ie.size() < 14 ? ie.size() : 14);
+  ufBuf[0] = uf[0];
+  ufBuf[1] = uf[1];
+  int16_t result = fn(ieBuf, ufBuf);
+  ieBuf[sizeof ieBuf - 1] = '\0';
+  ufBuf[sizeof ufBuf - 1] = '\0';
+  size_t ieLen = std::strlen(ieBuf);
+  std::memset(ieBack, ' ', sizeof ieBack);
+  std::memcpy(ieBack, ieBuf, ieLen < 14 ? ieLen : 14);
+  size_t ufLen = std::strlen(ufBuf);
+  uf[0] = ufLen > 0 ? ufBuf[0] : ' ';
+  uf[1] = ufLen > 1 ? ufBuf[1] : ' ';
+  return result;
+}
+
+namespace {
+
+struct Checker {
+  ValidationSession& s;
+  std::string_view row;
+  std::string_view tr;
+  int32_t line;
+  uint8_t entry = 0;
+  bool failed = false;
+
+  void Raise(int16_t message, int32_t kind, bool fails = true) {
+    s.critiques.AddErr(line, 0, kind, message, tr, row, entry);
+    if (fails) failed = true;
+  }
+
+  void Numeric(const FieldPlan& f, std::string_view v) {
+    if (HasBlank(v) || !IsDigits(v)) return Raise(52, 2);
+    if (f.obrigatorio && IsZeroValue(v)) return Raise(17, f.gravidade);
+    if (f.temDominio && !s.tables.CheckDomain(entry, v)) return Raise(38, f.gravidade);
+  }
+
+  void Alphanumeric(const FieldPlan& f, std::string_view v) {
+    bool raised = false;
+    bool blank = AllBlank(v);
+    if (!v.empty() && v[0] == ' ' && !blank) {
+      Raise(43, f.gravidade);
+      raised = true;
+    }
+    if (f.obrigatorio && blank) {
+      Raise(17, f.gravidade);
+      raised = true;
+    }
+    if (!raised && f.temDominio) {
+      if (!s.tables.CheckDomain(entry, v)) Raise(38, f.gravidade);
+      return;
+    }
+    if (f.blankIe && !blank) Raise(47, f.gravidade);
+  }
+
+  void Date(const FieldPlan& f, std::string_view v) {
+    if (HasBlank(v) || !IsDigits(v)) return Raise(37, 2);
+    if (f.obrigatorio) {
+      if (IsZeroValue(v)) return Raise(17, 2);
+      if (!IsValidYmd(v)) return Raise(39, 2);
+    } else if (!IsZeroValue(v) && !IsValidYmd(v)) {
+      Raise(39, 1, false);
+    }
+  }
+
+  bool ValidCnpj(std::string_view v) {
+    CnpjCheckCache& c = s.cnpjCache;
+    if (v.size() == sizeof c.value) {
+      if (c.set && std::memcmp(c.value, v.data(), sizeof c.value) == 0) return c.valid;
+      std::memcpy(c.value, v.data(), sizeof c.value);
+      c.valid = CheckCNPJ(v);
+      c.set = true;
+      return c.valid;
+    }
+    return CheckCNPJ(v);
+  }
+
+  void CnpjCpf(const FieldPlan& f, std::string_view v) {
+    if (v.size() >= 3 && v.substr(0, 3) == "   ") {  // CPF form
+      std::string_view t = Trim(v);
+      if (!IsDigits(t) || t.size() < 11) return Raise(37, 2);
+      if (f.obrigatorio) {
+        if (IsZeroValue(v)) return Raise(17, 2);
+        if (!CheckCPF(t)) return Raise(40, 2);
+      } else if (!IsZeroValue(v) && !CheckCPF(v)) {
+        Raise(40, 1, false);
+      }
+      return;
+    }
+    if (HasBlank(v) || !IsDigits(v)) return Raise(37, 2);
+    if (f.obrigatorio) {
+      if (IsZeroValue(v)) return Raise(17, 2);
+      if (!ValidCnpj(v)) return Raise(40, 2);
+    } else if (!IsZeroValue(v) && !ValidCnpj(v)) {
+      Raise(40, 1, false);
+    }
+  }
+
+  void StateRegistration(const FieldPlan& f, std::string_view v) {
+    if (f.obrigatorio && AllBlank(v)) return Raise(17, 2);
+    if (!f.obrigatorio && AllBlank(v)) return;
+    char back[14];
+    int16_t r = ConsisteInscricaoEstadual(v, s.file.gsUF, back);
+    // The field checked on is the value as the library left it.
+    std::string_view after(back, v.size() < 14 ? v.size() : 14);
+    bool zero = IsZeroValue(after);
+    if (f.obrigatorio) {
+      if (r == 1 && !zero) Raise(7, 2);
+    } else if (r == 1 || zero) {
+      Raise(7, 2);
+    }
+  }
+};
+
+}  // namespace
+
+bool ValidaLinha(ValidationSession& s, std::string_view pRow, std::string_view pTR, int32_t pRegistro) {
+  bool result = true;
+  try {
+    EntryRange range = EntriesOf(pTR);
+    Checker c{s, pRow, pTR, pRegistro};
+    for (int i = range.first; i <= range.last; ++i) {
+      const FieldPlan& f = s.tables.plan[static_cast<size_t>(i)];
+      if (f.soRegra) continue;
+      std::string_view v = Mid(pRow, f.inicio, f.tamanho);
+      c.entry = static_cast<uint8_t>(i);
+      c.failed = false;
+      if (f.fixed) {
+        if (v != f.conteudo) c.Raise(36, 2);
+      } else {
+        switch (f.tipo) {
+          case 1: c.Numeric(f, v); break;
+          case 2: c.Alphanumeric(f, v); break;
+          case 3: c.Date(f, v); break;
+          case 4: c.CnpjCpf(f, v); break;
+          case 5: c.StateRegistration(f, v); break;
+          default: break;
+        }
+      }
+      if (c.failed && f.gravidade2) result = false;
+    }
+  } catch (const Failure& f) {
+    ReportFailure("modDec", "ValidaLinha",
+                  "Value=" + FromWindows1252(pRow) + "\r\nTipo=" + FromWindows1252(pTR) + "\r\nRec=" + std::to_string(pRegistro),
+                  f, 0, true, true, true);
+    return false;
+  }
+  return result;
+}
+
+}  // namespace tessivar::validation

@@ -1,0 +1,20 @@
+#pragma once
+// Field checks of one record line against its layout entries.
+#include <cstdint>
+#include <string_view>
+
+#include "validation/validation_session.h"
+
+namespace tessivar::validation {
+
+// Checks every field of pRow (a record of type pTR at line pRegistro) and
+// adds a critique for each failure. True when no entry of severity 2 failed.
+bool ValidaLinha(ValidationSession& s, std::string_view pRow, std::string_view pTR, int32_t pRegistro);
+
+// The outside state-registration check, bound from "libDllInscE32.so" at
+// its first call. Returns its result (1: not valid for the state); the two
+// buffers come back as the library leaves them. Throws Failure (53, 453)
+// when the library or its entry is missing.
+int16_t ConsisteInscricaoEstadual(std::string_view ie, char (&uf)[2], char (&ieBack)[14]);
+
+}  // namespace tessivar::validation

@@ -1,0 +1,235 @@
+#include "validation/record_layouts.h"
+
+namespace tessivar::validation {
+
+EntryRange EntriesOf(std::string_view tr) {
+  if (tr == "10") return {1, 13};
+  if (tr == "11") return {14, 21};
+  if (tr == "65") return {22, 36};
+  if (tr == "66") return {37, 42};
+  if (tr == "90") return {43, 52};
+  return {};
+}
+
+ValidationTables::ValidationTables() {
+  LoadTR();
+  LoadDomains();
+  LoadErrTable();
+}
+
+void ValidationTables::LoadTR() {
+  struct Row {
+    const char* tr;
+    const char* campo;
+    const char* conteudo;
+    int16_t tamanho, inicio;
+    int32_t tipo;
+    bool dominio, obrigatorio, soRegra;
+    int32_t gravidade;
+  };
+  static const Row rows[kLayoutEntries] = {
+      {"10", "Tipo do Registro", "10", 2, 1, 1, false, true, true, 2},
+      {"10", "CNPJ/MF", "", 14, 3, 4, false, true, false, 2},
+      {"10", "IE", "", 14, 17, 2, false, false, false, 2},
+      {"10", "Nome da Administradora", "", 33, 31, 2, false, true, false, 2},
+      {"10", "Versão do Layout", "02", 2, 64, 1, false, true, false, 2},
+      {"10", "Município", "", 30, 66, 2, false, true, false, 2},
+      {"10", "Unidade da Federação", "", 2, 96, 2, true, true, false, 2},
+      {"10", "Fax", "", 10, 98, 1, false, false, false, 2},
+      {"10", "Data Inicial", "", 8, 108, 3, false, true, false, 2},
+      {"10", "Data Final", "", 8, 116, 3, false, true, false, 2},
+      {"10", "Código Identificação do Convênio", "2", 1, 124, 2, false, true, false, 2},
+      {"10", "Código Natureza das Operações", "", 1, 125, 2, true, true, false, 2},
+      {"10", "Código Finalidade do Arquivo", "", 1, 126, 2, true, true, false, 2},
+      {"11", "Tipo do Registro", "11", 2, 1, 1, false, true, true, 2},
+      {"11", "Logradouro", "", 34, 3, 2, false, true, false, 2},
+      {"11", "Número", "", 5, 37, 1, false, false, false, 2},
+      {"11", "Complemento do Logradouro", "", 22, 42, 2, false, false, true, 2},
+      {"11", "Bairro", "", 15, 64, 2, false, false, true, 2},
+      {"11", "CEP", "", 8, 79, 1, false, true, false, 2},
+      {"11", "Nome do Contato", "", 28, 87, 2, false, true, false, 2},
+      {"11", "Telefone", "", 12, 115, 1, false, true, false, 2},
+      {"65", "Tipo do Registro", "65", 2, 1, 1, false, true, true, 2},
+      {"65", "CNPJ/CPF", "", 14, 3, 4, false, true, false, 2},
+      {"65", "IE", "", 14, 17, 2, false, false, false, 2},
+      {"65", "Data da Operação", "", 8, 31, 3, false, true, false, 2},
+      {"65", "Número do Documento", "", 18, 39, 2, false, true, false, 1},
+      {"65", "Natureza da Operação", "", 1, 57, 2, true, true, false, 2},
+      {"65", "Tipo da Operação", "", 1, 58, 2, true, true, false, 2},
+      {"65", "Valor da Operação", "", 13, 59, 1, false, true, false, 2},
+      {"65", "Modelo de Documento Fiscal", "", 2, 72, 1, true, false, false, 1},
+      {"65", "Número do Documento Fiscal", "", 10, 74, 1, false, true, false, 1},
+      {"65", "CEP", "", 8, 84, 1, false, true, false, 2},
+      {"65", "Número Lógico do Ponto de Venda", "", 8, 92, 2, false, false, false, 2},
+      {"65", "Brancos", "", 4, 100, 2, false, false, false, 1},
+      {"65", "UF do contribuinte", "", 2, 104, 2, true, false, false, 2},
+      {"65", "Municipio IBGE", "", 7, 106, 2, false, false, false, 2},
+      {"66", "Tipo do Registro", "66", 2, 1, 1, false, false, true, 2},
+      {"66", "CNPJ/CPF", "", 14, 3, 4, false, true, false, 2},
+      {"66", "IE", "", 14, 17, 2, false, false, false, 2},
+      {"66", "Período de Referência", "", 6, 31, 1, false, true, false, 2},
+      {"66", "Montante de Cartão de Crédito", "", 18, 37, 1, false, false, false, 2},
+      {"66", "Montante de Cartão de Débito", "", 18, 55, 1, false, false, false, 2},
+      {"90", "Tipo do Registro", "90", 2, 1, 1, false, false, true, 2},
+      {"90", "CNPJ/MF", "", 14, 3, 4, false, true, true, 2},
+      {"90", "IE", "", 14, 17, 5, false, false, true, 2},
+      {"90", "Tipo Registro Totalizado", "65", 2, 31, 1, false, false, false, 2},
+      {"90", "Total de Registros 65", "", 8, 33, 1, false, false, false, 2},
+      {"90", "Tipo Registro Totalizado", "66", 2, 41, 1, false, false, false, 2},
+      {"90", "Total de Registros 66", "", 8, 43, 1, false, false, false, 2},
+      {"90", "Total Geral", "99", 2, 51, 1, false, false, false, 2},
+      {"90", "Total de Registros", "", 8, 53, 1, false, false, false, 2},
+      {"90", "Total de Registros 90", "1", 1, 126, 1, false, false, false, 2},
+  };
+  gaCamposTR[0] = tCampoTR{};
+  for (int k = 0; k < kLayoutEntries; ++k) {
+    const Row& r = rows[k];
+    tCampoTR& e = gaCamposTR[static_cast<size_t>(k + 1)];
+    e.TR = r.tr;
+    e.Campo = r.campo;
+    e.Conteudo = r.conteudo;
+    e.Tamanho = r.tamanho;
+    e.Inicio = r.inicio;
+    e.Fim = static_cast<int16_t>(r.inicio + r.tamanho - 1);
+    e.Tipo = r.tipo;
+    e.TemDominio = r.dominio;
+    e.Obrigatorio = r.obrigatorio;
+    e.SoRegra = r.soRegra;
+    e.Gravidade = r.gravidade;
+  }
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const tCampoTR& e = gaCamposTR[i];
+    FieldPlan& p = plan[i];
+    p.inicio = static_cast<uint8_t>(e.Inicio);
+    p.tamanho = static_cast<uint8_t>(e.Tamanho);
+    p.tipo = static_cast<uint8_t>(e.Tipo);
+    p.soRegra = e.SoRegra;
+    p.obrigatorio = e.Obrigatorio;
+    p.temDominio = e.TemDominio;
+    p.gravidade = e.Gravidade;
+    p.gravidade2 = e.Gravidade == 2;
+    p.conteudo = e.Conteudo;
+    p.fixed = e.Conteudo.find_first_not_of(' ') != std::string::npos;
+    p.blankIe = e.Campo == "IE" && e.TR == "66";
+  }
+}
+
+void ValidationTables::LoadDomains() {
+  size_t n = 0;
+  auto add = [&](int16_t entry, const char* value) { aDominio[n++] = DominioReg{entry, value}; };
+  for (const char* v : {"4", "5"}) add(12, v);
+  for (const char* v : {"1", "2", "3", "4"}) add(13, v);
+  for (const char* v : {"1", "2"}) add(27, v);
+  for (const char* v : {"1", "2"}) add(28, v);
+  for (const char* v : {"14", "15", "16", "13", "01", "21", "07", "02", "52", "00"}) add(30, v);
+  for (const char* v : {"RS", "AL", "AM", "AP", "BA", "CE", "DF", "GO", "MA", "MG", "MS", "MT", "PA",
+                        "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "SC", "SE", "SP", "TO", "ES"})
+    add(7, v);
+  for (const char* v : {"RR", "SC", "SE", "SP", "RS", "AL", "AM", "AP", "BA", "CE", "DF", "GO", "MA",
+                        "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "TO", "ES"})
+    add(35, v);
+  add(7, "AC");
+  add(35, "AC");
+  for (const char* v : {"3", "4", "5"}) add(28, v);
+  for (auto& values : packedDomain_) values.clear();
+  for (const DominioReg& d : aDominio)
+    if (d.Indice >= 0 && d.Indice <= kLayoutEntries) packedDomain_[static_cast<size_t>(d.Indice)].push_back(Pack(d.Valor, false));
+}
+
+uint32_t ValidationTables::Pack(std::string_view value, bool upper) {
+  // Values longer than two characters never match any domain value.
+  if (value.size() > 2) return 0;
+  uint32_t packed = static_cast<uint32_t>(value.size()) << 16;
+  for (size_t k = 0; k < value.size(); ++k) {
+    char c = value[k];
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    packed |= static_cast<uint32_t>(static_cast<unsigned char>(c)) << (8 * (1 - k));
+  }
+  return packed;
+}
+
+bool ValidationTables::CheckDomain(uint8_t pIndex, std::string_view pValue) const {
+  if (pIndex > kLayoutEntries || pValue.size() > 2) return false;
+  uint32_t key = Pack(pValue, true);
+  for (uint32_t v : packedDomain_[pIndex])
+    if (v == key) return true;
+  return false;
+}
+
+void ValidationTables::LoadErrTable() {
+  static const char* const texts[kFixedMessages] = {
+      "Operação interrompida",
+      "Registro com tamanho inválido",
+      "O Registro 10 deve ser único",
+      "Dia de início de período deve ser igual a 1",
+      "Posterior a data atual",
+      "Dia final do período deve ser igual ao último dia do mês",
+      "Anterior à data inicial do período",
+      "Dígito verificador inválido. A UF pode não ser compatível com a IE.",
+      "O Registro 11 deve ser único",
+      "Conteúdo deve ser informado quando Complemento igual a branco",
+      "Registro 65 fora de ordem. CNPJ/CPF ou IE diferente do registro 65 anterior",
+      "Registro 65 fora de ordem. Data da Operação e Numero da Autorização menor que o do registro 65 anterior",
+      "Registro 65 fora de ordem. CNPJ/CPF menor ou igual ao registro 66 anterior",
+      "Registro 65 fora de ordem",
+      "Conteúdo igual ao CNPJ informado no registro tipo 10",
+      "Conteúdo igual ao IE informado no registro tipo 10",
+      "Não esta contida no período informado no registro tipo 10",
+      "Conteúdo não informado para campo de informação compulsória",
+      "Registros tipo 65 não encontrados para o período de referência informado",
+      "Registro 66 fora de ordem. CNPJ/CPF diferente do registro 65 anterior",
+      "Conteúdo inválido (MMYYYY)",
+      "Não está contido no período informado no registro tipo 10",
+      "Valor não confere com soma dos registros do tipo 65",
+      "Registros tipo 65 não encontrados para o período de referência informado",
+      "Registro 66 fora de ordem. CNPJ/CPF menor que registro 66 anterior",
+      "Conteúdo duplicado para mesmo CNPJ",
+      "Registro 66 fora de ordem",
+      "O Registro 90 deve ser único",
+      "O Registro 90 deve ser o último registro do arquivo",
+      "Conteúdo difere do CNPJ informado no registro tipo 10",
+      "Conteúdo difere da IE informada no registro tipo 10",
+      "Não corresponde à quantidade de registros tipo 65 lidos",
+      "Não corresponde à quantidade de registros tipo 66 lidos",
+      "Não corresponde à quantidade de registros encontrados no arquivo",
+      "Tipo de registro desconhecido",
+      "Registro do tipo 90 não encontrado",
+      "Conteúdo fixo diferente do esperado",
+      "Conteúdo não é compatível com formato do campo",
+      "Conteúdo fora do domínio",
+      "Conteúdo inválido (AAAAMMDD)",
+      "Dígito verificador inválido",
+      "Registro tipo 66 não encontrado para o período informado",
+      "Registro com conteúdo duplicado",
+      "Campos alfanuméricos, quando preenchidos, devem ser alinhados a esquerda",
+      " 4 é valido somente para o estado da Bahia",
+      "Arquivo deve conter dados de uma unica UF.",
+      "Registro 66 fora de ordem. Periodo referência menor que registro 66 anterior",
+      "Campo deve ser preenchido com brancos",
+      "Só permite 1 ou 2 para UF=RN!",
+      "Qdo inf. deve ter 7 posições preenchidas.",
+      "Código Municipio IBGE inválido.",
+      "Código inválido. ",
+      "Campo numérico deve ser preenchido alinhado a direita e com zeros a esquerda.",
+  };
+  gaMensagens.assign(texts, texts + kFixedMessages);
+}
+
+int16_t ValidationTables::AddErrTable(const std::string& sValue) {
+  size_t n = gaMensagens.size();
+  if (n == static_cast<size_t>(kOverflowMessage)) {
+    gaMensagens.emplace_back(kOverflowNotice);
+    return kOverflowMessage;
+  }
+  if (n > static_cast<size_t>(kOverflowMessage)) return kOverflowMessage;
+  gaMensagens.push_back(sValue);
+  return static_cast<int16_t>(n);
+}
+
+const std::string& ValidationTables::Message(int32_t number) const {
+  static const std::string empty;
+  if (number < 0 || static_cast<size_t>(number) >= gaMensagens.size()) return empty;
+  return gaMensagens[static_cast<size_t>(number)];
+}
+
+}  // namespace tessivar::validation

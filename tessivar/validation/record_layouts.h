@@ -1,0 +1,129 @@
+#pragma once
+// The fixed knowledge that drives a validation: the record layouts, the
+// allowed values of coded fields, the critique message texts, and the two
+// header records kept as fixed-width text.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessivar::validation {
+
+// One field of one record layout. Texts are UTF-8.
+struct tCampoTR {
+  std::string TR;        // "10", "11", "65", "66" or "90"
+  std::string Campo;     // field name shown to the user
+  std::string Conteudo;  // fixed content, empty when none
+  int16_t Tamanho = 0;
+  int16_t Inicio = 0;  // 1-based first column
+  int16_t Fim = 0;     // 1-based last column
+  int32_t Tipo = 0;    // 1 numeric, 2 alphanumeric, 3 date AAAAMMDD, 4 CNPJ/CPF, 5 state registration
+  bool TemDominio = false;
+  bool Obrigatorio = false;
+  bool SoRegra = false;   // only the record rules look at it
+  int32_t Gravidade = 0;  // 2 rejection, 1 warning
+};
+
+// One allowed value of a coded field.
+struct DominioReg {
+  int16_t Indice = 0;  // layout entry
+  std::string Valor;
+};
+
+inline constexpr int kLayoutEntries = 52;  // entries 1..52; entry 0 stays empty
+inline constexpr int kDomainValues = 77;
+inline constexpr int kFixedMessages = 53;  // texts 0..52
+inline constexpr int16_t kOverflowMessage = 32766;
+inline constexpr const char* kOverflowNotice =
+    "Foram encontrados mais de 32.766 erros no arquivo! Verifique os erros reportados e valide o "
+    "arquivo novamente para ver os demais erros.";
+
+// Entry range of a record type: first and last layout entry; {0, -1} for any
+// other type.
+struct EntryRange {
+  int first = 0, last = -1;
+};
+EntryRange EntriesOf(std::string_view tr);
+
+// An entry of the layout reduced to what the per-line checks read.
+struct FieldPlan {
+  uint8_t inicio = 0, tamanho = 0;
+  uint8_t tipo = 0;
+  bool soRegra = false, obrigatorio = false, temDominio = false;
+  bool gravidade2 = false;
+  bool fixed = false;      // has fixed content
+  bool blankIe = false;    // the "IE" of record 66, which must stay blank
+  int32_t gravidade = 0;
+  std::string_view conteudo;
+};
+
+// The layout, domain and message tables. Built whole by the constructor
+// (LoadTR, LoadDomains, LoadErrTable in that order).
+class ValidationTables {
+ public:
+  ValidationTables();
+  // The plan points into the layout's own texts.
+  ValidationTables(const ValidationTables&) = delete;
+  ValidationTables& operator=(const ValidationTables&) = delete;
+
+  void LoadTR();
+  void LoadDomains();
+  void LoadErrTable();
+
+  // True when a domain value of entry pIndex equals the upper-cased pValue.
+  bool CheckDomain(uint8_t pIndex, std::string_view pValue) const;
+
+  // Appends a run-time message text; returns its number (32766, the
+  // overflow notice, once the table is full).
+  int16_t AddErrTable(const std::string& sValue);
+
+  // Drops the texts appended during earlier runs (back to texts 0..52).
+  void DropRunMessages() { gaMensagens.resize(kFixedMessages); }
+
+  // The text of a message number, or "" for a number the table lacks.
+  const std::string& Message(int32_t number) const;
+
+  std::array<tCampoTR, kLayoutEntries + 1> gaCamposTR{};
+  // gaCamposTR as the field checks read it; rebuilt by LoadTR.
+  std::array<FieldPlan, kLayoutEntries + 1> plan{};
+  std::array<DominioReg, kDomainValues> aDominio{};
+  std::vector<std::string> gaMensagens;
+
+ private:
+  // The domain values of each entry packed as numbers, for the per-line check.
+  static uint32_t Pack(std::string_view value, bool upper);
+  std::array<std::vector<uint32_t>, kLayoutEntries + 1> packedDomain_{};
+};
+
+// A header line as fixed-width fields, 126 bytes in all. Starts as blanks.
+struct tRegistro10 {
+  char TR[2], CNPJ[14], IE[14], Nome[33], Versao[2], Municipio[30], UF[2], Fax[10], DataInicial[8],
+      DataFinal[8], Convenio[1], Natureza[1], Finalidade[1];
+  tRegistro10() { std::memset(this, ' ', sizeof *this); }
+  void Assign(std::string_view line) {
+    std::memset(this, ' ', sizeof *this);
+    std::memcpy(this, line.data(), line.size() < sizeof *this ? line.size() : sizeof *this);
+  }
+  std::string_view Line() const { return {reinterpret_cast<const char*>(this), sizeof *this}; }
+};
+static_assert(sizeof(tRegistro10) == 126);
+
+struct tRegistro11 {
+  char TR[2], Logradouro[34], Numero[5], Complemento[22], Bairro[15], CEP[8], Contato[28], Telefone[12];
+  tRegistro11() { std::memset(this, ' ', sizeof *this); }
+  void Assign(std::string_view line) {
+    std::memset(this, ' ', sizeof *this);
+    std::memcpy(this, line.data(), line.size() < sizeof *this ? line.size() : sizeof *this);
+  }
+  std::string_view Line() const { return {reinterpret_cast<const char*>(this), sizeof *this}; }
+};
+static_assert(sizeof(tRegistro11) == 126);
+
+template <size_t N>
+inline std::string_view FieldText(const char (&field)[N]) {
+  return {field, N};
+}
+
+}  // namespace tessivar::validation

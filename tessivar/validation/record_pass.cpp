@@ -1,0 +1,442 @@
+#include "validation/record_pass.h"
+
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "foundation/error_report.h"
+#include "foundation/file_version_utils.h"
+#include "foundation/line_reader.h"
+#include "foundation/services.h"
+#include "foundation/text_encoding.h"
+#include "municipalities/municipality_registry.h"
+#include "validation/field_validation.h"
+#include "validation/text_fields.h"
+
+namespace tessivar::validation {
+
+// ---- period table ----------------------------------------------------------
+
+void SomaPeriodo::Reset() {
+  entries_.clear();
+  index_.clear();
+  last_ = 0;
+}
+
+void SomaPeriodo::Add(int32_t periodo, char natureza, int64_t valor) {
+  size_t k;
+  if (last_ < entries_.size() && entries_[last_].Periodo == periodo) {
+    k = last_;
+  } else {
+    auto it = index_.find(periodo);
+    if (it != index_.end()) {
+      k = it->second;
+    } else {
+      k = entries_.size();
+      entries_.push_back(tSomaPeriodo{periodo, 0, 0, false});
+      index_.emplace(periodo, k);
+    }
+    last_ = k;
+  }
+  tSomaPeriodo& e = entries_[k];
+  int64_t* sum = natureza == '1' ? &e.Credito : (natureza == '2' ? &e.Debito : nullptr);
+  if (!sum) return;
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  *sum = (*sum > kMax - valor) ? kMax : *sum + valor;
+}
+
+int64_t SomaPeriodo::GetSum(int32_t lKey, uint8_t bType) {
+  auto it = index_.find(lKey);
+  if (it == index_.end()) return -1;
+  tSomaPeriodo& e = entries_[it->second];
+  e.Usado = true;
+  return bType != 0 ? e.Credito : e.Debito;
+}
+
+void CheckSum(ValidationSession& s, SomaPeriodo& table, int32_t lRow, std::string_view sTR) {
+  for (const tSomaPeriodo& e : table.Entries()) {
+    if (e.Usado || e.Periodo == 0) continue;
+    int16_t msg = s.tables.AddErrTable("Registro tipo 66 não encontrado para o período " + std::to_string(e.Periodo));
+    s.critiques.AddErr(lRow, 0, 2, msg, sTR, "", 0);
+  }
+}
+
+int16_t LastDayOfMonth(SerialDate pDate) { return static_cast<int16_t>(LastDayOfMonthOf(pDate)); }
+
+// ---- the pass ----------------------------------------------------------------
+
+namespace {
+
+constexpr int kT10 = 0, kT11 = 1, kT65 = 2, kT66 = 3, kT90 = 4;
+
+// The last line that became the previous one: its head, full length and hash.
+class PreviousLine {
+ public:
+  PreviousLine() : buf_(std::make_unique<char[]>(LineReader::kMaxLineKept)) {}
+  void Set(const TextLine& l) {
+    size_ = l.text.size();
+    std::memcpy(buf_.get(), l.text.data(), size_);
+    length_ = l.length;
+    hash_ = l.hash;
+  }
+  bool Equals(const TextLine& l) const {
+    if (l.length != length_ || l.text.size() != size_) return false;
+    if (l.Truncated() && l.hash != hash_) return false;
+    return std::memcmp(l.text.data(), buf_.get(), size_) == 0;
+  }
+  std::string_view Text() const { return {buf_.get(), size_}; }
+  std::string_view Type() const { return Mid(Text(), 1, 2); }
+
+ private:
+  std::unique_ptr<char[]> buf_;
+  size_t size_ = 0;
+  uint64_t length_ = 0;
+  uint64_t hash_ = 0;
+};
+
+SerialDate Today() {
+  LocalDateTime now = Now();
+  return DateSerial(now.year, now.month, now.day);
+}
+
+class Pass {
+ public:
+  Pass(ValidationSession& s) : s_(s), crit_(s.critiques), r10_(s.file.gtRegistro10), today_(Today()) {}
+
+  void Run(const std::string& path);
+
+ private:
+  void Critique(int16_t message, uint8_t entry, int32_t kind = 2) {
+    crit_.AddErr(i_, 0, kind, message, tr_, row_, entry);
+  }
+  void Count(int type) { AddToTotal(crit_.Lidos(type), 1); }
+  void Progress(bool bar = true);
+
+  void Record10();
+  void Record11();
+  void Record90();
+  void Record65();
+  void Record66();
+  bool PeriodP1P2(std::string_view period);
+
+  ValidationSession& s_;
+  CritiqueList& crit_;
+  tRegistro10& r10_;
+  SerialDate today_;
+  int32_t i_ = 0;
+  std::string_view row_;  // current line (its head when longer than kept)
+  uint64_t rowLength_ = 0;
+  char trBuf_[2] = {' ', ' '};
+  std::string_view tr_{trBuf_, 2};
+  bool skip_ = false;
+  PreviousLine prev_;
+  SerialDate di_ = kZeroDate, df_ = kZeroDate;
+  int32_t diYmd_ = 18991230, dfYmd_ = 18991230;  // the same as AAAAMMDD numbers
+  SomaPeriodo soma_;
+  munIbge registry_;
+};
+
+void Pass::Progress(bool bar) {
+  int32_t total = s_.lTotalLinhas;
+  s_.Observer().SetLineCounter(FormatThousands(i_) + " de " + FormatThousands(total));
+  if (!bar) return;
+  int percent = 100;
+  if (total > 0) {
+    int64_t p = RoundHalfEven(static_cast<double>(i_) / total * 100.0);
+    percent = p > 100 ? 100 : static_cast<int>(p);
+  }
+  s_.Observer().SetLineProgress(percent);
+}
+
+void Pass::Run(const std::string& path) {
+  LineReader reader;
+  bool reading = true;
+  try {
+    reader.Open(path);
+    soma_.Reset();
+    TextLine line;
+    for (;;) {
+      if (s_.run.bCancelado || s_.run.bInterromper) break;
+      reading = true;
+      if (!reader.Next(line)) break;
+      if (i_ == std::numeric_limits<int32_t>::max())
+        throw Failure(err::kOverflow, StandardDescription(err::kOverflow), "ValidaRegs");
+      reading = false;
+      ++i_;
+      if (line.text.empty() || line.text[0] != ';') {
+        row_ = line.text;
+        rowLength_ = line.length;
+        trBuf_[0] = row_.size() > 0 ? row_[0] : ' ';
+        trBuf_[1] = row_.size() > 1 ? row_[1] : ' ';
+        skip_ = false;
+        bool same = prev_.Equals(line);
+        if (same && tr_ != "65") {
+          Critique(42, 0);
+          int t = CritiqueList::ResumoIndex(tr_);
+          if (t == kT10 || t == kT11 || t == kT66 || t == kT90) Count(t);
+        } else {
+          if (same) Critique(42, 0, 1);
+          if (tr_ == "10") {
+            Record10();
+          } else if (tr_ == "11") {
+            Record11();
+          } else if (tr_ == "90") {
+            Record90();
+          } else if (tr_ == "65") {
+            Record65();
+          } else if (tr_ == "66") {
+            Record66();
+          } else {
+            Critique(34, 0);
+          }
+          if (!skip_) prev_.Set(line);
+        }
+      }
+      if (i_ % 775 == 0) {
+        Progress();
+        CurrentServices().yield->Yield();
+      }
+      if (crit_.glQtdRejeicoes > kMaxStoredRejections) break;
+    }
+    reading = false;
+    Progress(false);
+    if (crit_.Lidos(kT90) == 0 && crit_.glQtdRejeicoes <= kMaxStoredRejections) {
+      crit_.AddErr(i_, 0, 2, 35, "", "", 0);
+    }
+  } catch (const Failure& f) {
+    std::string params = "pFilePath=" + path + "\r\nsRow=" + FromWindows1252(row_) + "\r\ni=" + std::to_string(i_);
+    if (reading || f.Number() == err::kOverflow) {
+      // The file itself failed us: say so and do not accept it.
+      s_.bFalhaArquivo = true;
+      ReportFailure("frmStatus", "ValidaRegs", params, f, 20, false, true, true);
+    } else {
+      ReportFailure("frmStatus", "ValidaRegs", params, f, 30, true, true, true);
+    }
+  }
+}
+
+void Pass::Record10() {
+  Count(kT10);
+  if (rowLength_ != 126) return Critique(1, 0);
+  if (crit_.Lidos(kT10) >= 2) return Critique(2, 0);
+  di_ = MatchDate(Mid(row_, 108, 8), "YYYYMMDD");
+  df_ = MatchDate(Mid(row_, 116, 8), "YYYYMMDD");
+  int y, m, d;
+  SplitDate(di_, y, m, d);
+  diYmd_ = y * 10000 + m * 100 + d;
+  SplitDate(df_, y, m, d);
+  dfYmd_ = y * 10000 + m * 100 + d;
+  SplitDate(di_, y, m, d);
+  if (d != 1) Critique(3, 9);
+  if (di_ > today_) Critique(4, 9);
+  SplitDate(df_, y, m, d);
+  if (d != LastDayOfMonth(df_)) Critique(5, 10);
+  if (df_ > today_) Critique(4, 10);
+  if (di_ > df_) Critique(6, 10);
+  std::string_view ie = Trim(FieldText(r10_.IE));
+  if (ie.empty()) {
+    Critique(17, 3, 1);
+  } else {
+    char back[14];
+    int16_t r = ConsisteInscricaoEstadual(ie, r10_.UF, back);
+    if (r == 1 || IsZeroValue(ie)) Critique(7, 3);
+  }
+}
+
+void Pass::Record11() {
+  Count(kT11);
+  if (rowLength_ != 126) return Critique(1, 0);
+  if (crit_.Lidos(kT11) >= 2) return Critique(8, 0);
+  const tRegistro11& r11 = s_.file.gtRegistro11;
+  if (ValidaLinha(s_, row_, "11", i_) && IsZeroValue(FieldText(r11.Numero)) && AllBlank(FieldText(r11.Complemento)))
+    Critique(9, 16);
+}
+
+void Pass::Record90() {
+  Count(kT90);
+  if (crit_.Lidos(kT90) >= 2) {
+    skip_ = true;
+    return Critique(27, 0);
+  }
+  if (i_ != s_.lTotalLinhas) {
+    skip_ = true;
+    return Critique(28, 0);
+  }
+  CheckSum(s_, soma_, i_, "90");
+  soma_.Reset();
+  if (prev_.Type() == "65") return;
+  if (rowLength_ != 126) {
+    skip_ = true;
+    return Critique(1, 0);
+  }
+  if (Mid(row_, 3, 14) != FieldText(r10_.CNPJ)) Critique(29, 44);
+  if (Mid(row_, 17, 14) != FieldText(r10_.IE)) Critique(30, 45);
+  ValidaLinha(s_, row_, "90", i_);
+  if (ValueOf(Mid(row_, 33, 8)) != static_cast<uint64_t>(crit_.Lidos(kT65))) Critique(31, 47);
+  if (ValueOf(Mid(row_, 43, 8)) != static_cast<uint64_t>(crit_.Lidos(kT66))) Critique(32, 49);
+  if (s_.lTotalLinhas < 0 || ValueOf(Mid(row_, 53, 8)) != static_cast<uint64_t>(s_.lTotalLinhas)) Critique(33, 51);
+}
+
+void Pass::Record65() {
+  Count(kT65);
+  if (rowLength_ != 126) return Critique(1, 0);
+  std::string_view prev = prev_.Text();
+
+  // 1. One state per file.
+  std::string_view uf = Mid(row_, 104, 2);
+  if (UpperAscii(uf[0]) != UpperAscii(s_.file.gsUF[0]) || UpperAscii(uf[1]) != UpperAscii(s_.file.gsUF[1])) {
+    Critique(45, 35);
+    skip_ = true;
+  }
+  // 2. Municipality.
+  std::string_view t = Trim(Mid(row_, 106, 7));
+  if (!t.empty()) {
+    if (t.size() < 7) {
+      Critique(49, 36);
+      skip_ = true;
+    } else if (IsDigits(t)) {
+      uint64_t code = ValueOf(t);
+      if (code != 0 && !registry_.ValidaMunIBGE(static_cast<int32_t>(code))) {
+        Critique(38, 36);
+        skip_ = true;
+      }
+    } else {
+      Critique(51, 36);
+      skip_ = true;
+    }
+  }
+  // 3. Order against the previous line.
+  std::string_view pt = prev_.Type();
+  if (pt == "10" || pt == "11") {
+  } else if (pt == "65") {
+    int c = CompareText(Mid(row_, 3, 28), Mid(prev, 3, 28));
+    if (c > 0) {
+      if (Mid(row_, 3, 14) != Mid(prev, 3, 14)) {
+        CheckSum(s_, soma_, i_, "65");
+        soma_.Reset();
+      }
+    } else if (c < 0) {
+      Critique(10, 0);
+      skip_ = true;
+    } else if (CompareText(Mid(row_, 31, 26), Mid(prev, 31, 26)) < 0) {
+      Critique(11, 0);
+      skip_ = true;
+    }
+  } else if (pt == "66") {
+    if (CompareText(Mid(row_, 3, 14), Mid(prev, 3, 14)) <= 0) {
+      Critique(12, 0);
+      skip_ = true;
+    }
+    if (!skip_) {
+      CheckSum(s_, soma_, i_, "65");
+      soma_.Reset();
+    }
+  } else {
+    Critique(13, 0);
+    skip_ = true;
+  }
+  // 4. Amount.
+  std::string_view v = Mid(row_, 59, 13);
+  if (!IsDigits(v)) {
+    Critique(37, 29);
+    skip_ = true;
+  }
+  if (skip_) return;
+  // 5. Fields, then the sums whatever the fields said.
+  if (ValidaLinha(s_, row_, "65", i_)) {
+    if (Mid(row_, 3, 14) == FieldText(r10_.CNPJ)) Critique(14, 23);
+    std::string_view ie = Mid(row_, 17, 14);
+    if (!AllBlank(ie) && ie == FieldText(r10_.IE)) Critique(15, 24);
+    std::string_view date = Mid(row_, 31, 8);
+    int32_t d = IsValidYmd(date) ? YmdNumber(date) : 18991230;
+    if (d < diYmd_ || d > dfYmd_) Critique(16, 25);
+    std::string_view doc = Mid(row_, 39, 18);
+    if (doc == "000000000000000000" || doc == "0                 " || doc == "                 0") Critique(17, 26);
+  }
+  soma_.Add(static_cast<int32_t>(ValueOf(Mid(row_, 31, 6))), row_[56], static_cast<int64_t>(ValueOf(v)));
+}
+
+bool Pass::PeriodP1P2(std::string_view period) {
+  char date[8] = {' ', ' ', ' ', ' ', ' ', ' ', '0', '1'};
+  std::memcpy(date, period.data(), period.size() < 6 ? period.size() : 6);
+  if (!IsValidYmd(std::string_view(date, 8))) {
+    Critique(20, 40);
+    skip_ = true;
+    return false;
+  }
+  uint64_t k = ValueOf(period);
+  if (k < ValueOf(Mid(FieldText(r10_.DataInicial), 1, 6)) || k > ValueOf(Mid(FieldText(r10_.DataFinal), 1, 6))) {
+    Critique(21, 40);
+    skip_ = true;
+    return false;
+  }
+  return true;
+}
+
+void Pass::Record66() {
+  Count(kT66);
+  if (rowLength_ != 126) return Critique(1, 0);
+  std::string_view prev = prev_.Text();
+  std::string_view pt = prev_.Type();
+  std::string_view period = Mid(row_, 31, 6);
+  uint64_t credito = ValueOf(Mid(row_, 37, 18));
+  uint64_t debito = ValueOf(Mid(row_, 55, 18));
+
+  auto periodCheck = [&] {
+    if (!PeriodP1P2(period)) return;
+    int32_t k = static_cast<int32_t>(ValueOf(period));
+    int64_t c = soma_.GetSum(k, 1);
+    if (c != -1) {
+      if (static_cast<uint64_t>(c) != credito) Critique(22, 41);
+      if (static_cast<uint64_t>(soma_.GetSum(k, 0)) != debito) Critique(22, 42);
+    } else if (!IsZeroValue(Mid(row_, 37, 36))) {
+      Critique(23, 40);
+    }
+  };
+
+  if (pt == "11") {
+    if (credito != 0 || debito != 0) Critique(18, 40);
+  } else if (pt == "65") {
+    if (Mid(row_, 3, 14) != Mid(prev, 3, 14)) {
+      Critique(19, 0);
+      skip_ = true;
+    } else {
+      periodCheck();
+    }
+  } else if (pt == "66") {
+    int c = CompareText(Mid(row_, 3, 14), Mid(prev, 3, 14));
+    if (c < 0) {
+      Critique(24, 0);
+      skip_ = true;
+    } else if (c == 0) {
+      int p = CompareText(period, Mid(prev, 31, 6));
+      if (p == 0) {
+        Critique(25, 40);
+        skip_ = true;
+      } else if (p < 0) {
+        Critique(46, 40);
+        skip_ = true;
+      } else {
+        periodCheck();
+      }
+    } else {
+      CheckSum(s_, soma_, i_, "66");
+      soma_.Reset();
+      if (PeriodP1P2(period) && (credito != 0 || debito != 0)) Critique(23, 40);
+    }
+  } else {
+    Critique(26, 0);
+    skip_ = true;
+  }
+  if (!skip_) ValidaLinha(s_, row_, "66", i_);
+}
+
+}  // namespace
+
+void ValidaRegs(ValidationSession& s, const std::string& pFilePath) {
+  // The pass keeps a 64 KiB previous-line buffer and the municipality list.
+  auto pass = std::make_unique<Pass>(s);
+  pass->Run(pFilePath);
+}
+
+}  // namespace tessivar::validation

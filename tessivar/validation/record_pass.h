@@ -1,0 +1,53 @@
+#pragma once
+// The pass over a whole data file: comment and duplicate lines, record
+// order and uniqueness, the header dates and registration, the detail
+// records' order, periods and sums, and the file totals.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/date_checks.h"
+#include "validation/validation_session.h"
+
+namespace tessivar::validation {
+
+// One period of the current CNPJ/CPF group: the sums of its records 65.
+struct tSomaPeriodo {
+  int32_t Periodo = 0;  // AAAAMM; 0 = never filled
+  int64_t Debito = 0;   // nature "2"
+  int64_t Credito = 0;  // nature "1"
+  bool Usado = false;   // a record 66 asked for it
+};
+
+// The periods of one group. Each record 65 adds to the entry of its own
+// period, whatever came between; sums are exact and saturate far above any
+// amount a record 66 can state.
+class SomaPeriodo {
+ public:
+  void Reset();
+  void Add(int32_t periodo, char natureza, int64_t valor);
+  // The credit (bType != 0) or debit sum of the period, marking it used;
+  // -1 when the group has no such period.
+  int64_t GetSum(int32_t lKey, uint8_t bType);
+  const std::vector<tSomaPeriodo>& Entries() const { return entries_; }
+
+ private:
+  std::vector<tSomaPeriodo> entries_;
+  std::unordered_map<int32_t, size_t> index_;
+  size_t last_ = 0;
+};
+
+// The day number (28..31) of the last day of the date's month.
+int16_t LastDayOfMonth(SerialDate pDate);
+
+// Validates the file at pFilePath line by line; findings go to the critique
+// list. A file that cannot be opened or read is reported and marks the
+// session's bFalhaArquivo.
+void ValidaRegs(ValidationSession& s, const std::string& pFilePath);
+
+// Raises a rejection at line lRow for every period of the table that no
+// record 66 asked for.
+void CheckSum(ValidationSession& s, SomaPeriodo& table, int32_t lRow, std::string_view sTR);
+
+}  // namespace tessivar::validation

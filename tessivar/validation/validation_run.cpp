@@ -1,0 +1,129 @@
+#include "validation/validation_run.h"
+
+#include <cstdlib>
+
+#include "foundation/date_checks.h"
+#include "foundation/error_report.h"
+#include "foundation/row_count.h"
+#include "foundation/services.h"
+#include "validation/record_pass.h"
+#include "validation/text_fields.h"
+
+namespace tessivar::validation {
+
+std::string MontaTempo(int64_t t) {
+  if (t > 60) {
+    int64_t m = t / 60;
+    return std::to_string(m) + " min " + std::to_string(t - m * 60) + " seg";
+  }
+  return std::to_string(t) + " seg";
+}
+
+std::string MontaTempo(const std::string& value) {
+  size_t k = 0;
+  while (k < value.size() && value[k] == ' ') ++k;
+  bool neg = k < value.size() && value[k] == '-';
+  if (neg || (k < value.size() && value[k] == '+')) ++k;
+  int64_t t = 0;
+  for (; k < value.size() && value[k] >= '0' && value[k] <= '9'; ++k) {
+    if (t > (INT64_MAX - 9) / 10) break;
+    t = t * 10 + (value[k] - '0');
+  }
+  return MontaTempo(neg ? -t : t);
+}
+
+namespace {
+
+int64_t SecondsOf(const LocalDateTime& t) {
+  int64_t days = IsValidCalendarDate(t.year, t.month, t.day) ? DateSerial(t.year, t.month, t.day) : 0;
+  return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+std::string FileNameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool ArquivoValido(ValidationSession& s, const std::string& sArqPath, HeaderPreValidation preValida) {
+  int step = 10;
+  try {
+    ValidationObserver& ui = s.Observer();
+    CritiqueList& crit = s.critiques;
+    bool result = false;
+    // A stopped or interrupted earlier run must not hide this file's findings.
+    s.run.bCancelado = false;
+    s.run.bInterromper = false;
+    s.bFalhaArquivo = false;
+    crit.ClearResumo();
+    crit.SetQtdCriticas(0);
+
+    step = 20;
+    ui.HideResults(FileNameOf(sArqPath));
+    step = 30;
+    s.file.gsArquivoAtual = sArqPath;
+    step = 40;
+    result = preValida(s);
+    if (!result) return false;
+
+    step = 50;
+    s.run.bCancelado = false;
+    s.run.bInterromper = false;
+    crit.Recreate();
+    s.tables.DropRunMessages();
+    crit.SetQtdCriticas(0);
+
+    step = 60;
+    ui.SetStatusText("Calculando o tamanho do arquivo...");
+    ui.Repaint();
+    try {
+      s.lTotalLinhas = TextFileRowCountFSO(sArqPath);
+    } catch (const Failure&) {
+      // Already shown and logged by the count; the file is not accepted.
+      s.bFalhaArquivo = true;
+      ui.EnableClose();
+      return false;
+    }
+    ui.EnableClose();
+    int64_t start = SecondsOf(Now());
+
+    step = 70;
+    if (!s.run.bCancelado) {
+      ui.SetLineProgress(0);
+      ui.SetStatusText("Validando registros do arquivo...");
+      ui.SetLineCounter("0 de " + FormatThousands(s.lTotalLinhas));
+      step = 80;
+      ValidaRegs(s, sArqPath);
+      step = 90;
+      if (!s.run.bCancelado) {
+        ui.SetLineProgress(100);
+        ui.SetStatusText("Validação concluída em " + MontaTempo(SecondsOf(Now()) - start));
+        if (crit.QtdRejeicoes() > 0 || s.run.gbPararMonitor || s.singleFileMode) {
+          ui.SetBusy(true);
+          crit.CalculaResumo();
+          ui.MontaResultado();
+          ui.SetBusy(false);
+          ui.StopAnimation();
+          if (crit.glQtdRejeicoes > kMaxStoredRejections) {
+            Prompt(PromptIcon::Critical, kAppTitle,
+                   "A validação foi cancelada pois o arquivo apresenta mais de 30.000 erros!");
+          }
+        }
+      }
+    }
+    step = 100;
+    if (s.run.bCancelado) {
+      s.file.gsArquivoAtual.clear();
+      crit.SetQtdCriticas(0);
+      ui.Reseta();
+    }
+    if (crit.QtdRejeicoes() > 0 || s.run.bCancelado || s.bFalhaArquivo) result = false;
+    return result;
+  } catch (const Failure& f) {
+    ReportFailure("frmStatus", "ArquivoValido", "sArqPath=" + sArqPath, f, step, true, true, true);
+    return false;
+  }
+}
+
+}  // namespace tessivar::validation

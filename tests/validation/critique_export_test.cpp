@@ -1,0 +1,87 @@
+// The export format, and the headless tool end to end.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "foundation/failure.h"
+#include "qem_builder.h"
+#include "validation_harness.h"
+
+namespace tessivar::testing {
+namespace {
+
+TEST_F(ValidationTest, ExportWritesEveryCritiqueInTheFileCodePage) {
+  session->file.gsArquivoAtual = "/dados/março.txt";
+  auto& c = session->critiques;
+  c.AddErr(1, 0, 2, 36, "10", "", 5);
+  c.AddErr(7, 0, 2, 35, "", "", 0);
+  std::ostringstream out;
+  ASSERT_TRUE(reports::WriteCritiqueExport(out, *session, LocalDateTime{2026, 3, 4, 5, 6, 7, 0}));
+  EXPECT_EQ(out.str(), ToWindows1252("Críticas do arquivo /dados/março.txt - 04/03/2026 05:06:07\r\n"
+                                     "Linha\tTR\tCrítica\tDescrição\r\n"
+                                     "1\t10\tRejeição\tVersão do Layout: Conteúdo fixo diferente do esperado\r\n"
+                                     "7\t  \tRejeição\tRegistro do tipo 90 não encontrado\r\n"));
+}
+
+TEST_F(ValidationTest, ExportStopsWhenToldAndNeverReplacesTheDataFile) {
+  for (int i = 1; i <= 600; ++i) session->critiques.AddErr(i, 0, 2, 34, "XX", "", 0);
+  std::vector<int32_t> ticks;
+  std::ostringstream out;
+  EXPECT_FALSE(reports::WriteCritiqueExport(out, *session, {}, [&](int32_t n, int32_t) {
+    ticks.push_back(n);
+    return n < 500;
+  }));
+  EXPECT_EQ(ticks, (std::vector<int32_t>{250, 500}));
+
+  path = dir.File("data.txt");
+  WriteFileBytes(path, "dados");
+  session->file.gsArquivoAtual = path;
+  EXPECT_THROW(reports::ExportCritiquesToFile(dir.path() + "/./data.txt", *session, {}), Failure);
+  EXPECT_EQ(ReadFileBytes(path), "dados");
+  EXPECT_TRUE(reports::ExportCritiquesToFile(dir.File("out.txt"), *session, {}));
+  std::ostringstream whole;
+  reports::WriteCritiqueExport(whole, *session, {});
+  EXPECT_EQ(ReadFileBytes(dir.File("out.txt")), whole.str());
+}
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun RunTool(const std::string& args, const TempDir& dir) {
+  std::string cmd = BuiltProgramFolder() + "/tessivar-check " + args + " >" + dir.File("o") + " 2>" + dir.File("e");
+  int raw = std::system(cmd.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes(dir.File("o")), ReadFileBytes(dir.File("e"))};
+}
+
+TEST(TessivarCheck, VerdictOutputAndSummary) {
+  TempDir dir;
+  std::string good = dir.File("good.txt");
+  WriteFileBytes(good, QemFile::Valid().Bytes());
+  ToolRun ok = RunTool("--today 2026-12-12 " + good, dir);
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.out.substr(ok.out.find("\r\n") + 2), ToWindows1252("Linha\tTR\tCrítica\tDescrição\r\n"));
+  EXPECT_EQ(ok.err, "RESUMO\t0\t0\t1\t0\t0\t1\t0\t0\t2\t0\t0\t1\t0\t0\t1\n");
+
+  QemFile f = QemFile::Valid();
+  f.lines.pop_back();
+  std::string bad = dir.File("bad.txt");
+  WriteFileBytes(bad, f.Bytes());
+  ToolRun no = RunTool("--today 2026-12-12 " + bad, dir);
+  EXPECT_EQ(no.status, 1);
+  EXPECT_NE(no.out.find("\r\n5\t  \t" + ToWindows1252("Rejeição\tRegistro do tipo 90 não encontrado") + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(no.err, "RESUMO\t0\t0\t1\t0\t0\t1\t0\t0\t2\t0\t0\t1\t0\t0\t0\n");
+
+  ToolRun header = RunTool(dir.File("missing.txt"), dir);
+  EXPECT_EQ(header.status, 1);
+  EXPECT_EQ(header.err.rfind("PROMPT\tTessivar\tData e Hora:", 0), 0u);
+
+  EXPECT_EQ(RunTool("", dir).status, 2);
+  EXPECT_EQ(RunTool("--today 2026-13-45 " + good, dir).status, 2);
+}
+
+}  // namespace
+}  // namespace tessivar::testing

@@ -1,0 +1,243 @@
+// Files that are not data files, files that go away during a run, the
+// header pre-validation's messages, and state carried between runs.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+
+#include "qem_builder.h"
+#include "validation/record_pass.h"
+#include "validation_harness.h"
+
+namespace tessivar::testing {
+namespace {
+
+using validation::ValidationSession;
+
+TEST(LastDayOfMonth, EveryKindOfMonthAndTheLastDate) {
+  EXPECT_EQ(validation::LastDayOfMonth(DateSerial(2024, 2, 10)), 29);
+  EXPECT_EQ(validation::LastDayOfMonth(DateSerial(2026, 2, 1)), 28);
+  EXPECT_EQ(validation::LastDayOfMonth(DateSerial(2026, 4, 30)), 30);
+  EXPECT_EQ(validation::LastDayOfMonth(DateSerial(9999, 12, 31)), 31);
+  EXPECT_EQ(validation::LastDayOfMonth(kZeroDate), 31);
+}
+
+TEST(MontaTempo, SecondsAndMinutes) {
+  struct Case {
+    int64_t seconds;
+    const char* text;
+  } cases[] = {{0, "0 seg"}, {45, "45 seg"}, {60, "60 seg"}, {61, "1 min 1 seg"}, {3600, "60 min 0 seg"},
+               {3725, "62 min 5 seg"}};
+  for (const Case& c : cases) EXPECT_EQ(validation::MontaTempo(c.seconds), c.text) << c.seconds;
+  EXPECT_EQ(validation::MontaTempo(std::string("61 s")), "1 min 1 seg");
+  EXPECT_EQ(validation::MontaTempo(std::string("x")), "0 seg");
+}
+
+// The header messages, checked on the pre-validation alone.
+struct HeaderCase {
+  const char* name;
+  std::vector<std::string> lines;
+  bool raw;  // lines are joined without line ends
+  bool accepted;
+  std::vector<std::string> prompts;
+};
+
+class HeaderTest : public ValidationTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(HeaderTest, MessagesAndVerdict) {
+  const HeaderCase& c = GetParam();
+  std::string bytes;
+  for (const std::string& l : c.lines) bytes += c.raw ? l : l + "\r\n";
+  path = dir.File("h.txt");
+  WriteFileBytes(path, bytes);
+  session->file.gsArquivoAtual = path;
+  EXPECT_EQ(mainwindow::PreValida(*session), c.accepted);
+  EXPECT_EQ(PromptTexts(env.prompts), c.prompts);
+}
+
+std::string WithUf(const char* uf) { return Rec("").Put(1, R65()).Put(104, uf).str(); }
+std::string Purpose(const char* code) { return Rec("").Put(1, R10()).Put(126, code).str(); }
+
+const char* kNoHeader = "Arquivo Invalido: TR10 e/ou TR11 não encontrado!";
+const char* kThird = "Tessivar: O terceiro registro do arquivo deve ser TR65 ou TR90";
+const char* kBahia = "Tessivar: Finalidade 4 é válida apenas para a Bahia";
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HeaderTest,
+    ::testing::Values(
+        HeaderCase{"empty", {}, false, false, {kNoHeader}},
+        HeaderCase{"one_line", {R10()}, false, false, {kNoHeader}},
+        HeaderCase{"first_line_127", {R10().str() + "X", R11()}, false, false,
+                   {"Registro Tipo 10: Registro com tamanho inválido\r\nO Registro tipo 10 deve conter 126 bytes"}},
+        HeaderCase{"first_line_not_10", {R11(), R11()}, false, false,
+                   {"TR10 Inválido: A primeira linha do arquivo deve conter um registro tipo 10!"}},
+        HeaderCase{"second_line_12", {R10(), Rec("12")}, false, false,
+                   {"TR11 Inválido: A segunda linha do arquivo deve conter um registro tipo 11!"}},
+        HeaderCase{"second_line_short", {R10(), "11"}, false, false,
+                   {"Registro Tipo 11: Registro com tamanho inválido\r\nO Registro tipo 11 deve conter 126 bytes"}},
+        HeaderCase{"lf_only_lines", {R10().str() + "\n", R11().str() + "\n", R65().str() + "\n"}, true, false,
+                   {"Registro Tipo 10: Registro com tamanho inválido\r\nO Registro tipo 10 deve conter 126 bytes"}},
+        HeaderCase{"header_only", {R10(), R11()}, false, false, {kThird}},
+        HeaderCase{"third_is_90", {R10(), R11(), Rec("90")}, false, true, {}},
+        HeaderCase{"bad_header_fields", {Rec("").Put(1, R10()).Put(64, "03").str(), R11(), R65()}, false, false,
+                   {"TR10/TR11 Inválido: Registro Tipo 10 e/ou Tipo 11 com problema! A validação não pôde prosseguir. "
+                    "Verifique as inconsistências e processe o arquivo novamente!"}},
+        HeaderCase{"unknown_state_and_purpose_4", {Purpose("4"), R11(), WithUf("rs")}, false, false,
+                   {"TR10/TR11 Inválido: Primeiro registro tipo 65 com UF inválida! A validação não pôde prosseguir. "
+                    "Verifique as inconsistências e processe o arquivo novamente!",
+                    kBahia}},
+        HeaderCase{"RN_purpose_3", {Purpose("3"), R11(), WithUf("RN")}, false, false,
+                   {"Tessivar: UF=RN aceita apenas finalidade 1 e 2"}},
+        HeaderCase{"RS_purpose_3", {Purpose("3"), R11(), WithUf("RS")}, false, true, {}},
+        HeaderCase{"SP_purpose_4", {Purpose("4"), R11(), WithUf("SP")}, false, false, {kBahia}},
+        HeaderCase{"BA_purpose_4", {Purpose("4"), R11(), WithUf("BA")}, false, true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ValidationTest, HeaderStateIsKeptForTheRun) {
+  path = dir.File("h.txt");
+  WriteFileBytes(path, QemFile::Valid().Bytes());
+  session->file.gsArquivoAtual = path;
+  struct Labels : validation::ValidationObserver {
+    std::array<std::string, 13> last;
+    void ShowRecord10(const std::array<std::string, 13>& l) override { last = l; }
+  } labels;
+  session->observer = &labels;
+  ASSERT_TRUE(mainwindow::PreValida(*session));
+  EXPECT_EQ(std::string(session->file.gsUF, 2), "SP");
+  EXPECT_EQ(session->file.gtRegistro10.Line(), std::string(R10()));
+  EXPECT_EQ(session->file.gdTamanhoArquivo, 6 * 128);
+  EXPECT_EQ(labels.last[2], "11.222.333/0001-81");
+  EXPECT_EQ(labels.last[8], "01/01/2026");
+  EXPECT_EQ(labels.last[10], "2 - Convênio ECF 01/01");
+  EXPECT_EQ(labels.last[12], "1 - Normal");
+}
+
+// Files that are no data files at all: a message, never a crash or a hang.
+TEST_F(ValidationTest, NotADataFile) {
+  EXPECT_FALSE(Validate(""));
+  EXPECT_EQ(PromptTexts(env.prompts), std::vector<std::string>{kNoHeader});
+
+  std::mt19937 rng(7);
+  std::string noise(64 << 10, '\0');
+  for (char& ch : noise) ch = static_cast<char>(rng());
+  EXPECT_FALSE(Validate(noise, "noise.txt"));
+
+  env.prompts.shown.clear();
+  EXPECT_FALSE(ValidatePath(dir.path()));
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_NE(env.prompts.shown[0].text.find("Rotina:Tessivar.frmMain.PreValida"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(env.folder() + "/QEM_ERROS.txt").find("PreValida"), std::string::npos);
+
+  std::string fifo = dir.File("fifo.txt");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(ValidatePath(fifo));
+}
+
+// A data file whose last line is hundreds of MiB long, without a line end.
+TEST_F(ValidationTest, HugeLineIsMeasuredNotKept) {
+  path = dir.File("huge.txt");
+  QemFile f = QemFile::Valid();
+  f.lines.pop_back();
+  WriteFileBytes(path, f.Bytes());
+  off_t body = static_cast<off_t>(f.Bytes().size());
+  ASSERT_EQ(truncate(path.c_str(), body + (300 << 20)), 0);  // sparse: reads as NUL bytes
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_FALSE(ValidatePath(path));
+  getrusage(RUSAGE_SELF, &after);
+  std::string nul2("\0\0", 2);
+  EXPECT_EQ(CritiqueLines(*session),
+            (std::vector<std::string>{"6\t" + nul2 + "\tRejeição\tTipo de registro desconhecido",
+                                      "6\t  \tRejeição\tRegistro do tipo 90 não encontrado"}));
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // KiB
+}
+
+// The file goes away after its header was checked: reported, not accepted,
+// and the program goes on.
+TEST_F(ValidationTest, FileVanishingDuringTheRun) {
+  for (const char* when : {"Calculando o tamanho do arquivo...", "Validando registros do arquivo..."}) {
+    struct Remover : validation::ValidationObserver {
+      std::string target, when;
+      void SetStatusText(const std::string& t) override {
+        if (t == when) std::remove(target.c_str());
+      }
+    } remover;
+    remover.when = when;
+    path = dir.File("gone.txt");
+    WriteFileBytes(path, QemFile::Valid().Bytes());
+    remover.target = path;
+    session->observer = &remover;
+    env.prompts.shown.clear();
+    EXPECT_FALSE(ValidatePath(path)) << when;
+    EXPECT_EQ(env.prompts.shown.size(), 1u) << when;  // the error report, shown
+    EXPECT_TRUE(session->bFalhaArquivo);
+    session->observer = nullptr;
+  }
+}
+
+// A stop left over from an earlier run must not hide the next file's
+// header findings, and an earlier file's critiques and texts never leak.
+TEST_F(ValidationTest, EachFileStartsClean) {
+  session->run.bInterromper = true;
+  session->run.bCancelado = true;
+  QemFile bad = QemFile::Valid();
+  bad.lines[0] = Rec("").Put(1, R10()).Put(64, "03").str();
+  EXPECT_FALSE(Validate(bad.Bytes()));
+  EXPECT_EQ(session->critiques.GetQtdCriticas(), 1);
+
+  // Pre-validating a good file drops what the last one left.
+  session->file.gsArquivoAtual = dir.File("good.txt");
+  WriteFileBytes(session->file.gsArquivoAtual, QemFile::Valid().Bytes());
+  EXPECT_TRUE(mainwindow::PreValida(*session));
+  EXPECT_EQ(session->critiques.GetQtdCriticas(), 0);
+  for (int32_t v : session->critiques.gaResumo) EXPECT_EQ(v, 0);
+
+  // Run-time texts of one file are gone when the next file starts.
+  QemFile unmatched = QemFile::Valid();
+  unmatched.lines[4] = Rec("").Put(1, unmatched.lines[4]).Put(3, kOtherCnpj).str();
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_FALSE(Validate(unmatched.Bytes()));
+    ASSERT_EQ(session->critiques.GetQtdCriticas(), 2);
+    EXPECT_EQ(session->critiques[2].Descricao, 53) << run;
+    EXPECT_EQ(session->tables.gaMensagens.size(), 54u);
+  }
+  EXPECT_TRUE(Validate(QemFile::Valid().Bytes()));
+}
+
+TEST_F(ValidationTest, CancelDuringThePassDropsTheCritiques) {
+  struct Canceller : validation::ValidationObserver {
+    ValidationSession* s = nullptr;
+    void SetLineCounter(const std::string& t) override {
+      if (t.rfind("775 de", 0) == 0) s->run.bCancelado = true;
+    }
+  } canceller;
+  canceller.s = session.get();
+  session->observer = &canceller;
+  QemFile f = QemFile::Valid();
+  f.lines.pop_back();
+  for (int k = 0; k < 1000; ++k) f.lines.push_back("XX");
+  f.AppendTotals();
+  EXPECT_FALSE(Validate(f.Bytes()));
+  EXPECT_EQ(session->critiques.GetQtdCriticas(), 0);
+  EXPECT_EQ(session->file.gsArquivoAtual, "");
+}
+
+TEST_F(ValidationTest, RejectionCapStopsThePass) {
+  QemFile f = QemFile::Valid();
+  f.lines.pop_back();
+  for (int k = 0; k < 30005; ++k) f.lines.push_back(k % 2 ? "XX" : "YY");
+  f.AppendTotals();
+  EXPECT_FALSE(Validate(f.Bytes()));
+  EXPECT_EQ(session->critiques.GetQtdCriticas(), 30000);
+  EXPECT_EQ(session->critiques.QtdRejeicoes(), 30001);
+  EXPECT_EQ(session->critiques[30000].Registro, 30005);  // lines 6.. are the unknown ones
+  EXPECT_EQ(PromptTexts(env.prompts),
+            std::vector<std::string>{"Tessivar: A validação foi cancelada pois o arquivo apresenta mais de 30.000 erros!"});
+  EXPECT_EQ(session->critiques.gaResumo[3 * 2 + 2], 2);  // records 65 read before the stop
+}
+
+}  // namespace
+}  // namespace tessivar::testing
