@@ -1,0 +1,28 @@
+# Small helpers shared by the project's folders.
+
+# Adds every sub-folder of the current folder that holds a CMakeLists.txt,
+# so that an area (tests, benchmarks, fuzz targets, tools) only needs a
+# folder of its own.
+function(tessivar_add_area_folders)
+  file(GLOB entries LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT entries)
+  foreach(dir ${entries})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# One GoogleTest program per *_test.cpp file of the current folder, each
+# linking the given libraries, so that every unit builds and runs alone.
+function(tessivar_add_test_programs)
+  cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+  include(GoogleTest)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(src ${sources})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()
