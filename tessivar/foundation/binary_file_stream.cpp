@@ -8,6 +8,7 @@
 
 #include "failure.h"
 #include "file_access.h"
+#include "file_version_utils.h"
 
 namespace tessivar {
 namespace {
@@ -49,9 +50,11 @@ void cBinaryFileStream::File(const std::string& path) {
   path_ = path;
   size_ = 0;
   position_ = 0;
-  // Only a regular file counts as found, like the directory search.
-  if (!IsRegularFile(path)) {
-    throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), ExecutableName() + ".File");
+  // The program's own file search decides what exists: a normal file only,
+  // with the search's number when it finds none.
+  int32_t number = 0;
+  if (!FileExists(path, number)) {
+    throw Failure(number, StandardDescription(number), ExecutableName() + ".File");
   }
   int errnum = 0;
   uint64_t size = 0;

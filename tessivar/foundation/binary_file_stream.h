@@ -19,8 +19,9 @@ class cBinaryFileStream {
   const std::string& File() const { return path_; }
 
   // Closes the previous file and opens `path` for reading from its start.
-  // A path that names no regular file raises 53 with source "<program>.File";
-  // a file that exists but cannot be opened raises the platform's error.
+  // A path that the program's file search (FileExists) does not find raises
+  // the search's number (53 for no match) with source "<program>.File"; a
+  // file that exists but cannot be opened raises the platform's error.
   void File(const std::string& path);
 
   // Places up to `count` bytes at the start of `buffer` and returns how many:

@@ -252,7 +252,8 @@ double cCRC32::GetLongFileCrc32(const std::string& sFilePath, const std::string&
       line = 70;
       bar.Refresh();
       line = 80;
-      file.fd = OpenRegularFile(sFilePath, nullptr);
+      // A path with a NUL names no file (the part before it is another one).
+      if (sFilePath.find('\0') == std::string::npos) file.fd = OpenRegularFile(sFilePath, nullptr);
       line = 100;
       if (file.fd < 0) {
         throw Failure(err::kObjectErrorBase + 1, "Não foi possível abrir o arquivo " + sFilePath,

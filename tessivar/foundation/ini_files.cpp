@@ -12,6 +12,7 @@
 
 #include "failure.h"
 #include "file_access.h"
+#include "file_version_utils.h"
 
 namespace tessivar {
 namespace {
@@ -233,15 +234,33 @@ bool WritableNames(std::string_view section, std::string_view key, std::string_v
 
 // ---- the existence tests' reading of lines ---------------------------------
 
+// The program's line model: CR LF or a lone CR ends a line; a lone LF is an
+// ordinary character; a last line without an end counts.
 template <typename Visit>
 void ForEachLine(const std::string& text, Visit visit) {
-  for (const Line& l : SplitLines(text))
-    if (!visit(std::string(text, l.begin, l.end - l.begin))) return;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\r', pos);
+    if (end == std::string::npos) end = text.size();
+    if (!visit(std::string(text, pos, end - pos))) return;
+    pos = end + 1;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
+  }
 }
+
+// The search that GetKeyVal, DeleteKey and the existence tests make first:
+// the program's file search, which finds normal files only (no folder, no
+// hidden file).
+bool Found(const std::string& path) { return FileExists(path); }
+
+// A path with a NUL would reach the system as the part before the NUL, a
+// file the caller never named.
+bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 }  // namespace
 
 bool IniFiles::CreateIniFile(const std::string& sFilePath) {
+  if (HoldsNul(sFilePath)) return false;
   struct stat st{};
   if (::stat(sFilePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
   // O_NONBLOCK: a FIFO put in the file's place must not block the open.
@@ -252,7 +271,7 @@ bool IniFiles::CreateIniFile(const std::string& sFilePath) {
 }
 
 std::string IniFiles::GetKeyVal(const std::string& sFilePath, const std::string& sSection, const std::string& sKey) {
-  if (!IsRegularFile(sFilePath)) return "";
+  if (!Found(sFilePath)) return "";
   std::string text;
   int errnum = 0;
   if (!ReadWhole(sFilePath, text, errnum)) return "";
@@ -268,7 +287,7 @@ std::string IniFiles::GetKeyVal(const std::string& sFilePath, const std::string&
 }
 
 bool IniFiles::DeleteKey(const std::string& sFilePath, const std::string& sSection, const std::string& sKey) {
-  if (!IsRegularFile(sFilePath)) return false;
+  if (!Found(sFilePath)) return false;
   if (!KeyExists(sFilePath, sSection, sKey)) return false;
   // The removal goes through the value service, which may not find the key
   // (KeyExists matches by prefix); the answer is true all the same.
@@ -289,7 +308,7 @@ bool IniFiles::DeleteKey(const std::string& sFilePath, const std::string& sSecti
 bool IniFiles::AddToIni(const std::string& sFilePath, const std::string& sSection, const std::string& sKey,
                         const std::string& sKeyValue) {
   try {
-    if (sFilePath.empty() || !WritableNames(sSection, sKey, sKeyValue)) return false;
+    if (sFilePath.empty() || HoldsNul(sFilePath) || !WritableNames(sSection, sKey, sKeyValue)) return false;
     std::string text;
     struct stat st{};
     if (::stat(sFilePath.c_str(), &st) == 0) {
@@ -327,7 +346,7 @@ bool IniFiles::AddToIni(const std::string& sFilePath, const std::string& sSectio
 }
 
 bool IniFiles::KeyExists(const std::string& sFilePath, const std::string& sSection, const std::string& sKey) {
-  if (!IsRegularFile(sFilePath)) return false;
+  if (!Found(sFilePath)) return false;
   try {
     if (!SectionExists(sFilePath, sSection)) return false;
     std::string text;
@@ -356,7 +375,7 @@ bool IniFiles::KeyExists(const std::string& sFilePath, const std::string& sSecti
 }
 
 bool IniFiles::SectionExists(const std::string& sFilePath, const std::string& sSection) {
-  if (!IsRegularFile(sFilePath)) return false;
+  if (!Found(sFilePath)) return false;
   std::string text;
   int errnum = 0;
   if (!ReadWhole(sFilePath, text, errnum)) throw FailureFromErrno(errnum);

@@ -12,9 +12,11 @@
 //   surrounding blanks (spaces and tabs). Section and key names match
 //   regardless of ASCII letter case; the first matching section and the
 //   first matching key in it are used. Quotes are not treated specially.
-// - The existence tests (SectionExists, KeyExists, IsKey, IsSection): the
-//   same lines, compared whole and exactly, nothing trimmed, capitals told
-//   apart; a key line holds key K when it begins with K.
+// - The existence tests (SectionExists, KeyExists, IsKey, IsSection): lines
+//   as the rest of the program reads them (CR LF or a lone CR ends a line, a
+//   lone LF is an ordinary character), compared whole and exactly, nothing
+//   trimmed, capitals told apart; a key line holds key K when it begins
+//   with K.
 //
 // Writes change only the line concerned (or insert one) and keep every other
 // byte as it was, line ends included; a new line takes the file's own line
@@ -48,8 +50,9 @@ class IniFiles {
   // True when the first "[sSection]" line is followed, before the next
   // header, by a key line that begins with sKey. Any failure gives false.
   bool KeyExists(const std::string& sFilePath, const std::string& sSection, const std::string& sKey);
-  // True when a line equals "[sSection]". False when no regular file exists;
-  // a file that exists but cannot be read raises Failure.
+  // True when a line equals "[sSection]". False when the file search finds
+  // no normal file (a folder or a hidden file is none); a file that exists
+  // but cannot be read raises Failure.
   bool SectionExists(const std::string& sFilePath, const std::string& sSection);
   // A line that holds "=" (lines above 32,767 characters never do).
   bool IsKey(const std::string& sTextLine);

@@ -99,6 +99,35 @@ TEST(BinaryFileStream, WhatIsNoRegularFileIsNotFound) {
   }
 }
 
+// The existence test is the program's own: a hidden file is not found, and
+// a failing search keeps its number.
+TEST(BinaryFileStream, ExistenceTestIsTheProgramsFileSearch) {
+  TempDir dir;
+  WriteFileBytes(dir.File("one"), Pattern(10));
+  WriteFileBytes(dir.File(".hidden"), Pattern(10));
+  struct Case {
+    std::string path;
+    int32_t number;
+  };
+  const Case cases[] = {
+      {dir.File(".hidden"), err::kFileNotFound},
+      {dir.File("one") + std::string(1, '\0') + "x", err::kBadFileName},  // never the file before the NUL
+  };
+  for (const Case& c : cases) {
+    cBinaryFileStream stream;
+    try {
+      stream.File(c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.Number(), c.number);
+      EXPECT_EQ(f.Description(), StandardDescription(c.number));
+      EXPECT_TRUE(f.Source().ends_with(".File")) << f.Source();
+    }
+    EXPECT_FALSE(stream.IsOpen());
+    EXPECT_EQ(stream.File(), c.path);
+  }
+}
+
 TEST(BinaryFileStream, RefusesACountBeyondTheBuffer) {
   TempDir dir;
   WriteFileBytes(dir.File("one"), Pattern(10));

@@ -115,7 +115,9 @@ TEST(Crc32, FailingOpenIsReportedAndPassedOn) {
   FakeEnvironment env;
   env.prompts.answerDefault = true;
   ASSERT_EQ(mkfifo((env.folder() + "/fifo").c_str(), 0600), 0);
-  for (const std::string& path : {env.folder() + "/missing.txt", env.folder(), env.folder() + "/fifo"}) {
+  WriteFileBytes(env.folder() + "/real.txt", "x");
+  for (const std::string& path : {env.folder() + "/missing.txt", env.folder(), env.folder() + "/fifo",
+                                  env.folder() + "/real.txt" + std::string(1, '\0') + "x"}) {
     env.prompts.shown.clear();
     env.progress.visible = true;
     try {

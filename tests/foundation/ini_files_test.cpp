@@ -112,6 +112,9 @@ TEST(IniFiles, RefusedWritesReturnFalseAndChangeNothing) {
   EXPECT_FALSE(ini.AddToIni(path, "PA]TH", "k", "v"));
   EXPECT_FALSE(ini.AddToIni(path, "PATH", "k=j", "v"));
   EXPECT_FALSE(ini.AddToIni(path, "PATH", std::string("k\0j", 3), "v"));
+  // A path with a NUL never stands for the file named before it.
+  EXPECT_FALSE(ini.AddToIni(path + std::string(1, '\0') + "x", "CRITICAS", "Num", "1"));
+  EXPECT_FALSE(ini.CreateIniFile(path + std::string(1, '\0') + "x"));
   EXPECT_EQ(ReadFileBytes(path), kConfig);
   EXPECT_FALSE(IsRegularFile(dir.File("no/such.ini")));
   if (geteuid() != 0) {  // the superuser writes anything
@@ -170,6 +173,50 @@ TEST(IniFiles, ExistenceTestsCompareWholeExactLines) {
       {"NADA", "Num", false},
   };
   for (const Case& c : cases) EXPECT_EQ(ini.KeyExists(path, c.section, c.key), c.exists) << c.key;
+}
+
+// The existence tests read lines as the rest of the program does: CR LF or a
+// lone CR ends a line, a lone LF is an ordinary character of it.
+TEST(IniFiles, ExistenceTestsEndLinesAtCarriageReturns) {
+  TempDir dir;
+  const std::string path = dir.File("Config.ini");
+  IniFiles ini;
+  struct Case {
+    const char* text;
+    const char* key;
+    bool section, key_exists;
+  };
+  const Case cases[] = {
+      {"[A]\nk=1\n", "k", false, false},  // one line, ending in LF: no header
+      {"[A]\rk=1", "k", true, true},
+      {"[A]\r\nj=1\nk=2\r\n", "j", true, true},
+      {"[A]\r\nj=1\nk=2\r\n", "k", true, false},  // "k=2" is inside the line of "j"
+      {"[A]\r\n[B]\nk=1\r\n", "k", true, false},  // "[B]\nk=1" holds "=": a key line of A
+      {"[A]\r\n[B]\nk=1\r\n", "[B]", true, true},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(path, c.text);
+    EXPECT_EQ(ini.SectionExists(path, "A"), c.section) << c.text;
+    EXPECT_EQ(ini.KeyExists(path, "A", c.key), c.key_exists) << c.text << " " << c.key;
+  }
+  WriteFileBytes(path, "[A]\nk=1\n");
+  EXPECT_FALSE(ini.DeleteKey(path, "A", "k"));
+  EXPECT_EQ(ReadFileBytes(path), "[A]\nk=1\n");
+}
+
+// The operations that look for the file first find normal files only: a
+// hidden file is not there for them.
+TEST(IniFiles, HiddenFileIsNotFound) {
+  TempDir dir;
+  const std::string path = dir.File(".Config.ini");
+  const std::string text = "[A]\r\nk=1\r\n";
+  WriteFileBytes(path, text);
+  IniFiles ini;
+  EXPECT_EQ(ini.GetKeyVal(path, "A", "k"), "");
+  EXPECT_FALSE(ini.SectionExists(path, "A"));
+  EXPECT_FALSE(ini.KeyExists(path, "A", "k"));
+  EXPECT_FALSE(ini.DeleteKey(path, "A", "k"));
+  EXPECT_EQ(ReadFileBytes(path), text);
 }
 
 TEST(IniFiles, DeleteKeyAsksTheServiceOnlyForFoundKeys) {
