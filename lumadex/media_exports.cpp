@@ -169,20 +169,18 @@ extern "C" LUMADEX_API int32_t Lumadex_ObterArquivo(char* NomeArquivo, char* Tip
 }
 
 extern "C" LUMADEX_API int32_t Lumadex_Versao(char* Versao, char* MsgErro) {
-  (void)MsgErro;
   DefinirFonteLog("Lumadex");
   GravarLog(7, "Lumadex_Versao(0x%08x)\n", Endereco(Versao));
-  // Fields split at "." and ","; empty fields count.
-  const std::string texto = VersaoProduto();
-  int numeros[3] = {0, 0, 0};
-  std::size_t inicio = 0;
-  for (int i = 0; i < 3 && inicio <= texto.size(); ++i) {
-    const std::size_t fim = texto.find_first_of(".,", inicio);
-    const std::string campo = texto.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio);
-    numeros[i] = std::atoi(campo.c_str());
-    if (fim == std::string::npos) break;
-    inicio = fim + 1;
+  // The library's own product version, read as any module's is.
+  char texto[kTamanhoVersao];
+  if (ObterVersaoArquivo("Lumadex", texto, MsgErro, sizeof texto) != 0) {
+    GravarLog(3, "%s\n", MsgErro != nullptr ? MsgErro : "");
+    return 1;
   }
+  // Fields split at "." and ","; empty fields count.
+  int numeros[3] = {0, 0, 0};
+  char* campo = SepararCampo(texto, ".,");
+  for (int i = 0; i < 3 && campo != nullptr; ++i, campo = SepararCampo(nullptr, ".,")) numeros[i] = std::atoi(campo);
   const std::string versao = Formatar("%d.%d.%d", numeros[0], numeros[1], numeros[2]);
   if (Versao != nullptr) std::memcpy(Versao, versao.c_str(), versao.size() + 1);
   GravarLog(7, "Fim Lumadex_Versao %s\n", versao.c_str());

@@ -91,12 +91,14 @@ std::string AparadoCampo(const unsigned char* cabecalho, Campo campo) {
   return Aparado(reinterpret_cast<const char*>(cabecalho) + campo.offset, campo.tamanho);
 }
 
-// The password field with its trailing blanks cut; a field of blanks only
-// stays whole.
+// The password field with its trailing blanks cut (a field of blanks only
+// stays whole), kept as a C text: a generator that pads the field with NULs
+// gives the password before the first of them.
 std::string SenhaDoCampo(const unsigned char* cabecalho) {
   std::string senha(reinterpret_cast<const char*>(cabecalho) + medium::kSenha.offset, medium::kSenha.tamanho);
   const std::size_t fim = senha.find_last_not_of(' ');
   if (fim != std::string::npos) senha.resize(fim + 1);
+  senha.resize(strnlen(senha.c_str(), senha.size()));
   return senha;
 }
 

@@ -39,8 +39,8 @@ uint32_t CrcRegistro(const unsigned char* dados, long tamanho, uint32_t registro
 }
 
 char* EliminarBrancos(const char* origem, int tamanho, char* destino) {
-  GravarLog(9, "EliminarBrancos(%lx, %d, %lx)\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(origem)),
-            tamanho, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(destino)));
+  GravarLog(9, "EliminarBrancos(%x, %d, %x)\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(origem)), tamanho,
+            static_cast<unsigned>(reinterpret_cast<uintptr_t>(destino)));
   if (destino == nullptr) return destino;
   destino[0] = '\0';
   if (origem == nullptr || tamanho <= 0) return destino;

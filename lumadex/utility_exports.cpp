@@ -35,7 +35,8 @@ constexpr std::size_t kNomeProgramaMaximo = 1000;
 constexpr std::size_t kMsgErro = 300;  // callers lend at least this much
 constexpr char kSimboloVersao[] = "VersaoModulo";
 
-unsigned long Endereco(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
+// An address as the traces show it ("%x": its low 32 bits).
+unsigned Endereco(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
 
 // Copies `texto` into `destino` of `tamanho` bytes, cut to fit, NUL-ended.
 void CopiarLimitado(char* destino, std::size_t tamanho, const std::string& texto) {
@@ -114,6 +115,9 @@ void* CarregarModulo(const std::string& nome, std::string& erro) {
   std::string pasta = programa.empty() ? std::string() : PastaDe(programa);
   for (const std::string& n : nomes) {
     if (n.empty()) continue;
+    // A module of that name that is already loaded is the one meant, as the
+    // platform's loader would take it; a copy elsewhere is never loaded beside it.
+    if (void* h = ::dlopen(n.c_str(), RTLD_NOW | RTLD_NOLOAD)) return h;
     if (!pasta.empty()) {
       std::string local = pasta + "/" + n;
       struct stat st {};
@@ -253,7 +257,7 @@ std::string ValorDeOsRelease(const char* chave) {
 }  // namespace
 
 int ObterVersaoArquivo(const char* nome, char* versao, char* MsgErro, std::size_t tamVersao) {
-  GravarLog(3, "ObterVersaoArquivo(%s, %lx, %lx)\n", OuVazio(nome), Endereco(versao), Endereco(MsgErro));
+  GravarLog(3, "ObterVersaoArquivo(%s, %x, %x)\n", OuVazio(nome), Endereco(versao), Endereco(MsgErro));
   if (versao != nullptr && tamVersao > 0) versao[0] = '\0';
   Esvaziar(MsgErro);
   std::string modulo = OuVazio(nome);
@@ -296,7 +300,7 @@ int ObterVersaoArquivo(const char* nome, char* versao, char* MsgErro, std::size_
 }
 
 int ObterNumeroSerie(uint32_t* serie, char* MsgErro) {
-  GravarLog(3, "  ObterNumeroSerie(%lx)\n", Endereco(serie));
+  GravarLog(3, "  ObterNumeroSerie(%x)\n", Endereco(serie));
   std::string programa = NomeDoPrograma();
   if (programa.empty()) {
     int erro = errno;
@@ -327,7 +331,7 @@ using namespace lumadex;
 extern "C" LUMADEX_API const char* VersaoModulo(void) { return VersaoProduto(); }
 
 extern "C" LUMADEX_API int32_t _CrcCabecalho(char* texto, char* dados, int32_t tamanho, char* crc) {
-  GravarLog(3, "CrcCabecalho(%s, %lx, %d, %lx)\n", OuVazio(texto), Endereco(dados), tamanho, Endereco(crc));
+  GravarLog(3, "CrcCabecalho(%s, %x, %d, %x)\n", OuVazio(texto), Endereco(dados), tamanho, Endereco(crc));
   uint32_t r1 = CrcRegistro(reinterpret_cast<const unsigned char*>(dados), tamanho, 0xFFFFFFFFu);
   const char* t = OuVazio(texto);
   uint32_t r2 = CrcRegistro(reinterpret_cast<const unsigned char*>(t), static_cast<long>(std::strlen(t)), r1 << 2);
@@ -337,7 +341,7 @@ extern "C" LUMADEX_API int32_t _CrcCabecalho(char* texto, char* dados, int32_t t
 
 extern "C" LUMADEX_API int32_t _ObterVersao(char* nome, char* versao, char* MsgErro, int16_t tam,
                                             int16_t* tamVersao) {
-  GravarLog(3, "ObterVersao(%lx, %lx, %lx, %d, %lx)\n", Endereco(nome), Endereco(versao), Endereco(MsgErro), tam,
+  GravarLog(3, "ObterVersao(%x, %x, %x, %d, %x)\n", Endereco(nome), Endereco(versao), Endereco(MsgErro), tam,
             Endereco(tamVersao));
   // `tam` is the room of the caller's texts; without it the longest program name is assumed.
   std::size_t limiteNome = tam > 0 ? static_cast<std::size_t>(tam) : kNomeProgramaMaximo + 1;
@@ -354,7 +358,7 @@ extern "C" LUMADEX_API int32_t _ObterVersao(char* nome, char* versao, char* MsgE
 }
 
 extern "C" LUMADEX_API int32_t _VerificarVersaoDLL(char* dll, char* minima, char* versao, char* MsgErro) {
-  GravarLog(3, "VerificarVersaoDLL(%s, %s, %lx, %lx)\n", OuVazio(dll), OuVazio(minima), Endereco(versao),
+  GravarLog(3, "VerificarVersaoDLL(%s, %s, %x, %x)\n", OuVazio(dll), OuVazio(minima), Endereco(versao),
             Endereco(MsgErro));
   if (ObterVersaoArquivo(dll, versao, MsgErro) != 0) {
     GravarLog(3, "%s\n", OuVazio(MsgErro));
@@ -365,7 +369,7 @@ extern "C" LUMADEX_API int32_t _VerificarVersaoDLL(char* dll, char* minima, char
 
 extern "C" LUMADEX_API int32_t _AcharCaminhoPrograma(char* diretorio, char* MsgErro, int16_t tam,
                                                      int16_t* tamDiretorio) {
-  GravarLog(3, "AcharCaminhoPrograma(%lx, %lx, %d, %lx)\n", Endereco(diretorio), Endereco(MsgErro), tam,
+  GravarLog(3, "AcharCaminhoPrograma(%x, %x, %d, %x)\n", Endereco(diretorio), Endereco(MsgErro), tam,
             Endereco(tamDiretorio));
   if (tamDiretorio != nullptr) *tamDiretorio = 0;
   // The kernel gives the program's name with links resolved and the names as
@@ -391,7 +395,7 @@ extern "C" LUMADEX_API int32_t _AcharCaminhoPrograma(char* diretorio, char* MsgE
 }
 
 extern "C" LUMADEX_API int32_t _AbrirArquivoBinario(char* nome, char* MsgErro) {
-  GravarLog(3, "AcharArquivoBinario(%s, %lx)\n", OuVazio(nome), Endereco(MsgErro));
+  GravarLog(3, "AcharArquivoBinario(%s, %x)\n", OuVazio(nome), Endereco(MsgErro));
   Esvaziar(MsgErro);
   if (nome == nullptr || nome[0] == '\0') {
     Falhar(MsgErro, 3, "0705", "Faltou informar o nome do arquivo");
@@ -411,7 +415,7 @@ extern "C" LUMADEX_API int32_t _AbrirArquivoBinario(char* nome, char* MsgErro) {
 
 extern "C" LUMADEX_API int32_t _LerRegistroArquivo(char* registro, char* MsgErro, int16_t tam,
                                                    int16_t* tamRegistro) {
-  GravarLog(3, "LerRegistroArquivo(%lx, %lx, %d, %lx)\n", Endereco(registro), Endereco(MsgErro), tam,
+  GravarLog(3, "LerRegistroArquivo(%x, %x, %d, %x)\n", Endereco(registro), Endereco(MsgErro), tam,
             Endereco(tamRegistro));
   Esvaziar(MsgErro);
   if (gArquivoRegistros == nullptr) {
@@ -448,7 +452,7 @@ extern "C" LUMADEX_API int32_t _FecharArquivoBinario(void) {
 }
 
 extern "C" LUMADEX_API int32_t _MoverArquivo(char* origem, char* destino, char* MsgErro) {
-  GravarLog(3, "MoverArquivo(%s, %s, %lx)\n", OuVazio(origem), OuVazio(destino), Endereco(MsgErro));
+  GravarLog(3, "MoverArquivo(%s, %s, %x)\n", OuVazio(origem), OuVazio(destino), Endereco(MsgErro));
   int erro = 0;
   if (origem == nullptr || destino == nullptr || origem[0] == '\0' || destino[0] == '\0') {
     erro = ENOENT;
@@ -474,7 +478,7 @@ extern "C" LUMADEX_API int32_t _MoverArquivo(char* origem, char* destino, char* 
 }
 
 extern "C" LUMADEX_API int32_t _CopiarArquivo(char* origem, char* destino, int32_t falharSeExistir, char* MsgErro) {
-  GravarLog(3, "CopiarArquivo(%s, %s, %d, %lx)\n", OuVazio(origem), OuVazio(destino), falharSeExistir,
+  GravarLog(3, "CopiarArquivo(%s, %s, %d, %x)\n", OuVazio(origem), OuVazio(destino), falharSeExistir,
             Endereco(MsgErro));
   int erro = 0;
   if (origem == nullptr || destino == nullptr || origem[0] == '\0' || destino[0] == '\0') {
@@ -492,7 +496,7 @@ extern "C" LUMADEX_API int32_t _CopiarArquivo(char* origem, char* destino, int32
 
 extern "C" LUMADEX_API int32_t _InformacoesAdicionais(char* usuario, char* computador, char* sistema, char* serie,
                                                       char* MsgErro) {
-  GravarLog(3, "InformacoesAdicionais(%lx, %lx, %lx, %lx, %lx)\n", Endereco(usuario), Endereco(computador),
+  GravarLog(3, "InformacoesAdicionais(%x, %x, %x, %x, %x)\n", Endereco(usuario), Endereco(computador),
             Endereco(sistema), Endereco(serie), Endereco(MsgErro));
   // 1. The user.
   std::string nomeUsuario;

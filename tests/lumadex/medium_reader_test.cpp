@@ -431,6 +431,22 @@ TEST_F(MediumTest, EachCheckFailsWithItsCodeAndMessage) {
   }
 }
 
+TEST_F(MediumTest, PasswordFieldPaddedWithNulsEndsAtItsFirstNul) {
+  Medium m = Base();
+  m.header.senha = std::string("segredo") + std::string(13, '\0');
+  const std::string path = Write(fixtures::Assemble(m));
+  char buf[128];
+  int32_t size = sizeof buf;
+  Call call;
+  call.medium = path;
+  call.member = "dados.txt";
+  call.senha = "segredo";
+  call.dest = buf;
+  call.destSize = &size;
+  ASSERT_EQ(call.Run(), 0) << call.msg;
+  EXPECT_EQ(std::string(buf), kData);
+}
+
 TEST_F(MediumTest, ZeroLengthMemberCannotBeExtractedToMemory) {
   Medium m = Base({{"vazio.txt", ""}});
   Call call;
@@ -466,6 +482,14 @@ TEST_F(MediumTest, InfoCallRejectsUnknownClassAndIgnoresADamagedArchive) {
   EXPECT_EQ(Lumadex_ObterInfoAdicionais(C(path), C("cl_padrao"), C("QEM"), info, version, msg), -1);
   EXPECT_STREQ(msg, "Argumento TipoClasse \xE9" " inv\xE1" "lido! (cl_padrao)\n");
   EXPECT_NE(log.Added().find(".0]:E#C2402: "), std::string::npos);
+}
+
+TEST(MediaExports, VersaoGivesTheLibraryVersionAndEmptiesTheMessage) {
+  char version[100];
+  char msg[300] = "mensagem de antes";
+  EXPECT_EQ(Lumadex_Versao(version, msg), 0);
+  EXPECT_STREQ(version, "2.0.0");
+  EXPECT_STREQ(msg, "");
 }
 
 TEST_F(MediumTest, MemberMatchesByWholeOrBaseNameOnly) {

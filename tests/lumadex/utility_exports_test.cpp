@@ -129,6 +129,17 @@ TEST(UtilityExports, CrcCabecalhoChainsDataAndTextRegisters) {
     EXPECT_STREQ(crc, caso.esperado.c_str()) << caso.texto;
     EXPECT_EQ(crc[9], 'x');  // 8 digits and a NUL, nothing more
   }
+  // The trace shows the addresses with "%x", as every trace of the library does.
+  const std::string log = LogDoProcesso::Conteudo();
+  const std::size_t em = log.find("]:CrcCabecalho(CABECALHO, ");
+  ASSERT_NE(em, std::string::npos) << log;
+  const std::string traco = log.substr(em, log.find("\r\n", em) - em);
+  unsigned dados = 0, crc = 0;
+  char resto = 0;
+  int lidos = std::sscanf(traco.c_str(), "]:CrcCabecalho(CABECALHO, %x, 0, %x%c", &dados, &crc, &resto);
+  EXPECT_EQ(lidos, 3) << traco;
+  EXPECT_EQ(resto, ')') << traco;
+  EXPECT_LE(traco.size(), std::string("]:CrcCabecalho(CABECALHO, 12345678, 0, 12345678)").size()) << traco;
 }
 
 TEST(UtilityExports, VerificarVersaoDllComparesMinimumWithTheModuleVersion) {
