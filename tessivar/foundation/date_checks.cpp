@@ -1,7 +1,8 @@
 #include "date_checks.h"
 
+#include <bit>
+#include <cstring>
 #include <limits>
-#include <string>
 
 namespace tessivar {
 namespace {
@@ -43,34 +44,35 @@ int DaysInMonth(int64_t y, int m) {
   return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
 }
 
-// One part of a built date text: ASCII digits only, leading zeros allowed.
-bool ParsePart(std::string_view part, int& value) {
-  if (part.empty() || part.size() > 9) return false;
+// The date value of a valid day (years kMinYear..kMaxYear) in 32-bit
+// arithmetic: the record checks read a date on nearly every line.
+[[gnu::always_inline]] inline SerialDate SerialOfValidDay(int year, int month, int day) {
+  static constexpr int kBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  const unsigned y = static_cast<unsigned>(year) - 1;  // whole years before this one
+  const unsigned leapDay = month > 2 && IsLeapYear(year) ? 1 : 0;
+  const unsigned days = 365 * y + y / 4 - y / 100 + y / 400 + static_cast<unsigned>(kBefore[month - 1]) + leapDay +
+                        static_cast<unsigned>(day);
+  // 693594 days from 1 January of year 1 to 30 December 1899, the zero date.
+  return static_cast<SerialDate>(static_cast<int32_t>(days) - 693594);
+}
+
+// IsValidCalendarDate, inlined into the date tests that run on every line.
+[[gnu::always_inline]] inline bool ValidDay(int year, int month, int day) {
+  if (year < kMinYear || year > kMaxYear) return false;
+  if (month < 1 || month > 12) return false;
+  return day >= 1 && day <= DaysInMonth(year, month);
+}
+
+// One piece of a date text: one to four ASCII digits, leading zeros
+// allowed. Anything else (an empty piece, a blank, a sign, a "-") names no
+// date.
+bool ParsePiece(std::string_view piece, int& value) {
+  if (piece.empty() || piece.size() > 4) return false;
   value = 0;
-  for (char c : part) {
+  for (char c : piece) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
-  return true;
-}
-
-// The date test and the date reading in one: a text of year-month-day or
-// year-month (the first of the month) whose parts are digits and name an
-// existing day. Any other text names no date.
-bool ReadDateText(std::string_view text, SerialDate& date) {
-  const size_t first = text.find('-');
-  if (first == std::string_view::npos) return false;  // a year alone, or the empty text
-  const size_t second = text.find('-', first + 1);
-  int year = 0, month = 0, day = 1;
-  if (!ParsePart(text.substr(0, first), year)) return false;
-  if (second == std::string_view::npos) {
-    if (!ParsePart(text.substr(first + 1), month)) return false;
-  } else {
-    if (!ParsePart(text.substr(first + 1, second - first - 1), month)) return false;
-    if (!ParsePart(text.substr(second + 1), day)) return false;  // a third "-" fails here too
-  }
-  if (!IsValidCalendarDate(year, month, day)) return false;
-  date = DateSerial(year, month, day);
   return true;
 }
 
@@ -81,13 +83,51 @@ std::string_view Mid(std::string_view value, size_t pos, size_t count) {
   return value.substr(pos, count);
 }
 
+// Position of `marker` (lower case) in `format`, letters compared without
+// case; npos when absent.
+size_t FindMarker(std::string_view format, std::string_view marker) {
+  if (format.size() < marker.size()) return std::string_view::npos;
+  for (size_t k = 0; k + marker.size() <= format.size(); ++k) {
+    size_t j = 0;
+    for (; j < marker.size(); ++j) {
+      char c = format[k + j];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != marker[j]) break;
+    }
+    if (j == marker.size()) return k;
+  }
+  return std::string_view::npos;
+}
+
+// Eight digits AAAAMMDD, the form nearly every caller passes: tested and
+// read eight bytes at a time, since the record checks ask for a date on
+// nearly every line.
+[[gnu::always_inline]] inline bool ReadEightDigits(std::string_view v, int& year, int& month, int& day) {
+  uint64_t x;
+  std::memcpy(&x, v.data(), 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kThirty = 0x3030303030303030ull, kSix = 0x0606060606060606ull;
+    // Every byte 0x30..0x39: high nibble 3, and adding 6 keeps it 3.
+    if ((x & kHigh) != kThirty || ((x + kSix) & kHigh) != kThirty) return false;
+    x -= kThirty;
+    // Pairs of digits into the even bytes: 10 * first + second.
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+    year = static_cast<int>((x & 0xFF) * 100 + ((x >> 16) & 0xFF));
+    month = static_cast<int>((x >> 32) & 0xFF);
+    day = static_cast<int>((x >> 48) & 0xFF);
+    return true;
+  }
+  for (char c : v)
+    if (c < '0' || c > '9') return false;
+  year = (v[0] - '0') * 1000 + (v[1] - '0') * 100 + (v[2] - '0') * 10 + (v[3] - '0');
+  month = (v[4] - '0') * 10 + (v[5] - '0');
+  day = (v[6] - '0') * 10 + (v[7] - '0');
+  return true;
+}
+
 }  // namespace
 
-bool IsValidCalendarDate(int year, int month, int day) {
-  if (year < kMinYear || year > kMaxYear) return false;
-  if (month < 1 || month > 12) return false;
-  return day >= 1 && day <= DaysInMonth(year, month);
-}
+bool IsValidCalendarDate(int year, int month, int day) { return ValidDay(year, month, day); }
 
 SerialDate DateSerial(int year, int month, int day) {
   // Months and days outside their range roll over into the next or previous
@@ -114,50 +154,42 @@ int LastDayOfMonthOf(SerialDate date) {
 }
 
 SerialDate MatchDate(std::string_view sValue, std::string_view /*sFormat*/) {
-  // Year from characters 1-4, month from 5-6, day from the last two.
-  std::string built;
-  built += Mid(sValue, 0, 4);
-  built += '-';
-  built += Mid(sValue, 4, 2);
-  built += '-';
-  built += sValue.size() >= 2 ? sValue.substr(sValue.size() - 2) : sValue;
-  SerialDate date = kZeroDate;
-  if (!ReadDateText(built, date)) return kZeroDate;
-  return date;
+  // Year from characters 1-4, month from 5-6, day from the last two; each
+  // piece must be digits only, so a short or blank value names no date.
+  int year = 0, month = 0, day = 0;
+  if (sValue.size() == 8) {
+    if (!ReadEightDigits(sValue, year, month, day)) return kZeroDate;
+  } else {
+    std::string_view dayPiece = sValue.size() >= 2 ? sValue.substr(sValue.size() - 2) : sValue;
+    if (!ParsePiece(Mid(sValue, 0, 4), year) || !ParsePiece(Mid(sValue, 4, 2), month) ||
+        !ParsePiece(dayPiece, day))
+      return kZeroDate;
+  }
+  if (!ValidDay(year, month, day)) return kZeroDate;
+  // A valid day needs none of DateSerial's roll-over and clamping.
+  return SerialOfValidDay(year, month, day);
 }
 
 bool CheckDate(std::string_view sValue, std::string_view sFormat) {
-  std::string format(sFormat);
-  for (char& c : format)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-
-  size_t yearPos = format.find("yyyy");
-  size_t yearLen = 4;
-  if (yearPos == std::string::npos) {
-    yearPos = format.find("yy");
-    yearLen = 2;
-  }
-  if (yearPos == std::string::npos) return false;  // the empty text is no date
-
-  std::string built(Mid(sValue, yearPos, yearLen));
-  const size_t monthPos = format.find("mm");
-  if (monthPos == std::string::npos) return false;  // a year alone is no date
-  built += '-';
-  built += Mid(sValue, monthPos, 2);
-  const size_t dayPos = format.find("dd");
-  if (dayPos != std::string::npos) {
-    built += '-';
-    built += Mid(sValue, dayPos, 2);
+  int year = 0, month = 0, day = 1;
+  if (sValue.size() == 8 && sFormat == "YYYYMMDD") {
+    if (!ReadEightDigits(sValue, year, month, day)) return false;
+    return year >= 1900 && ValidDay(year, month, day);
   }
 
-  // The year must be four digits of at least 1900. Only digits count as a
-  // number here, so no text (an exponent such as "9E99" included) can
-  // overflow the year.
-  int year = 0;
-  if (built.size() < 4 || !ParsePart(std::string_view(built).substr(0, 4), year) || year < 1900) return false;
-
-  SerialDate date = kZeroDate;
-  return ReadDateText(built, date);
+  // Only a four-character year can reach 1900: a format with "yy" alone, or
+  // with no year or month at all, never names a valid date here.
+  const size_t yearPos = FindMarker(sFormat, "yyyy");
+  if (yearPos == std::string_view::npos) return false;
+  const size_t monthPos = FindMarker(sFormat, "mm");
+  if (monthPos == std::string_view::npos) return false;
+  const std::string_view yearPiece = Mid(sValue, yearPos, 4);
+  if (yearPiece.size() != 4 || !ParsePiece(yearPiece, year) || year < 1900) return false;
+  // A piece cut short by the end of the value still counts when it is digits.
+  if (!ParsePiece(Mid(sValue, monthPos, 2), month)) return false;
+  const size_t dayPos = FindMarker(sFormat, "dd");
+  if (dayPos != std::string_view::npos && !ParsePiece(Mid(sValue, dayPos, 2), day)) return false;
+  return ValidDay(year, month, day);
 }
 
 }  // namespace tessivar

@@ -87,7 +87,10 @@ bool PreValida(ValidationSession& s) {
   int step = 10;
   try {
     file.gsUF[0] = file.gsUF[1] = ' ';
-    // A new header check starts from an empty list and zero counters.
+    // A new header check starts from an empty list and zero counters, and a
+    // stop left by an earlier run must not swallow its critiques.
+    s.run.bCancelado = false;
+    s.run.bInterromper = false;
     crit.SetQtdCriticas(0);
     crit.ClearResumo();
 

@@ -35,11 +35,47 @@ int16_t ConsisteInscricaoEstadual(std::string_view ie, char (&uf)[2], char (&ieB
 
 namespace {
 
+// The check digits of a 14-character field, remembered for the next line.
+bool ValidCnpj(ValidationSession& s, std::string_view v) {
+  CnpjCheckCache& c = s.cnpjCache;
+  if (v.size() == sizeof c.value) {
+    if (c.set && std::memcmp(c.value, v.data(), sizeof c.value) == 0) return c.valid;
+    std::memcpy(c.value, v.data(), sizeof c.value);
+    c.valid = CheckCNPJ(v);
+    c.set = true;
+    return c.valid;
+  }
+  return CheckCNPJ(v);
+}
+
+// True when a line of 126 characters meets its type's clean plan: then no
+// entry of its layout raises anything and the line passes.
+bool PlainlyClean(ValidationSession& s, const CleanPlan& p, std::string_view row, const LineClasses& cls) {
+  if (!cls.AllDigitColumns(p.digits) || !cls.NoBlankColumn(p.firstNotBlank) || !cls.AllBlankColumns(p.blank))
+    return false;
+  for (ColumnSet f : p.nonZero)
+    if (cls.AllZeroColumns(f)) return false;
+  for (const CleanPlan::Text& t : p.optionalText)
+    if (!cls.NoBlankColumn(t.first) && !cls.AllBlankColumns(t.field)) return false;
+  const auto& plan = s.tables.plan;
+  auto field = [&](uint8_t entry) { return row.substr(plan[entry].inicio - 1u, plan[entry].tamanho); };
+  for (uint8_t e : p.fixed)
+    if (field(e) != plan[e].conteudo) return false;
+  for (uint8_t e : p.domain)
+    if (!s.tables.CheckDomain(e, field(e))) return false;
+  for (uint8_t e : p.date)
+    if (!CheckDate(field(e), "YYYYMMDD")) return false;
+  for (uint8_t e : p.cnpj)
+    if (!ValidCnpj(s, field(e))) return false;
+  return true;
+}
+
 struct Checker {
   ValidationSession& s;
   std::string_view row;
   std::string_view tr;
   int32_t line;
+  const LineClasses& cls;
   uint8_t entry = 0;
   bool failed = false;
 
@@ -48,15 +84,17 @@ struct Checker {
     if (fails) failed = true;
   }
 
+  // The format tests below ask only "digits throughout?": a blank is no
+  // digit, so the blank test and the numeric test are one.
   void Numeric(const FieldPlan& f, std::string_view v) {
-    if (HasBlank(v) || !IsDigits(v)) return Raise(52, 2);
-    if (f.obrigatorio && IsZeroValue(v)) return Raise(17, f.gravidade);
+    if (!cls.Digits(f.columns)) return Raise(52, 2);
+    if (f.obrigatorio && cls.ZeroDigits(f.columns)) return Raise(17, f.gravidade);
     if (f.temDominio && !s.tables.CheckDomain(entry, v)) return Raise(38, f.gravidade);
   }
 
   void Alphanumeric(const FieldPlan& f, std::string_view v) {
     bool raised = false;
-    bool blank = AllBlank(v);
+    bool blank = cls.AllBlank(f.columns);
     if (!v.empty() && v[0] == ' ' && !blank) {
       Raise(43, f.gravidade);
       raised = true;
@@ -73,25 +111,14 @@ struct Checker {
   }
 
   void Date(const FieldPlan& f, std::string_view v) {
-    if (HasBlank(v) || !IsDigits(v)) return Raise(37, 2);
+    if (!cls.Digits(f.columns)) return Raise(37, 2);
+    bool zero = cls.ZeroDigits(f.columns);
     if (f.obrigatorio) {
-      if (IsZeroValue(v)) return Raise(17, 2);
-      if (!IsValidYmd(v)) return Raise(39, 2);
-    } else if (!IsZeroValue(v) && !IsValidYmd(v)) {
+      if (zero) return Raise(17, 2);
+      if (!CheckDate(v, "YYYYMMDD")) return Raise(39, 2);
+    } else if (!zero && !CheckDate(v, "YYYYMMDD")) {
       Raise(39, 1, false);
     }
-  }
-
-  bool ValidCnpj(std::string_view v) {
-    CnpjCheckCache& c = s.cnpjCache;
-    if (v.size() == sizeof c.value) {
-      if (c.set && std::memcmp(c.value, v.data(), sizeof c.value) == 0) return c.valid;
-      std::memcpy(c.value, v.data(), sizeof c.value);
-      c.valid = CheckCNPJ(v);
-      c.set = true;
-      return c.valid;
-    }
-    return CheckCNPJ(v);
   }
 
   void CnpjCpf(const FieldPlan& f, std::string_view v) {
@@ -106,18 +133,20 @@ struct Checker {
       }
       return;
     }
-    if (HasBlank(v) || !IsDigits(v)) return Raise(37, 2);
+    if (!cls.Digits(f.columns)) return Raise(37, 2);
+    bool zero = cls.ZeroDigits(f.columns);
     if (f.obrigatorio) {
-      if (IsZeroValue(v)) return Raise(17, 2);
-      if (!ValidCnpj(v)) return Raise(40, 2);
-    } else if (!IsZeroValue(v) && !ValidCnpj(v)) {
+      if (zero) return Raise(17, 2);
+      if (!ValidCnpj(s, v)) return Raise(40, 2);
+    } else if (!zero && !ValidCnpj(s, v)) {
       Raise(40, 1, false);
     }
   }
 
   void StateRegistration(const FieldPlan& f, std::string_view v) {
-    if (f.obrigatorio && AllBlank(v)) return Raise(17, 2);
-    if (!f.obrigatorio && AllBlank(v)) return;
+    bool blank = cls.AllBlank(f.columns);
+    if (f.obrigatorio && blank) return Raise(17, 2);
+    if (!f.obrigatorio && blank) return;
     char back[14];
     int16_t r = ConsisteInscricaoEstadual(v, s.file.gsUF, back);
     // The field checked on is the value as the library left it.
@@ -134,10 +163,22 @@ struct Checker {
 }  // namespace
 
 bool ValidaLinha(ValidationSession& s, std::string_view pRow, std::string_view pTR, int32_t pRegistro) {
+  return ValidaLinha(s, pRow, pTR, pRegistro, LineClasses(pRow));
+}
+
+bool ValidaLinha(ValidationSession& s, std::string_view pRow, std::string_view pTR, int32_t pRegistro,
+                 const LineClasses& classes) {
+  if (pRow.size() == 126) {
+    int t = ValidationTables::CleanPlanIndex(pTR);
+    if (t >= 0) {
+      const CleanPlan& p = s.tables.clean[static_cast<size_t>(t)];
+      if (p.usable && PlainlyClean(s, p, pRow, classes)) return true;
+    }
+  }
   bool result = true;
   try {
     EntryRange range = EntriesOf(pTR);
-    Checker c{s, pRow, pTR, pRegistro};
+    Checker c{s, pRow, pTR, pRegistro, classes};
     for (int i = range.first; i <= range.last; ++i) {
       const FieldPlan& f = s.tables.plan[static_cast<size_t>(i)];
       if (f.soRegra) continue;

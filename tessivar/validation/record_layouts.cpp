@@ -111,6 +111,73 @@ void ValidationTables::LoadTR() {
     p.conteudo = e.Conteudo;
     p.fixed = e.Conteudo.find_first_not_of(' ') != std::string::npos;
     p.blankIe = e.Campo == "IE" && e.TR == "66";
+    p.columns = ColumnSet::Range(static_cast<size_t>(p.inicio), p.tamanho);
+  }
+  BuildCleanPlans();
+}
+
+int ValidationTables::CleanPlanIndex(std::string_view tr) {
+  if (tr == "10") return 0;
+  if (tr == "11") return 1;
+  if (tr == "65") return 2;
+  if (tr == "66") return 3;
+  if (tr == "90") return 4;
+  return -1;
+}
+
+void ValidationTables::BuildCleanPlans() {
+  static const char* const kTypes[5] = {"10", "11", "65", "66", "90"};
+  for (int t = 0; t < 5; ++t) {
+    CleanPlan& c = clean[static_cast<size_t>(t)];
+    c = CleanPlan{};
+    c.usable = true;
+    EntryRange range = EntriesOf(kTypes[t]);
+    for (int i = range.first; i <= range.last; ++i) {
+      const FieldPlan& f = plan[static_cast<size_t>(i)];
+      const uint8_t entry = static_cast<uint8_t>(i);
+      if (f.soRegra) continue;
+      if (f.tamanho == 0 || f.inicio < 1 || f.inicio + f.tamanho - 1 > 126) {
+        c.usable = false;
+        continue;
+      }
+      if (f.fixed) {
+        c.fixed.push_back(entry);
+        continue;
+      }
+      const ColumnSet first = ColumnSet::Range(f.inicio, 1);
+      switch (f.tipo) {
+        case 1:
+          c.digits = c.digits | f.columns;
+          if (f.obrigatorio) c.nonZero.push_back(f.columns);
+          if (f.temDominio) c.domain.push_back(entry);
+          break;
+        case 2:
+          if (f.obrigatorio) {
+            c.firstNotBlank = c.firstNotBlank | first;
+            if (f.blankIe && !f.temDominio) c.usable = false;  // can never be clean
+          } else if (f.blankIe && !f.temDominio) {
+            c.blank = c.blank | f.columns;
+          } else {
+            c.optionalText.push_back({f.columns, first});
+          }
+          if (f.temDominio) c.domain.push_back(entry);
+          break;
+        case 3:
+        case 4:
+          // Digits throughout also rules out the CPF form (three leading
+          // blanks), which is left to the full checks.
+          if (!f.obrigatorio) c.usable = false;
+          c.digits = c.digits | f.columns;
+          c.nonZero.push_back(f.columns);
+          (f.tipo == 3 ? c.date : c.cnpj).push_back(entry);
+          break;
+        case 5:
+          c.usable = false;  // only the outside library can tell
+          break;
+        default:
+          break;
+      }
+    }
   }
 }
 
@@ -131,29 +198,19 @@ void ValidationTables::LoadDomains() {
   add(7, "AC");
   add(35, "AC");
   for (const char* v : {"3", "4", "5"}) add(28, v);
-  for (auto& values : packedDomain_) values.clear();
-  for (const DominioReg& d : aDominio)
-    if (d.Indice >= 0 && d.Indice <= kLayoutEntries) packedDomain_[static_cast<size_t>(d.Indice)].push_back(Pack(d.Valor, false));
-}
-
-uint32_t ValidationTables::Pack(std::string_view value, bool upper) {
-  // Values longer than two characters never match any domain value.
-  if (value.size() > 2) return 0;
-  uint32_t packed = static_cast<uint32_t>(value.size()) << 16;
-  for (size_t k = 0; k < value.size(); ++k) {
-    char c = value[k];
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    packed |= static_cast<uint32_t>(static_cast<unsigned char>(c)) << (8 * (1 - k));
+  domainSlot_.fill(-1);
+  domainBits_.clear();
+  constexpr size_t kWords = kDomainWords;
+  for (const DominioReg& d : aDominio) {
+    if (d.Indice < 0 || d.Indice > kLayoutEntries || d.Valor.size() > 2) continue;
+    int8_t& slot = domainSlot_[static_cast<size_t>(d.Indice)];
+    if (slot < 0) {
+      slot = static_cast<int8_t>(domainBits_.size() / kWords);
+      domainBits_.resize(domainBits_.size() + kWords, 0);
+    }
+    size_t key = Key(d.Valor, false);
+    domainBits_[static_cast<size_t>(slot) * kWords + key / 64] |= uint64_t{1} << (key % 64);
   }
-  return packed;
-}
-
-bool ValidationTables::CheckDomain(uint8_t pIndex, std::string_view pValue) const {
-  if (pIndex > kLayoutEntries || pValue.size() > 2) return false;
-  uint32_t key = Pack(pValue, true);
-  for (uint32_t v : packedDomain_[pIndex])
-    if (v == key) return true;
-  return false;
 }
 
 void ValidationTables::LoadErrTable() {

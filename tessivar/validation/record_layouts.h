@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "validation/text_fields.h"
+
 namespace tessivar::validation {
 
 // One field of one record layout. Texts are UTF-8.
@@ -57,6 +59,25 @@ struct FieldPlan {
   bool blankIe = false;    // the "IE" of record 66, which must stay blank
   int32_t gravidade = 0;
   std::string_view conteudo;
+  ColumnSet columns;  // the field's columns
+};
+
+// What a line of one record type must show for the field checks to find
+// nothing at all, built from the layout. Every condition is at least as
+// strict as the check it stands for, so a line that meets them all gets no
+// critique; a line that does not is checked entry by entry. Records 65 and
+// 66, nearly every line of a file, are mostly clean.
+struct CleanPlan {
+  bool usable = false;        // false when some entry cannot be judged here
+  ColumnSet digits;           // numeric, date and CNPJ fields: digits only
+  ColumnSet firstNotBlank;    // compulsory text fields: no leading blank
+  ColumnSet blank;            // fields that must stay blank
+  std::vector<ColumnSet> nonZero;       // compulsory numbers, dates, CNPJs
+  struct Text {
+    ColumnSet field, first;
+  };
+  std::vector<Text> optionalText;       // left-aligned or all blank
+  std::vector<uint8_t> domain, date, cnpj, fixed;  // layout entries
 };
 
 // The layout, domain and message tables. Built whole by the constructor
@@ -73,7 +94,14 @@ class ValidationTables {
   void LoadErrTable();
 
   // True when a domain value of entry pIndex equals the upper-cased pValue.
-  bool CheckDomain(uint8_t pIndex, std::string_view pValue) const;
+  bool CheckDomain(uint8_t pIndex, std::string_view pValue) const {
+    // Values longer than two characters never match any domain value.
+    if (pIndex > kLayoutEntries || pValue.size() > 2) return false;
+    int8_t slot = domainSlot_[pIndex];
+    if (slot < 0) return false;
+    size_t key = Key(pValue, true);
+    return (domainBits_[static_cast<size_t>(slot) * kDomainWords + key / 64] >> (key % 64) & 1) != 0;
+  }
 
   // Appends a run-time message text; returns its number (32766, the
   // overflow notice, once the table is full).
@@ -88,13 +116,29 @@ class ValidationTables {
   std::array<tCampoTR, kLayoutEntries + 1> gaCamposTR{};
   // gaCamposTR as the field checks read it; rebuilt by LoadTR.
   std::array<FieldPlan, kLayoutEntries + 1> plan{};
+  // By record type: 10, 11, 65, 66, 90 (the order of CleanPlanIndex).
+  std::array<CleanPlan, 5> clean{};
+  static int CleanPlanIndex(std::string_view tr);
   std::array<DominioReg, kDomainValues> aDominio{};
   std::vector<std::string> gaMensagens;
 
  private:
-  // The domain values of each entry packed as numbers, for the per-line check.
-  static uint32_t Pack(std::string_view value, bool upper);
-  std::array<std::vector<uint32_t>, kLayoutEntries + 1> packedDomain_{};
+  void BuildCleanPlans();
+  // The domain values of each entry as a bit set over every text of up to
+  // two bytes, so the per-line check is one lookup.
+  static constexpr size_t kDomainKeys = 1 + 256 + 65536;
+  static constexpr size_t kDomainWords = (kDomainKeys + 63) / 64;
+  static size_t Key(std::string_view value, bool upper) {
+    auto byte = [upper](char c) -> size_t {
+      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      return static_cast<unsigned char>(c);
+    };
+    if (value.empty()) return 0;
+    if (value.size() == 1) return 1 + byte(value[0]);
+    return 257 + (byte(value[0]) << 8 | byte(value[1]));
+  }
+  std::array<int8_t, kLayoutEntries + 1> domainSlot_{};  // -1: no domain values
+  std::vector<uint64_t> domainBits_;
 };
 
 // A header line as fixed-width fields, 126 bytes in all. Starts as blanks.

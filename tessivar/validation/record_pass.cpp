@@ -68,12 +68,24 @@ int16_t LastDayOfMonth(SerialDate pDate) { return static_cast<int16_t>(LastDayOf
 namespace {
 
 constexpr int kT10 = 0, kT11 = 1, kT65 = 2, kT66 = 3, kT90 = 4;
+constexpr ColumnSet kAmountColumns = ColumnSet::Range(59, 13);
+constexpr ColumnSet kMunicipioColumns = ColumnSet::Range(106, 7);
+constexpr ColumnSet kIeColumns = ColumnSet::Range(17, 14);
+
+// The record type of a line from its first two characters (a short line
+// padded with blanks): kT10..kT90, or -1 for any other.
+int RecordTypeOf(char c0, char c1) {
+  if (c0 == '6') return c1 == '5' ? kT65 : c1 == '6' ? kT66 : -1;
+  if (c0 == '1') return c1 == '0' ? kT10 : c1 == '1' ? kT11 : -1;
+  return c0 == '9' && c1 == '0' ? kT90 : -1;
+}
 
 // The last line that became the previous one: its head, full length and hash.
 class PreviousLine {
  public:
   PreviousLine() : buf_(std::make_unique<char[]>(LineReader::kMaxLineKept)) {}
-  void Set(const TextLine& l) {
+  void Set(const TextLine& l, int type) {
+    type_ = type;
     size_ = l.text.size();
     std::memcpy(buf_.get(), l.text.data(), size_);
     length_ = l.length;
@@ -85,10 +97,12 @@ class PreviousLine {
     return std::memcmp(l.text.data(), buf_.get(), size_) == 0;
   }
   std::string_view Text() const { return {buf_.get(), size_}; }
-  std::string_view Type() const { return Mid(Text(), 1, 2); }
+  // Its record type as RecordTypeOf gives it; -1 before the first line.
+  int Type() const { return type_; }
 
  private:
   std::unique_ptr<char[]> buf_;
+  int type_ = -1;
   size_t size_ = 0;
   uint64_t length_ = 0;
   uint64_t hash_ = 0;
@@ -118,6 +132,13 @@ class Pass {
   void Record65();
   void Record66();
   bool PeriodP1P2(std::string_view period);
+  bool ValidMunicipio(int32_t code) {
+    if (code != lastMunicipio_) {
+      lastMunicipioValido_ = registry_.ValidaMunIBGE(code);
+      lastMunicipio_ = code;
+    }
+    return lastMunicipioValido_;
+  }
 
   ValidationSession& s_;
   CritiqueList& crit_;
@@ -131,9 +152,12 @@ class Pass {
   bool skip_ = false;
   PreviousLine prev_;
   SerialDate di_ = kZeroDate, df_ = kZeroDate;
-  int32_t diYmd_ = 18991230, dfYmd_ = 18991230;  // the same as AAAAMMDD numbers
   SomaPeriodo soma_;
   munIbge registry_;
+  // The last municipality code looked up and its answer: the operations of
+  // one business mostly repeat the same code.
+  int32_t lastMunicipio_ = -1;
+  bool lastMunicipioValido_ = false;
 };
 
 void Pass::Progress(bool bar) {
@@ -166,30 +190,29 @@ void Pass::Run(const std::string& path) {
       if (line.text.empty() || line.text[0] != ';') {
         row_ = line.text;
         rowLength_ = line.length;
-        trBuf_[0] = row_.size() > 0 ? row_[0] : ' ';
-        trBuf_[1] = row_.size() > 1 ? row_[1] : ' ';
+        // The type is decided on the two characters in registers; trBuf_
+        // only carries them into critiques.
+        const char c0 = row_.size() > 0 ? row_[0] : ' ';
+        const char c1 = row_.size() > 1 ? row_[1] : ' ';
+        trBuf_[0] = c0;
+        trBuf_[1] = c1;
+        const int type = RecordTypeOf(c0, c1);
         skip_ = false;
         bool same = prev_.Equals(line);
-        if (same && tr_ != "65") {
+        if (same && type != kT65) {
           Critique(42, 0);
-          int t = CritiqueList::ResumoIndex(tr_);
-          if (t == kT10 || t == kT11 || t == kT66 || t == kT90) Count(t);
+          if (type >= 0) Count(type);
         } else {
           if (same) Critique(42, 0, 1);
-          if (tr_ == "10") {
-            Record10();
-          } else if (tr_ == "11") {
-            Record11();
-          } else if (tr_ == "90") {
-            Record90();
-          } else if (tr_ == "65") {
-            Record65();
-          } else if (tr_ == "66") {
-            Record66();
-          } else {
-            Critique(34, 0);
+          switch (type) {
+            case kT10: Record10(); break;
+            case kT11: Record11(); break;
+            case kT90: Record90(); break;
+            case kT65: Record65(); break;
+            case kT66: Record66(); break;
+            default: Critique(34, 0); break;
           }
-          if (!skip_) prev_.Set(line);
+          if (!skip_) prev_.Set(line, type);
         }
       }
       if (i_ % 775 == 0) {
@@ -222,10 +245,6 @@ void Pass::Record10() {
   di_ = MatchDate(Mid(row_, 108, 8), "YYYYMMDD");
   df_ = MatchDate(Mid(row_, 116, 8), "YYYYMMDD");
   int y, m, d;
-  SplitDate(di_, y, m, d);
-  diYmd_ = y * 10000 + m * 100 + d;
-  SplitDate(df_, y, m, d);
-  dfYmd_ = y * 10000 + m * 100 + d;
   SplitDate(di_, y, m, d);
   if (d != 1) Critique(3, 9);
   if (di_ > today_) Critique(4, 9);
@@ -264,7 +283,7 @@ void Pass::Record90() {
   }
   CheckSum(s_, soma_, i_, "90");
   soma_.Reset();
-  if (prev_.Type() == "65") return;
+  if (prev_.Type() == kT65) return;
   if (rowLength_ != 126) {
     skip_ = true;
     return Critique(1, 0);
@@ -281,6 +300,7 @@ void Pass::Record65() {
   Count(kT65);
   if (rowLength_ != 126) return Critique(1, 0);
   std::string_view prev = prev_.Text();
+  const LineClasses cls(row_);
 
   // 1. One state per file.
   std::string_view uf = Mid(row_, 104, 2);
@@ -288,15 +308,17 @@ void Pass::Record65() {
     Critique(45, 35);
     skip_ = true;
   }
-  // 2. Municipality.
-  std::string_view t = Trim(Mid(row_, 106, 7));
+  // 2. Municipality. Seven digits, the usual case, need no trimming; seven
+  // characters that are not all digits are not numeric.
+  const bool sevenDigits = cls.AllDigitColumns(kMunicipioColumns);
+  std::string_view t = sevenDigits ? Mid(row_, 106, 7) : Trim(Mid(row_, 106, 7));
   if (!t.empty()) {
     if (t.size() < 7) {
       Critique(49, 36);
       skip_ = true;
-    } else if (IsDigits(t)) {
-      uint64_t code = ValueOf(t);
-      if (code != 0 && !registry_.ValidaMunIBGE(static_cast<int32_t>(code))) {
+    } else if (sevenDigits) {
+      uint64_t code = DigitsValue(t);
+      if (code != 0 && !ValidMunicipio(static_cast<int32_t>(code))) {
         Critique(38, 36);
         skip_ = true;
       }
@@ -306,9 +328,9 @@ void Pass::Record65() {
     }
   }
   // 3. Order against the previous line.
-  std::string_view pt = prev_.Type();
-  if (pt == "10" || pt == "11") {
-  } else if (pt == "65") {
+  const int pt = prev_.Type();
+  if (pt == kT10 || pt == kT11) {
+  } else if (pt == kT65) {
     int c = CompareText(Mid(row_, 3, 28), Mid(prev, 3, 28));
     if (c > 0) {
       if (Mid(row_, 3, 14) != Mid(prev, 3, 14)) {
@@ -322,7 +344,7 @@ void Pass::Record65() {
       Critique(11, 0);
       skip_ = true;
     }
-  } else if (pt == "66") {
+  } else if (pt == kT66) {
     if (CompareText(Mid(row_, 3, 14), Mid(prev, 3, 14)) <= 0) {
       Critique(12, 0);
       skip_ = true;
@@ -337,29 +359,29 @@ void Pass::Record65() {
   }
   // 4. Amount.
   std::string_view v = Mid(row_, 59, 13);
-  if (!IsDigits(v)) {
+  if (!cls.Digits(kAmountColumns)) {
     Critique(37, 29);
     skip_ = true;
   }
   if (skip_) return;
   // 5. Fields, then the sums whatever the fields said.
-  if (ValidaLinha(s_, row_, "65", i_)) {
+  if (ValidaLinha(s_, row_, "65", i_, cls)) {
     if (Mid(row_, 3, 14) == FieldText(r10_.CNPJ)) Critique(14, 23);
-    std::string_view ie = Mid(row_, 17, 14);
-    if (!AllBlank(ie) && ie == FieldText(r10_.IE)) Critique(15, 24);
-    std::string_view date = Mid(row_, 31, 8);
-    int32_t d = IsValidYmd(date) ? YmdNumber(date) : 18991230;
-    if (d < diYmd_ || d > dfYmd_) Critique(16, 25);
+    if (!cls.AllBlankColumns(kIeColumns) && Mid(row_, 17, 14) == FieldText(r10_.IE)) Critique(15, 24);
+    SerialDate d = MatchDate(Mid(row_, 31, 8), "YYYYMMDD");
+    if (d < di_ || d > df_) Critique(16, 25);
     std::string_view doc = Mid(row_, 39, 18);
     if (doc == "000000000000000000" || doc == "0                 " || doc == "                 0") Critique(17, 26);
   }
-  soma_.Add(static_cast<int32_t>(ValueOf(Mid(row_, 31, 6))), row_[56], static_cast<int64_t>(ValueOf(v)));
+  soma_.Add(static_cast<int32_t>(ValueOf(Mid(row_, 31, 6))), row_[56], static_cast<int64_t>(DigitsValue(v)));
 }
 
 bool Pass::PeriodP1P2(std::string_view period) {
+  // The period with the day 01 added.
   char date[8] = {' ', ' ', ' ', ' ', ' ', ' ', '0', '1'};
-  std::memcpy(date, period.data(), period.size() < 6 ? period.size() : 6);
-  if (!IsValidYmd(std::string_view(date, 8))) {
+  size_t n = period.size() < 6 ? period.size() : 6;
+  std::memcpy(date, period.data(), n);
+  if (!CheckDate(std::string_view(date, n + 2), "YYYYMMDD")) {
     Critique(20, 40);
     skip_ = true;
     return false;
@@ -377,7 +399,7 @@ void Pass::Record66() {
   Count(kT66);
   if (rowLength_ != 126) return Critique(1, 0);
   std::string_view prev = prev_.Text();
-  std::string_view pt = prev_.Type();
+  const int pt = prev_.Type();
   std::string_view period = Mid(row_, 31, 6);
   uint64_t credito = ValueOf(Mid(row_, 37, 18));
   uint64_t debito = ValueOf(Mid(row_, 55, 18));
@@ -394,16 +416,16 @@ void Pass::Record66() {
     }
   };
 
-  if (pt == "11") {
+  if (pt == kT11) {
     if (credito != 0 || debito != 0) Critique(18, 40);
-  } else if (pt == "65") {
+  } else if (pt == kT65) {
     if (Mid(row_, 3, 14) != Mid(prev, 3, 14)) {
       Critique(19, 0);
       skip_ = true;
     } else {
       periodCheck();
     }
-  } else if (pt == "66") {
+  } else if (pt == kT66) {
     int c = CompareText(Mid(row_, 3, 14), Mid(prev, 3, 14));
     if (c < 0) {
       Critique(24, 0);

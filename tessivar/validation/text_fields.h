@@ -1,10 +1,16 @@
 #pragma once
 // Small text helpers over record bytes, shared by the field checks and the
 // record rules. Nothing here allocates.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TESSIVAR_LINE_CLASSES_AVX2 1
+#endif
 
 namespace tessivar::validation {
 
@@ -23,7 +29,6 @@ inline uint64_t Load8(const char* p) {
   std::memcpy(&x, p, 8);
   return x;
 }
-inline bool HasZeroByte(uint64_t x) { return ((x - kOnes) & ~x & (kOnes * 0x80)) != 0; }
 }  // namespace detail
 
 inline bool AllBlank(std::string_view v) {
@@ -33,15 +38,6 @@ inline bool AllBlank(std::string_view v) {
   for (; k < v.size(); ++k)
     if (v[k] != ' ') return false;
   return true;
-}
-
-inline bool HasBlank(std::string_view v) {
-  size_t k = 0;
-  for (; k + 8 <= v.size(); k += 8)
-    if (detail::HasZeroByte(detail::Load8(v.data() + k) ^ (detail::kOnes * ' '))) return true;
-  for (; k < v.size(); ++k)
-    if (v[k] == ' ') return true;
-  return false;
 }
 
 // Numeric means ASCII digits only (no sign, separator or exponent).
@@ -58,6 +54,57 @@ inline bool IsDigits(std::string_view v) {
     if (v[k] < '0' || v[k] > '9') return false;
   return true;
 }
+
+// A set of columns of a record line: bit k stands for column k+1. Records
+// are 126 columns wide, so two words hold every field.
+struct ColumnSet {
+  uint64_t lo = 0, hi = 0;
+
+  // Columns start..start+len-1 (1-based); columns past 128 are left out.
+  static constexpr ColumnSet Range(size_t start, size_t len) {
+    ColumnSet c;
+    for (size_t k = start; k < start + len && k <= 128; ++k) {
+      if (k == 0) continue;
+      if (k <= 64)
+        c.lo |= uint64_t{1} << (k - 1);
+      else
+        c.hi |= uint64_t{1} << (k - 65);
+    }
+    return c;
+  }
+  constexpr ColumnSet operator&(ColumnSet o) const { return {lo & o.lo, hi & o.hi}; }
+  constexpr ColumnSet operator|(ColumnSet o) const { return {lo | o.lo, hi | o.hi}; }
+  constexpr ColumnSet operator~() const { return {~lo, ~hi}; }
+  constexpr bool None() const { return (lo | hi) == 0; }
+  constexpr bool Contains(ColumnSet o) const { return ((o.lo & ~lo) | (o.hi & ~hi)) == 0; }
+};
+
+// The bytes of a line's first 128 columns sorted into the classes that the
+// field checks ask about, so that a field's test is a few word operations
+// instead of a walk over its bytes. Each test gives exactly the answer of
+// the text helpers above on Mid(row, start, len) of the field's columns.
+class LineClasses {
+ public:
+  explicit LineClasses(std::string_view row);
+
+  // Not empty and ASCII digits only (so no blank either).
+  bool Digits(ColumnSet field) const {
+    field = field & present_;
+    return !field.None() && digit_.Contains(field);
+  }
+  bool AllBlank(ColumnSet field) const { return blank_.Contains(field & present_); }
+  // For whole lines: every column of `columns` is a digit, a blank, not a
+  // blank, a "0".
+  bool AllDigitColumns(ColumnSet columns) const { return digit_.Contains(columns); }
+  bool AllBlankColumns(ColumnSet columns) const { return blank_.Contains(columns); }
+  bool NoBlankColumn(ColumnSet columns) const { return (blank_ & columns).None(); }
+  bool AllZeroColumns(ColumnSet columns) const { return zero_.Contains(columns); }
+  // For a field of digits only: its value is 0, that is every digit is "0".
+  bool ZeroDigits(ColumnSet field) const { return zero_.Contains(field & present_); }
+
+ private:
+  ColumnSet present_, digit_, blank_, zero_;
+};
 
 inline std::string_view Trim(std::string_view v) {
   size_t b = 0, e = v.size();
@@ -90,6 +137,28 @@ inline uint64_t ValueOf(std::string_view v) {
   return n;
 }
 
+// The number spelt by a text of ASCII digits only (at most 19 of them).
+// Amounts have up to 18 digits, so whole groups of eight are converted at
+// once instead of one digit after the other.
+inline uint64_t DigitsValue(std::string_view digits) {
+  size_t k = 0, head = digits.size() % 8;
+  uint64_t n = 0;
+  for (; k < head; ++k) n = n * 10 + static_cast<uint64_t>(digits[k] - '0');
+  for (; k < digits.size(); k += 8) {
+    uint64_t x = detail::Load8(digits.data() + k);
+    if constexpr (std::endian::native == std::endian::little) {
+      x -= detail::kOnes * '0';
+      x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;        // pairs
+      x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;      // fours
+      x = (x * 10000 + (x >> 32)) & 0x00000000FFFFFFFFull;   // eight
+      n = n * 100000000 + x;
+    } else {
+      for (size_t j = 0; j < 8; ++j) n = n * 10 + static_cast<uint64_t>(digits[k + j] - '0');
+    }
+  }
+  return n;
+}
+
 // True when the value of the text is 0 (no multiplication needed).
 inline bool IsZeroValue(std::string_view v) {
   size_t k = 0;
@@ -113,22 +182,6 @@ inline int CompareText(std::string_view a, std::string_view b) {
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
 }
-
-// A date of eight digits AAAAMMDD with a year of at least 1900 that names
-// a day of the calendar.
-inline bool IsValidYmd(std::string_view v) {
-  if (v.size() != 8 || !IsDigits(v)) return false;
-  int y = (v[0] - '0') * 1000 + (v[1] - '0') * 100 + (v[2] - '0') * 10 + (v[3] - '0');
-  int m = (v[4] - '0') * 10 + (v[5] - '0');
-  int d = (v[6] - '0') * 10 + (v[7] - '0');
-  if (y < 1900 || m < 1 || m > 12 || d < 1) return false;
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= kDays[m - 1] + ((m == 2 && leap) ? 1 : 0);
-}
-
-// The number AAAAMMDD of a date, for comparing whole days.
-inline int32_t YmdNumber(std::string_view v) { return static_cast<int32_t>(ValueOf(v.substr(0, 8))); }
 
 inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -154,6 +207,56 @@ inline std::string FormatThousands(int64_t n) {
     out.push_back(digits[k]);
   }
   return neg ? "-" + out : out;
+}
+
+#if defined(TESSIVAR_LINE_CLASSES_AVX2)
+namespace detail {
+inline bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+// The digit, blank and zero bits of 32 bytes.
+__attribute__((target("avx2"))) inline void Classify32(const char* p, uint64_t& d, uint64_t& b, uint64_t& z) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i zero = _mm256_set1_epi8('0');
+  const __m256i off = _mm256_sub_epi8(x, zero);  // digits become 0..9, all else 10..255
+  d = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(off, _mm256_set1_epi8(9)), off)));
+  b = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' '))));
+  z = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, zero)));
+}
+// A 126-byte line: three groups of 32, then the 32 bytes that end the line
+// with the two columns already seen shifted out.
+__attribute__((target("avx2"))) inline void Classify126(const char* p, ColumnSet& digit, ColumnSet& blank,
+                                                       ColumnSet& zero) {
+  uint64_t d[4], b[4], z[4];
+  Classify32(p, d[0], b[0], z[0]);
+  Classify32(p + 32, d[1], b[1], z[1]);
+  Classify32(p + 64, d[2], b[2], z[2]);
+  Classify32(p + 94, d[3], b[3], z[3]);
+  digit = {d[0] | d[1] << 32, d[2] | (d[3] >> 2) << 32};
+  blank = {b[0] | b[1] << 32, b[2] | (b[3] >> 2) << 32};
+  zero = {z[0] | z[1] << 32, z[2] | (z[3] >> 2) << 32};
+}
+}  // namespace detail
+#endif
+
+inline LineClasses::LineClasses(std::string_view row) {
+  const size_t n = row.size() < 128 ? row.size() : 128;
+  present_.lo = n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+  present_.hi = n >= 128 ? ~uint64_t{0} : n > 64 ? (uint64_t{1} << (n - 64)) - 1 : 0;
+#if defined(TESSIVAR_LINE_CLASSES_AVX2)
+  if (n == 126 && detail::HaveAvx2()) {
+    detail::Classify126(row.data(), digit_, blank_, zero_);
+    return;
+  }
+#endif
+  for (size_t k = 0; k < n; ++k) {
+    const char c = row[k];
+    const uint64_t bit = uint64_t{1} << (k % 64);
+    if (c >= '0' && c <= '9') (k < 64 ? digit_.lo : digit_.hi) |= bit;
+    if (c == ' ') (k < 64 ? blank_.lo : blank_.hi) |= bit;
+    if (c == '0') (k < 64 ? zero_.lo : zero_.hi) |= bit;
+  }
 }
 
 }  // namespace tessivar::validation

@@ -96,7 +96,9 @@ bool ArquivoValido(ValidationSession& s, const std::string& sArqPath, HeaderPreV
       step = 80;
       ValidaRegs(s, sArqPath);
       step = 90;
-      if (!s.run.bCancelado) {
+      // A file that could not be read was not validated: no verdict and no
+      // summary, which with nothing rejected would read as accepted.
+      if (!s.run.bCancelado && !s.bFalhaArquivo) {
         ui.SetLineProgress(100);
         ui.SetStatusText("Validação concluída em " + MontaTempo(SecondsOf(Now()) - start));
         if (crit.QtdRejeicoes() > 0 || s.run.gbPararMonitor || s.singleFileMode) {

@@ -57,6 +57,11 @@ TEST(DateChecks, CheckDate) {
       {"20040229", "MMDD", false},
       {"20040229", "", false},
       {"", "YYYYMMDD", false},
+      {"20041", "yyyymm", true},    // a month cut short by the value's end still counts
+      {"2004", "yyyymm", false},    // an absent month does not
+      {"2004-1", "yyyymm", false},
+      {"2902", "ddmmyyyy", false},  // year past the value's end
+      {"29022004", "ddMMyyyy", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckDate(c.value, c.format), c.valid) << '"' << c.value << "\" " << c.format;
@@ -88,6 +93,8 @@ TEST(DateChecks, MatchDate) {
       {"00990101", kZeroDate},  // below the date type's years
       {"", kZeroDate},
       {"2", kZeroDate},
+      {"2004021", DateSerial(2004, 2, 21)},  // the day overlaps the month
+      {"20040", kZeroDate},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchDate(c.value, "YYYYMMDD"), c.date) << '"' << c.value << '"';
 }

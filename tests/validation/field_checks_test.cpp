@@ -1,0 +1,147 @@
+// The word-at-a-time field tests and the clean-line shortcut of the field
+// checks, each against the plain byte-by-byte answer it stands for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "qem_builder.h"
+#include "test_support.h"
+#include "validation/field_validation.h"
+#include "validation/text_fields.h"
+
+namespace tessivar::testing {
+namespace {
+
+using validation::ColumnSet;
+using validation::LineClasses;
+
+// Mostly the bytes the field tests tell apart, so that runs of digits,
+// blanks and zeros are common.
+std::string RandomRow(std::mt19937& rng, size_t size) {
+  static const char kBytes[] = "0000123456789     aZ-+.;\xe9\x00";
+  std::string row(size, ' ');
+  for (char& c : row) c = kBytes[rng() % (sizeof kBytes - 1)];
+  if (rng() % 4 == 0)  // long runs of one byte
+    for (size_t k = rng() % (size + 1); k < size && rng() % 16 != 0; ++k) row[k] = rng() % 2 ? '0' : ' ';
+  return row;
+}
+
+TEST(LineClasses, AnswerAsTheTextHelpersDo) {
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 20000; ++round) {
+    // Records are 126 bytes; other lengths take the byte loop.
+    size_t size = rng() % 3 ? 126 : rng() % 131;
+    std::string row = RandomRow(rng, size);
+    LineClasses cls(row);
+    for (int f = 0; f < 8; ++f) {
+      // Fields lie within the first 128 columns, which the classes cover.
+      size_t start = 1 + rng() % 128, len = 1 + rng() % std::min<size_t>(20, 129 - start);
+      ColumnSet cols = ColumnSet::Range(start, len);
+      std::string_view v = validation::Mid(row, start, len);
+      SCOPED_TRACE("row \"" + row + "\" columns " + std::to_string(start) + "+" + std::to_string(len));
+      ASSERT_EQ(cls.Digits(cols), validation::IsDigits(v));
+      ASSERT_EQ(cls.AllBlank(cols), validation::AllBlank(v));
+      if (validation::IsDigits(v)) {
+        ASSERT_EQ(cls.ZeroDigits(cols), validation::IsZeroValue(v));
+        if (v.size() <= 19) {
+          ASSERT_EQ(validation::DigitsValue(v), validation::ValueOf(v));
+        }
+      }
+      if (size == 126 && start + len - 1 <= 126) {
+        bool digits = true, blanks = true, noBlank = true, zeros = true;
+        for (char c : v) {
+          digits = digits && c >= '0' && c <= '9';
+          blanks = blanks && c == ' ';
+          noBlank = noBlank && c != ' ';
+          zeros = zeros && c == '0';
+        }
+        ASSERT_EQ(cls.AllDigitColumns(cols), digits);
+        ASSERT_EQ(cls.AllBlankColumns(cols), blanks);
+        ASSERT_EQ(cls.NoBlankColumn(cols), noBlank);
+        ASSERT_EQ(cls.AllZeroColumns(cols), zeros);
+      }
+    }
+  }
+}
+
+TEST(DigitsValue, ReadsEveryLengthUpToNineteenDigits) {
+  std::mt19937_64 rng(7);
+  for (size_t n = 0; n <= 19; ++n) {
+    for (int k = 0; k < 200; ++k) {
+      std::string v(n, '9');
+      if (k > 0)
+        for (char& c : v) c = static_cast<char>('0' + rng() % 10);
+      ASSERT_EQ(validation::DigitsValue(v), validation::ValueOf(v)) << v;
+    }
+  }
+}
+
+struct Outcome {
+  bool result;
+  std::vector<std::string> critiques;  // message/kind/entry of each
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome Check(validation::ValidationSession& s, const std::string& row, const std::string& tr) {
+  s.critiques.SetQtdCriticas(0);
+  Outcome o{validation::ValidaLinha(s, row, tr, 7), {}};
+  for (int32_t i = 1; i <= s.critiques.GetQtdCriticas(); ++i) {
+    const validation::tCritica& c = s.critiques[i];
+    o.critiques.push_back(std::to_string(c.Descricao) + "/" + std::to_string(c.Tipo) + "/" + std::to_string(c.Indice));
+  }
+  return o;
+}
+
+// A line that meets its type's clean plan must get exactly what the checks
+// entry by entry give it: nothing, and True. Every column of a valid line of
+// each type is replaced in turn by bytes that break some check, and whole
+// fields are blanked, zeroed and shifted.
+TEST(CleanLineShortcut, AgreesWithTheChecksEntryByEntry) {
+  FakeEnvironment env;
+  validation::ValidationSession fast, slow;
+  fast.file.gsUF[0] = slow.file.gsUF[0] = 'S';
+  fast.file.gsUF[1] = slow.file.gsUF[1] = 'P';
+  for (validation::CleanPlan& p : slow.tables.clean) p.usable = false;
+  for (const validation::CleanPlan& p : fast.tables.clean) ASSERT_TRUE(p.usable);
+
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      {"10", R10()}, {"11", R11()}, {"65", R65()}, {"65", R65("20240229", 0, '2', 1, kOtherCnpj)},
+      {"66", R66()}, {"90", QemFile::Valid().lines.back()},
+  };
+  int shortcuts = 0;
+  for (const auto& [tr, valid] : lines) {
+    ASSERT_EQ(valid.size(), 126u);
+    std::vector<std::string> variants = {valid};
+    for (size_t col = 0; col < valid.size(); ++col) {
+      for (char c : std::string(" 0019aA-\xe9")) {
+        std::string v = valid;
+        v[col] = c;
+        variants.push_back(v);
+      }
+    }
+    const auto& plan = fast.tables.plan;
+    validation::EntryRange range = validation::EntriesOf(tr);
+    for (int e = range.first; e <= range.last; ++e) {
+      const auto& f = plan[static_cast<size_t>(e)];
+      for (std::string fill : {std::string(f.tamanho, ' '), std::string(f.tamanho, '0'),
+                               " " + valid.substr(f.inicio - 1u, f.tamanho - 1u)}) {
+        std::string v = valid;
+        v.replace(f.inicio - 1u, f.tamanho, fill);
+        variants.push_back(v);
+      }
+    }
+    for (const std::string& v : variants) {
+      Outcome a = Check(fast, v, tr), b = Check(slow, v, tr);
+      ASSERT_EQ(a, b) << tr << " \"" << v << '"';
+      if (b.result && b.critiques.empty()) ++shortcuts;
+    }
+  }
+  EXPECT_GT(shortcuts, 100);  // the valid lines and many harmless changes are clean
+  EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+}  // namespace
+}  // namespace tessivar::testing
