@@ -6,6 +6,7 @@
 #include "foundation/file_version_utils.h"
 #include "foundation/services.h"
 #include "foundation/text_encoding.h"
+#include "validation/record_layouts.h"
 #include "validation/text_fields.h"
 
 namespace tessivar::validation {
@@ -87,18 +88,9 @@ void CritiqueList::AddErr(int32_t pRegistro, int16_t pNumero, int32_t pTipo, int
   }
 }
 
-int CritiqueList::ResumoIndex(std::string_view tr) {
-  if (tr == "10") return 0;
-  if (tr == "11") return 1;
-  if (tr == "65") return 2;
-  if (tr == "66") return 3;
-  if (tr == "90") return 4;
-  return -1;
-}
-
 void CritiqueList::AcumulaTR(std::string_view pTR, int32_t pType) {
   try {
-    int t = ResumoIndex(pTR);
+    int t = RecordTypeIndex(pTR);
     if (t < 0) return;
     AddToTotal(gaResumo[static_cast<size_t>(3 * t + (pType == 1 ? 0 : 1))], 1);
   } catch (const Failure& f) {

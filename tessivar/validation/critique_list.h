@@ -57,7 +57,6 @@ class CritiqueList {
   void ClearResumo() { gaResumo.fill(0); }
   // Position of a counter: type 0..4 (10, 11, 65, 66, 90), column 0 warned,
   // 1 rejected, 2 read.
-  static int ResumoIndex(std::string_view tr);
   int32_t& Lidos(int type) { return gaResumo[static_cast<size_t>(3 * type + 2)]; }
 
   const tCritica& operator[](int32_t i) const { return gaCriticas[static_cast<size_t>(i)]; }

@@ -169,7 +169,7 @@ bool ValidaLinha(ValidationSession& s, std::string_view pRow, std::string_view p
 bool ValidaLinha(ValidationSession& s, std::string_view pRow, std::string_view pTR, int32_t pRegistro,
                  const LineClasses& classes) {
   if (pRow.size() == 126) {
-    int t = ValidationTables::CleanPlanIndex(pTR);
+    int t = RecordTypeIndex(pTR);
     if (t >= 0) {
       const CleanPlan& p = s.tables.clean[static_cast<size_t>(t)];
       if (p.usable && PlainlyClean(s, p, pRow, classes)) return true;

@@ -116,15 +116,6 @@ void ValidationTables::LoadTR() {
   BuildCleanPlans();
 }
 
-int ValidationTables::CleanPlanIndex(std::string_view tr) {
-  if (tr == "10") return 0;
-  if (tr == "11") return 1;
-  if (tr == "65") return 2;
-  if (tr == "66") return 3;
-  if (tr == "90") return 4;
-  return -1;
-}
-
 void ValidationTables::BuildCleanPlans() {
   static const char* const kTypes[5] = {"10", "11", "65", "66", "90"};
   for (int t = 0; t < 5; ++t) {

@@ -80,6 +80,16 @@ struct CleanPlan {
   std::vector<uint8_t> domain, date, cnpj, fixed;  // layout entries
 };
 
+// The position of a record type among "10", "11", "65", "66" and "90" (the
+// order of the summary counters and of the per-type tables); -1 for any other.
+inline int RecordTypeIndex(std::string_view tr) {
+  if (tr.size() != 2) return -1;
+  static constexpr const char* kTypes[5] = {"10", "11", "65", "66", "90"};
+  for (int t = 0; t < 5; ++t)
+    if (tr[0] == kTypes[t][0] && tr[1] == kTypes[t][1]) return t;
+  return -1;
+}
+
 // The layout, domain and message tables. Built whole by the constructor
 // (LoadTR, LoadDomains, LoadErrTable in that order).
 class ValidationTables {
@@ -116,9 +126,8 @@ class ValidationTables {
   std::array<tCampoTR, kLayoutEntries + 1> gaCamposTR{};
   // gaCamposTR as the field checks read it; rebuilt by LoadTR.
   std::array<FieldPlan, kLayoutEntries + 1> plan{};
-  // By record type: 10, 11, 65, 66, 90 (the order of CleanPlanIndex).
+  // By record type, in the order of RecordTypeIndex.
   std::array<CleanPlan, 5> clean{};
-  static int CleanPlanIndex(std::string_view tr);
   std::array<DominioReg, kDomainValues> aDominio{};
   std::vector<std::string> gaMensagens;
 
