@@ -43,6 +43,8 @@ struct RawCase {
   std::function<QemFile()> file;
   std::vector<Raw> expected;
 };
+// Cases print as their name in test listings.
+void PrintTo(const RawCase& c, std::ostream* os) { *os << c.name; }
 
 // 10, 11, the given detail lines, and a matching 90.
 QemFile Body(std::vector<std::string> details) {
@@ -129,6 +131,8 @@ struct VerdictCase {
   std::vector<std::string> calls;
   const char* uf;
 };
+// Cases print as their name in test listings.
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
 
 class HeaderVerdictTest : public ValidationTest, public ::testing::WithParamInterface<VerdictCase> {};
 

@@ -44,6 +44,8 @@ struct HeaderCase {
   bool accepted;
   std::vector<std::string> prompts;
 };
+// Cases print as their name in test listings.
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 class HeaderTest : public ValidationTest, public ::testing::WithParamInterface<HeaderCase> {};
 

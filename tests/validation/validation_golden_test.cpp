@@ -17,6 +17,8 @@ struct GoldenCase {
   std::vector<std::string> expected;
   LocalDateTime today{2026, 12, 12, 10, 30, 45, 0};
 };
+// Cases print as their name in test listings.
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 Edit Set(size_t index, size_t column, std::string text) {
   return [=](QemFile& f) { f.lines[index] = Rec("").Put(1, f.lines[index]).Put(column, text).str(); };
