@@ -11,7 +11,9 @@
 
 namespace tessivar {
 
-LineReader::LineReader() : buffer_(kBufferSize), head_(kMaxLineKept) {}
+LineReader::LineReader()
+    : buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
+      head_(std::make_unique_for_overwrite<char[]>(kMaxLineKept)) {}
 
 LineReader::~LineReader() { Close(); }
 
@@ -48,12 +50,12 @@ uint64_t LineReader::Hash(std::string_view bytes, uint64_t seed) {
 bool LineReader::Fill() {
   if (eof_) return false;
   if (pos_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
   }
   for (;;) {
-    ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    ssize_t n = ::read(fd_, buffer_.get() + end_, kBufferSize - end_);
     if (n > 0) {
       end_ += static_cast<size_t>(n);
       return true;
@@ -86,7 +88,7 @@ bool LineReader::Next(TextLine& line) {
 
   size_t scanned = 0;  // bytes after pos_ already known to hold no CR
   for (;;) {
-    const char* base = buffer_.data();
+    const char* base = buffer_.get();
     const void* cr = std::memchr(base + pos_ + scanned, '\r', end_ - pos_ - scanned);
     if (cr) {
       size_t k = static_cast<size_t>(static_cast<const char*>(cr) - base);
@@ -107,7 +109,7 @@ bool LineReader::Next(TextLine& line) {
     scanned = partial;
     if (!Fill()) {
       if (partial == 0) return false;
-      line.text = std::string_view(buffer_.data() + pos_, partial);
+      line.text = std::string_view(buffer_.get() + pos_, partial);
       line.length = partial;
       line.hash = 0;
       pos_ = end_;
@@ -116,13 +118,13 @@ bool LineReader::Next(TextLine& line) {
   }
 
   // Long line: its head goes to head_, the rest is only measured and hashed.
-  std::memcpy(head_.data(), buffer_.data() + pos_, kMaxLineKept);
-  line.text = std::string_view(head_.data(), kMaxLineKept);
+  std::memcpy(head_.get(), buffer_.get() + pos_, kMaxLineKept);
+  line.text = std::string_view(head_.get(), kMaxLineKept);
   line.length = end_ - pos_;
-  line.hash = Hash(std::string_view(buffer_.data() + pos_, end_ - pos_));
+  line.hash = Hash(std::string_view(buffer_.get() + pos_, end_ - pos_));
   pos_ = end_;
   while (Fill()) {
-    const char* base = buffer_.data();
+    const char* base = buffer_.get();
     const void* cr = std::memchr(base, '\r', end_);
     size_t k = cr ? static_cast<size_t>(static_cast<const char*>(cr) - base) : end_;
     line.length += k;

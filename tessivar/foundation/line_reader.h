@@ -10,9 +10,9 @@
 // lines apart.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tessivar {
 
@@ -51,8 +51,10 @@ class LineReader {
   bool Fill();  // reads more bytes after end_; false at the end of the file
 
   int fd_ = -1;
-  std::vector<char> buffer_;
-  std::vector<char> head_;  // head of a line longer than the buffer holds
+  // Left uninitialised: only bytes read from the file are ever looked at,
+  // and a short file then never touches most of the pages.
+  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> head_;  // head of a line longer than the buffer holds
   size_t pos_ = 0, end_ = 0;
   bool skipLf_ = false;  // the previous read ended in a CR: a leading LF belongs to it
   bool eof_ = false;

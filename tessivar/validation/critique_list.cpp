@@ -14,12 +14,14 @@ namespace tessivar::validation {
 CritiqueList::CritiqueList(RunFlags& flags) : flags_(flags) { Recreate(); }
 
 void CritiqueList::Recreate() {
-  // Entries past the count are never read, so a list that already has the
-  // first capacity is kept as it is; a grown one is given back.
+  // A list that still has the first capacity keeps its memory; a grown one
+  // is given back. Reserving leaves the pages untouched until used.
   const size_t initial = static_cast<size_t>(kCritiqueBlock) + 1;
-  if (gaCriticas.size() == initial) return;
-  std::vector<tCritica>().swap(gaCriticas);
-  gaCriticas.resize(initial);
+  if (gaCriticas.capacity() != initial) {
+    std::vector<tCritica>().swap(gaCriticas);
+    gaCriticas.reserve(initial);
+  }
+  gaCriticas.assign(1, tCritica{});  // element 0: never used, its Registro is 0
 }
 
 void CritiqueList::SetQtdCriticas(int32_t count) {
@@ -44,8 +46,10 @@ void CritiqueList::Store(int32_t pRegistro, int32_t pTipo, int16_t pDescricao, s
     if (glQtdRejeicoes > kMaxStoredRejections) return;
   }
   int32_t n = glQtdCriticas + 1;
+  if (n % kCritiqueBlock == 0) gaCriticas.reserve(static_cast<size_t>(n) + kCritiqueBlock + 1);
+  // Within the reserved capacity this only clears the new entry (and any
+  // skipped by a count set from outside).
   if (static_cast<size_t>(n) >= gaCriticas.size()) gaCriticas.resize(static_cast<size_t>(n) + 1);
-  if (n % kCritiqueBlock == 0) gaCriticas.resize(static_cast<size_t>(n) + kCritiqueBlock + 1);
   glQtdCriticas = n;
   tCritica& c = gaCriticas[static_cast<size_t>(n)];
   c.Registro = pRegistro;
@@ -105,11 +109,11 @@ void CritiqueList::CalculaResumo() {
   int32_t n = GetQtdCriticas();
   bool bRejeitado = false;
   for (int32_t i = 1; i <= n; ++i) {
-    const tCritica& c = gaCriticas[static_cast<size_t>(i)];
+    const tCritica& c = (*this)[i];
     if (c.Tipo == 2) bRejeitado = true;
     if (i == n) {
       AcumulaTR(c.TRText(), bRejeitado ? 2 : 1);
-    } else if (gaCriticas[static_cast<size_t>(i) + 1].Registro != c.Registro) {
+    } else if ((*this)[i + 1].Registro != c.Registro) {
       AcumulaTR(c.TRText(), bRejeitado ? 2 : 1);
       bRejeitado = false;
     }

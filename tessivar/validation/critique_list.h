@@ -59,8 +59,15 @@ class CritiqueList {
   // 1 rejected, 2 read.
   int32_t& Lidos(int type) { return gaResumo[static_cast<size_t>(3 * type + 2)]; }
 
-  const tCritica& operator[](int32_t i) const { return gaCriticas[static_cast<size_t>(i)]; }
+  // Element i; an entry never filled (past those stored) reads as empty.
+  const tCritica& operator[](int32_t i) const {
+    static const tCritica kEmpty{};
+    return i >= 0 && static_cast<size_t>(i) < gaCriticas.size() ? gaCriticas[static_cast<size_t>(i)] : kEmpty;
+  }
 
+  // The list's capacity is reserved, not filled: only the entries stored so
+  // far (and element 0) exist, so a run with few critiques touches little
+  // memory while adding still costs no allocation.
   std::vector<tCritica> gaCriticas;
   int32_t glQtdCriticas = 0;
   int32_t glQtdRejeicoes = 0;

@@ -19,22 +19,31 @@ namespace tessivar::validation {
 
 void SomaPeriodo::Reset() {
   entries_.clear();
-  index_.clear();
+  if (!index_.empty()) index_.clear();
   last_ = 0;
 }
 
+size_t SomaPeriodo::Find(int32_t periodo) const {
+  if (index_.empty()) {
+    for (size_t k = 0; k < entries_.size(); ++k)
+      if (entries_[k].Periodo == periodo) return k;
+    return entries_.size();
+  }
+  auto it = index_.find(periodo);
+  return it != index_.end() ? it->second : entries_.size();
+}
+
 void SomaPeriodo::Add(int32_t periodo, char natureza, int64_t valor) {
-  size_t k;
-  if (last_ < entries_.size() && entries_[last_].Periodo == periodo) {
-    k = last_;
-  } else {
-    auto it = index_.find(periodo);
-    if (it != index_.end()) {
-      k = it->second;
-    } else {
-      k = entries_.size();
+  size_t k = last_;
+  if (k >= entries_.size() || entries_[k].Periodo != periodo) {
+    k = Find(periodo);
+    if (k == entries_.size()) {
       entries_.push_back(tSomaPeriodo{periodo, 0, 0, false});
-      index_.emplace(periodo, k);
+      if (!index_.empty()) {
+        index_.emplace(periodo, k);
+      } else if (entries_.size() > kScanLimit) {
+        for (size_t j = 0; j < entries_.size(); ++j) index_.emplace(entries_[j].Periodo, j);
+      }
     }
     last_ = k;
   }
@@ -46,9 +55,9 @@ void SomaPeriodo::Add(int32_t periodo, char natureza, int64_t valor) {
 }
 
 int64_t SomaPeriodo::GetSum(int32_t lKey, uint8_t bType) {
-  auto it = index_.find(lKey);
-  if (it == index_.end()) return -1;
-  tSomaPeriodo& e = entries_[it->second];
+  size_t k = Find(lKey);
+  if (k == entries_.size()) return -1;
+  tSomaPeriodo& e = entries_[k];
   e.Usado = true;
   return bType != 0 ? e.Credito : e.Debito;
 }
@@ -83,7 +92,7 @@ int RecordTypeOf(char c0, char c1) {
 // The last line that became the previous one: its head, full length and hash.
 class PreviousLine {
  public:
-  PreviousLine() : buf_(std::make_unique<char[]>(LineReader::kMaxLineKept)) {}
+  PreviousLine() : buf_(std::make_unique_for_overwrite<char[]>(LineReader::kMaxLineKept)) {}
   void Set(const TextLine& l, int type) {
     type_ = type;
     size_ = l.text.size();
@@ -91,10 +100,11 @@ class PreviousLine {
     length_ = l.length;
     hash_ = l.hash;
   }
-  bool Equals(const TextLine& l) const {
+  // diff: FirstDifference of l's text and Text().
+  bool Equals(const TextLine& l, size_t diff) const {
     if (l.length != length_ || l.text.size() != size_) return false;
     if (l.Truncated() && l.hash != hash_) return false;
-    return std::memcmp(l.text.data(), buf_.get(), size_) == 0;
+    return diff == size_;
   }
   std::string_view Text() const { return {buf_.get(), size_}; }
   // Its record type as RecordTypeOf gives it; -1 before the first line.
@@ -132,6 +142,9 @@ class Pass {
   void Record65();
   void Record66();
   bool PeriodP1P2(std::string_view period);
+  // CompareText(Mid(row_, start, len), Mid(previous line, start, len)),
+  // mostly answered by the first difference of the two lines.
+  int ComparePrevious(size_t start, size_t len) const;
   bool ValidMunicipio(int32_t code) {
     if (code != lastMunicipio_) {
       lastMunicipioValido_ = registry_.ValidaMunIBGE(code);
@@ -147,6 +160,7 @@ class Pass {
   int32_t i_ = 0;
   std::string_view row_;  // current line (its head when longer than kept)
   uint64_t rowLength_ = 0;
+  size_t diff_ = 0;  // FirstDifference of row_ and the previous line
   char trBuf_[2] = {' ', ' '};
   std::string_view tr_{trBuf_, 2};
   bool skip_ = false;
@@ -198,7 +212,8 @@ void Pass::Run(const std::string& path) {
         trBuf_[1] = c1;
         const int type = RecordTypeOf(c0, c1);
         skip_ = false;
-        bool same = prev_.Equals(line);
+        diff_ = FirstDifference(row_, prev_.Text());
+        bool same = prev_.Equals(line, diff_);
         if (same && type != kT65) {
           Critique(42, 0);
           if (type >= 0) Count(type);
@@ -299,7 +314,6 @@ void Pass::Record90() {
 void Pass::Record65() {
   Count(kT65);
   if (rowLength_ != 126) return Critique(1, 0);
-  std::string_view prev = prev_.Text();
   const LineClasses cls(row_);
 
   // 1. One state per file.
@@ -331,21 +345,21 @@ void Pass::Record65() {
   const int pt = prev_.Type();
   if (pt == kT10 || pt == kT11) {
   } else if (pt == kT65) {
-    int c = CompareText(Mid(row_, 3, 28), Mid(prev, 3, 28));
+    int c = ComparePrevious(3, 28);
     if (c > 0) {
-      if (Mid(row_, 3, 14) != Mid(prev, 3, 14)) {
+      if (ComparePrevious(3, 14) != 0) {
         CheckSum(s_, soma_, i_, "65");
         soma_.Reset();
       }
     } else if (c < 0) {
       Critique(10, 0);
       skip_ = true;
-    } else if (CompareText(Mid(row_, 31, 26), Mid(prev, 31, 26)) < 0) {
+    } else if (ComparePrevious(31, 26) < 0) {
       Critique(11, 0);
       skip_ = true;
     }
   } else if (pt == kT66) {
-    if (CompareText(Mid(row_, 3, 14), Mid(prev, 3, 14)) <= 0) {
+    if (ComparePrevious(3, 14) <= 0) {
       Critique(12, 0);
       skip_ = true;
     }
@@ -376,6 +390,10 @@ void Pass::Record65() {
   soma_.Add(static_cast<int32_t>(ValueOf(Mid(row_, 31, 6))), row_[56], static_cast<int64_t>(DigitsValue(v)));
 }
 
+int Pass::ComparePrevious(size_t start, size_t len) const {
+  return CompareMid(row_, prev_.Text(), diff_, start, len);
+}
+
 bool Pass::PeriodP1P2(std::string_view period) {
   // The period with the day 01 added.
   char date[8] = {' ', ' ', ' ', ' ', ' ', ' ', '0', '1'};
@@ -398,7 +416,6 @@ bool Pass::PeriodP1P2(std::string_view period) {
 void Pass::Record66() {
   Count(kT66);
   if (rowLength_ != 126) return Critique(1, 0);
-  std::string_view prev = prev_.Text();
   const int pt = prev_.Type();
   std::string_view period = Mid(row_, 31, 6);
   uint64_t credito = ValueOf(Mid(row_, 37, 18));
@@ -419,19 +436,19 @@ void Pass::Record66() {
   if (pt == kT11) {
     if (credito != 0 || debito != 0) Critique(18, 40);
   } else if (pt == kT65) {
-    if (Mid(row_, 3, 14) != Mid(prev, 3, 14)) {
+    if (ComparePrevious(3, 14) != 0) {
       Critique(19, 0);
       skip_ = true;
     } else {
       periodCheck();
     }
   } else if (pt == kT66) {
-    int c = CompareText(Mid(row_, 3, 14), Mid(prev, 3, 14));
+    int c = ComparePrevious(3, 14);
     if (c < 0) {
       Critique(24, 0);
       skip_ = true;
     } else if (c == 0) {
-      int p = CompareText(period, Mid(prev, 31, 6));
+      int p = ComparePrevious(31, 6);
       if (p == 0) {
         Critique(25, 40);
         skip_ = true;

@@ -33,8 +33,13 @@ class SomaPeriodo {
   const std::vector<tSomaPeriodo>& Entries() const { return entries_; }
 
  private:
+  // A group rarely has more than a handful of periods: those are found by
+  // a scan; the index is built only for a group that outgrows it.
+  static constexpr size_t kScanLimit = 16;
+  size_t Find(int32_t periodo) const;  // entries_.size() when absent
+
   std::vector<tSomaPeriodo> entries_;
-  std::unordered_map<int32_t, size_t> index_;
+  std::unordered_map<int32_t, size_t> index_;  // empty while a scan will do
   size_t last_ = 0;
 };
 

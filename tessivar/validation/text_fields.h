@@ -183,6 +183,39 @@ inline int CompareText(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+// The index of the first byte where a and b differ; the shorter length when
+// one begins the other. Eight bytes at a time: every detail line is
+// compared with the one before it, and lines of one group share their first
+// thirty bytes or so.
+inline size_t FirstDifference(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const uint64_t x = detail::Load8(a.data() + k) ^ detail::Load8(b.data() + k);
+    if (x != 0) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x);
+      return k + static_cast<size_t>(bit / 8);
+    }
+  }
+  for (; k < n; ++k)
+    if (a[k] != b[k]) return k;
+  return n;
+}
+
+// CompareText(Mid(a, start, len), Mid(b, start, len)) given diff, the
+// FirstDifference of a and b: several fields of one pair of lines are
+// compared, and the one scan answers them all.
+inline int CompareMid(std::string_view a, std::string_view b, size_t diff, size_t start, size_t len) {
+  const size_t lo = start == 0 ? 0 : start - 1;
+  if (start == 0 || diff < lo) return CompareText(Mid(a, start, len), Mid(b, start, len));
+  // Both fields agree up to diff; each ends where its line or the field ends.
+  auto fieldEnd = [&](size_t size) { return size < lo ? lo : (size - lo > len ? lo + len : size); };
+  const size_t endA = fieldEnd(a.size()), endB = fieldEnd(b.size());
+  if (diff < (endA < endB ? endA : endB))
+    return static_cast<unsigned char>(a[diff]) < static_cast<unsigned char>(b[diff]) ? -1 : 1;
+  return endA == endB ? 0 : (endA < endB ? -1 : 1);
+}
+
 inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Rounds to the nearest whole number, a half to the even neighbour.

@@ -67,6 +67,28 @@ TEST(LineClasses, AnswerAsTheTextHelpersDo) {
   }
 }
 
+// Pairs of lines like a detail line and the one before it: a shared head,
+// then any bytes (high ones included, which compare as unsigned), of
+// lengths around the fields' ends.
+TEST(FirstDifference, AnswersFieldComparisonsAsCompareTextDoes) {
+  std::mt19937 rng(777);
+  for (int round = 0; round < 20000; ++round) {
+    std::string a = RandomRow(rng, rng() % 3 ? 126 : rng() % 70);
+    std::string b = a.substr(0, rng() % (a.size() + 1));
+    while (b.size() < 126 && rng() % 40 != 0) b += static_cast<char>(rng() % 3 ? '0' + rng() % 10 : rng() % 256);
+    if (rng() % 2) std::swap(a, b);
+    const size_t diff = validation::FirstDifference(a, b);
+    size_t plain = 0;
+    while (plain < a.size() && plain < b.size() && a[plain] == b[plain]) ++plain;
+    ASSERT_EQ(diff, plain) << a << "|" << b;
+    for (auto [start, len] : {std::pair<size_t, size_t>{3, 28}, {3, 14}, {31, 26}, {31, 6}, {0, 5}, {1, 2}}) {
+      ASSERT_EQ(validation::CompareMid(a, b, diff, start, len),
+                validation::CompareText(validation::Mid(a, start, len), validation::Mid(b, start, len)))
+          << "\"" << a << "\" \"" << b << "\" " << start << "+" << len;
+    }
+  }
+}
+
 TEST(DigitsValue, ReadsEveryLengthUpToNineteenDigits) {
   std::mt19937_64 rng(7);
   for (size_t n = 0; n <= 19; ++n) {

@@ -233,3 +233,36 @@ TEST_F(ValidationTest, HeaderCheckIsNotHiddenByAnEarlierInterruptedRun) {
 
 }  // namespace
 }  // namespace tessivar::testing
+
+namespace tessivar::testing {
+namespace {
+
+// A group with many periods, visited out of order, keeps one entry per
+// period in the order first seen, however its entries are looked up.
+TEST(PeriodTable, ManyPeriodsKeepTheirOwnSums) {
+  validation::SomaPeriodo t;
+  for (int round = 0; round < 2; ++round) {
+    t.Reset();
+    for (int k = 0; k < 40; ++k) {
+      const int32_t p = 202001 + (k * 7) % 40;  // every period once, then again below
+      t.Add(p, '1', p);
+      t.Add(p, '2', 1);
+      t.Add(p, 'X', 1000);  // neither nature: creates nothing more
+    }
+    for (int k = 0; k < 40; ++k) t.Add(202001 + k, '1', 1);
+    ASSERT_EQ(t.Entries().size(), 40u);
+    EXPECT_EQ(t.Entries()[1].Periodo, 202008);
+    for (int k = 0; k < 40; k += 3) {
+      const int32_t p = 202001 + k;
+      EXPECT_EQ(t.GetSum(p, 1), p + 1) << p;
+      EXPECT_EQ(t.GetSum(p, 0), 1) << p;
+    }
+    EXPECT_EQ(t.GetSum(202000, 1), -1);
+    int used = 0;
+    for (const auto& e : t.Entries()) used += e.Usado;
+    EXPECT_EQ(used, 14);
+  }
+}
+
+}  // namespace
+}  // namespace tessivar::testing
