@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "foundation/failure.h"
 #include "foundation/text_encoding.h"
@@ -37,26 +39,68 @@ std::string ExportCritiqueLine(const validation::ValidationSession& s, int32_t i
 }
 
 namespace {
-// The record type bytes come from the data file and stay as they are; the
-// rest is program text.
-std::string LineBytes(const validation::ValidationSession& s, int32_t i) {
-  const validation::tCritica& c = s.critiques[i];
-  std::string utf8 = ExportCritiqueLine(s, i);
-  size_t tab = utf8.find('\t');
-  std::string out = ToWindows1252(utf8.substr(0, tab + 1));
-  out.append(c.TR, 2);
-  out += ToWindows1252(utf8.substr(tab + 3));
-  return out;
-}
+
+// Builds critique lines in Windows-1252. The program's texts (field names,
+// message texts, kinds) are converted once per export and then only copied;
+// the record type bytes come from the data file and stay as they are.
+class LineEncoder {
+ public:
+  explicit LineEncoder(const validation::ValidationSession& s)
+      : s_(s), messages_(s.tables.gaMensagens.size()), done_(s.tables.gaMensagens.size(), false) {
+    for (size_t k = 0; k < fields_.size(); ++k) {
+      const std::string& campo = s.tables.gaCamposTR[k].Campo;
+      if (!campo.empty()) fields_[k] = ToWindows1252(campo) + ": ";
+    }
+  }
+
+  // The line of critique i with its CR LF, in `line` (reused from call to call).
+  void Encode(int32_t i, std::string& line) {
+    const validation::tCritica& c = s_.critiques[i];
+    char number[16];
+    int n = std::snprintf(number, sizeof number, "%d", static_cast<int>(c.Registro));
+    line.assign(number, static_cast<size_t>(n));
+    line += '\t';
+    line.append(c.TR, 2);
+    line += '\t';
+    line += c.Tipo == 1 ? advertencia_ : rejeicao_;
+    line += '\t';
+    if (c.Indice != 0 && c.Indice < fields_.size()) line += fields_[c.Indice];
+    line += MessageBytes(c.Descricao);
+    line += "\r\n";
+  }
+
+ private:
+  const std::string& MessageBytes(int32_t number) {
+    if (number < 0 || static_cast<size_t>(number) >= messages_.size()) return empty_;
+    size_t k = static_cast<size_t>(number);
+    if (!done_[k]) {
+      messages_[k] = ToWindows1252(s_.tables.gaMensagens[k]);
+      done_[k] = true;
+    }
+    return messages_[k];
+  }
+
+  const validation::ValidationSession& s_;
+  std::array<std::string, validation::kLayoutEntries + 1> fields_{};
+  std::vector<std::string> messages_;
+  std::vector<bool> done_;
+  const std::string advertencia_ = ToWindows1252("Advertência");
+  const std::string rejeicao_ = ToWindows1252("Rejeição");
+  const std::string empty_;
+};
+
 }  // namespace
 
 bool WriteCritiqueExport(std::ostream& out, const validation::ValidationSession& s, const LocalDateTime& when,
                          const ExportTick& tick) {
   out << ToWindows1252(ExportTitleLine(s.file.gsArquivoAtual, when)) << "\r\n";
   out << ToWindows1252(ExportHeadLine()) << "\r\n";
+  LineEncoder encoder(s);
+  std::string line;
   int32_t n = s.critiques.GetQtdCriticas();
   for (int32_t i = 1; i <= n; ++i) {
-    out << LineBytes(s, i) << "\r\n";
+    encoder.Encode(i, line);
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
     if (i % 250 == 0 && tick && !tick(i, n)) return false;
   }
   return true;
