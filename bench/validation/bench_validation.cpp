@@ -150,8 +150,8 @@ const std::string& ValidFile(long lines) {
   return it->second;
 }
 
-void BM_WcFloor(benchmark::State& state) {
-  const std::string& path = ValidFile(state.range(0));
+// The floor: "wc -l" on the same file, remembered for the ratio.
+void MeasureWc(benchmark::State& state, const std::string& path) {
   double total = 0;
   for (auto _ : state) {
     ChildRun r = Spawn({"wc", "-l", path});
@@ -160,6 +160,8 @@ void BM_WcFloor(benchmark::State& state) {
   }
   gWcSeconds[path] = total / static_cast<double>(state.iterations());
 }
+
+void BM_WcFloor(benchmark::State& state) { MeasureWc(state, ValidFile(state.range(0))); }
 
 void Check(benchmark::State& state, const std::string& path, int expectedStatus, const std::string& floorPath) {
   double total = 0;
@@ -187,13 +189,7 @@ void BM_CheckValid(benchmark::State& state) {
 
 void BM_WcRejectedFloor(benchmark::State& state) {
   if (gRejected.empty()) gRejected = WriteRejectedFile();
-  double total = 0;
-  for (auto _ : state) {
-    ChildRun r = Spawn({"wc", "-l", gRejected});
-    state.SetIterationTime(r.seconds);
-    total += r.seconds;
-  }
-  gWcSeconds[gRejected] = total / static_cast<double>(state.iterations());
+  MeasureWc(state, gRejected);
 }
 
 void BM_CheckRejected40k(benchmark::State& state) {

@@ -497,8 +497,7 @@ TEST_F(MediumTest, MemberMatchesByWholeOrBaseNameOnly) {
   const std::string path = Write(fixtures::Assemble(m));
   char buf[64];
   int32_t size;
-  for (const char* wanted : {"alvo.txt", "pasta/sub/alvo.txt"}) {
-    SCOPED_TRACE(wanted);
+  auto extract = [&](const char* wanted) {
     Call call;
     call.medium = path;
     call.member = wanted;
@@ -506,19 +505,18 @@ TEST_F(MediumTest, MemberMatchesByWholeOrBaseNameOnly) {
     call.dest = buf;
     size = sizeof buf;
     call.destSize = &size;
-    ASSERT_EQ(call.Run(), 0) << call.msg;
+    int32_t result = call.Run();
+    return std::make_pair(result, std::string(call.msg));
+  };
+  for (const char* wanted : {"alvo.txt", "pasta/sub/alvo.txt"}) {
+    SCOPED_TRACE(wanted);
+    auto [result, msg] = extract(wanted);
+    ASSERT_EQ(result, 0) << msg;
     EXPECT_STREQ(buf, "in a folder");
   }
   for (const char* wanted : {"lvo.txt", "alvo", "sub/alvo.txt"}) {
     SCOPED_TRACE(wanted);
-    Call call;
-    call.medium = path;
-    call.member = wanted;
-    call.senha = "segredo";
-    call.dest = buf;
-    size = sizeof buf;
-    call.destSize = &size;
-    EXPECT_EQ(call.Run(), 1);
+    EXPECT_EQ(extract(wanted).first, 1);
   }
 }
 
