@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build g++ clang libclang-rt-14-dev binutils
+  build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev binutils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libzip-dev zlib1g-dev libssl-dev zip unzip
   qt6-base-dev libgl-dev
