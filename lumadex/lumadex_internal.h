@@ -28,8 +28,6 @@ const char* VersaoProduto();
 // ---- shared by the utility exports and the media exports ---------------------
 // Bytes assumed for a version text buffer.
 inline constexpr std::size_t kTamanhoVersao = 100;
-// UTF-8 text to Windows-1252 bytes ("?" for what the code page lacks).
-std::string ParaWindows1252(const char* utf8);
 // Next field of a text split at any of `separadores` (NULL: go on with the
 // previous text); empty fields are kept. Library-wide position: one caller at a time.
 char* SepararCampo(char* texto, const char* separadores);

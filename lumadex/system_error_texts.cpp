@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/text_encoding.h"
 #include "lumadex_internal.h"
 
 namespace lumadex {
@@ -133,7 +134,7 @@ constexpr Entrada kSoLinux[] = {
 std::string Texto(int numero, const char* descricao) {
   char cabeca[32];
   std::snprintf(cabeca, sizeof cabeca, "Erro %03d: ", numero);
-  return std::string(cabeca) + (descricao != nullptr ? ParaWindows1252(descricao) : std::string());
+  return std::string(cabeca) + (descricao != nullptr ? tessivar::ToWindows1252(descricao) : std::string());
 }
 
 constexpr int kNumerosFixos = 256;

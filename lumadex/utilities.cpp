@@ -94,24 +94,4 @@ int VerificarVersao(const char* a, const char* b) {
 
 const char* VersaoProduto() { return "2.0.0"; }
 
-// Code points up to U+00FF are the same bytes in Windows-1252; the texts of
-// the library need no more.
-std::string ParaWindows1252(const char* utf8) {
-  std::string saida;
-  if (utf8 == nullptr) return saida;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0; ++p) {
-    if (*p < 0x80) {
-      saida.push_back(static_cast<char>(*p));
-    } else if ((*p & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) {
-      unsigned ponto = ((*p & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-      saida.push_back(ponto <= 0xFF ? static_cast<char>(ponto) : '?');
-      ++p;
-    } else {
-      saida.push_back('?');
-      while ((p[1] & 0xC0) == 0x80) ++p;  // the rest of a longer sequence
-    }
-  }
-  return saida;
-}
-
 }  // namespace lumadex

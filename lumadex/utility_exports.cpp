@@ -26,6 +26,7 @@
 #include <string>
 
 #include "lumadex.h"
+#include "foundation/text_encoding.h"
 #include "lumadex_internal.h"
 
 namespace lumadex {
@@ -77,7 +78,7 @@ void Esvaziar(char* texto) {
 const char* OuVazio(const char* texto) { return texto != nullptr ? texto : ""; }
 
 // The operating system's text for its last error.
-std::string TextoDoSistema(int errnum) { return ParaWindows1252(std::strerror(errnum)); }
+std::string TextoDoSistema(int errnum) { return tessivar::ToWindows1252(std::strerror(errnum)); }
 
 // The host program's full file name, or "" when it cannot be had.
 std::string NomeDoPrograma() {
@@ -538,7 +539,7 @@ extern "C" LUMADEX_API int32_t _InformacoesAdicionais(char* usuario, char* compu
            TextoDoSistema(erro).c_str());
     return -1;
   }
-  std::string nomeSistema = ParaWindows1252(ValorDeOsRelease("PRETTY_NAME").c_str());
+  std::string nomeSistema = tessivar::ToWindows1252(ValorDeOsRelease("PRETTY_NAME"));
   std::string nucleo = std::string(u.sysname) + " " + u.release + " " + u.machine;
   std::string textoSistema = nomeSistema.empty() ? nucleo : nomeSistema + " (" + nucleo + ")";
   GravarLog(3, "  Sistema Operacional: %s\n", textoSistema.c_str());

@@ -99,32 +99,35 @@ bool PreValida(ValidationSession& s) {
     reader.Open(file.gsArquivoAtual);
 
     step = 30;
+    // Lines 1 and 2 must be a record 10 and a record 11 of 126 characters.
+    struct HeaderLine {
+      const char* type;
+      const char* typeTitle;
+      const char* typeText;
+      const char* sizeTitle;
+      const char* sizeText;
+    };
+    static const HeaderLine kHeader[2] = {
+        {"10", "TR10 Inválido", "A primeira linha do arquivo deve conter um registro tipo 10!", "Registro Tipo 10",
+         "Registro com tamanho inválido\r\nO Registro tipo 10 deve conter 126 bytes"},
+        {"11", "TR11 Inválido", "A segunda linha do arquivo deve conter um registro tipo 11!", "Registro Tipo 11",
+         "Registro com tamanho inválido\r\nO Registro tipo 11 deve conter 126 bytes"},
+    };
     TextLine line;
     int n = 0;
     while (n < 2 && reader.Next(line)) {
-      ++n;
-      std::string_view type = Mid(line.text, 1, 2);
+      const HeaderLine& h = kHeader[n++];
+      if (Mid(line.text, 1, 2) != h.type) {
+        message(PromptIcon::Critical, h.typeTitle, h.typeText);
+        return false;
+      }
+      if (line.length != 126) {
+        message(PromptIcon::Critical, h.sizeTitle, h.sizeText);
+        return false;
+      }
       if (n == 1) {
-        if (type != "10") {
-          message(PromptIcon::Critical, "TR10 Inválido", "A primeira linha do arquivo deve conter um registro tipo 10!");
-          return false;
-        }
-        if (line.length != 126) {
-          message(PromptIcon::Critical, "Registro Tipo 10",
-                  "Registro com tamanho inválido\r\nO Registro tipo 10 deve conter 126 bytes");
-          return false;
-        }
         file.gtRegistro10.Assign(line.text);
       } else {
-        if (type != "11") {
-          message(PromptIcon::Critical, "TR11 Inválido", "A segunda linha do arquivo deve conter um registro tipo 11!");
-          return false;
-        }
-        if (line.length != 126) {
-          message(PromptIcon::Critical, "Registro Tipo 11",
-                  "Registro com tamanho inválido\r\nO Registro tipo 11 deve conter 126 bytes");
-          return false;
-        }
         file.gtRegistro11.Assign(line.text);
       }
     }
