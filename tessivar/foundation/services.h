@@ -6,6 +6,7 @@
 // tests) through ScopedServices.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tessivar {
 
@@ -82,6 +83,39 @@ class ProgramEndService {
   [[noreturn]] virtual void End(int exitCode) = 0;
 };
 
+// ---- folder and file dialogs ---------------------------------------------
+// One choice of a file type: what the user reads and the name pattern, as
+// in {"Arquivos Texto", "*.txt"}.
+struct FileFilter {
+  std::string description;
+  std::string pattern;
+  bool operator==(const FileFilter&) const = default;
+};
+
+class FileDialogService {
+ public:
+  virtual ~FileDialogService() = default;
+  // Each returns the chosen full path (UTF-8), or "" when the user cancels.
+  // The first filter is the one selected; an empty start folder proposes none.
+  virtual std::string ChooseFolder(const std::string& title) = 0;
+  virtual std::string ChooseFileToOpen(const std::string& title, const std::vector<FileFilter>& filters,
+                                       const std::string& startFolder) = 0;
+  // The platform's overwrite question stays on.
+  virtual std::string ChooseFileToSave(const std::string& title, const std::vector<FileFilter>& filters) = 0;
+};
+
+// ---- starting other programs ----------------------------------------------
+class ProcessService {
+ public:
+  virtual ~ProcessService() = default;
+  // Starts a program with an argument list (never through a shell) and does
+  // not wait for it. False when it could not be started.
+  virtual bool Start(const std::string& program, const std::vector<std::string>& arguments) = 0;
+  // Opens a file with the desktop's default program for its type (the text
+  // editor for a plain text file). False when nothing could open it.
+  virtual bool OpenWithDesktop(const std::string& path) = 0;
+};
+
 // ---- the installed services -----------------------------------------------
 struct Services {
   PromptService* prompts = nullptr;
@@ -89,6 +123,8 @@ struct Services {
   YieldService* yield = nullptr;
   ProgressSink* mainProgress = nullptr;  // the main window's bar (pbrMain)
   ProgramEndService* programEnd = nullptr;
+  FileDialogService* fileDialogs = nullptr;
+  ProcessService* processes = nullptr;
 };
 
 // The services in force. Every member is non-null: production defaults are
@@ -107,6 +143,10 @@ class ScopedServices {
  private:
   Services saved_;
 };
+
+// Starts a program detached from this one, with fork and exec: true when
+// the program was found and started.
+bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments);
 
 // Shorthands.
 inline PromptAnswer Prompt(PromptIcon icon, const std::string& title, const std::string& text,
