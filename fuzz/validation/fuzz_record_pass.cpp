@@ -12,6 +12,7 @@
 
 #include "foundation/program_folder.h"
 #include "foundation/services.h"
+#include "service_fakes.h"
 #include "mainwindow/header_prevalidation.h"
 #include "validation/validation_run.h"
 
@@ -19,37 +20,8 @@ namespace {
 
 using namespace tessivar;
 
-class DefaultPrompts final : public PromptService {
- public:
-  PromptAnswer Ask(PromptIcon, const std::string&, const std::string&, PromptButtons buttons) override {
-    return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Yes;
-  }
-};
-class FixedClock final : public ClockService {
- public:
-  LocalDateTime Now() override { return {2026, 12, 12, 10, 0, 0, 0}; }
-  void Randomize() override {}
-  double Random() override { return 0.5; }
-  void SleepMilliseconds(int) override {}
-};
-class NoYield final : public YieldService {
- public:
-  bool InputPending() override { return false; }
-  void Yield() override {}
-};
-struct Ended {};
-class ThrowingEnd final : public ProgramEndService {
- public:
-  [[noreturn]] void End(int) override { throw Ended{}; }
-};
-
 struct Harness {
-  DefaultPrompts prompts;
-  FixedClock clock;
-  NoYield yield;
-  StoredProgress progress;
-  ThrowingEnd end;
-  std::unique_ptr<ScopedServices> scoped;
+  testing::FakeServices fakes;
   std::string folder, file;
   validation::ValidationSession session;
 
@@ -61,7 +33,7 @@ struct Harness {
     std::filesystem::copy_file(bin + "/libDllInscE32.so", folder + "/libDllInscE32.so", ec);
     SetProgramFolder(folder);
     file = folder + "/data.txt";
-    scoped = std::make_unique<ScopedServices>(Services{&prompts, &clock, &yield, &progress, &end});
+    fakes.prompts.answerDefault = true;
   }
 };
 
@@ -79,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ::close(fd);
   try {
     validation::ArquivoValido(h.session, h.file, &mainwindow::PreValida);
-  } catch (const Ended&) {
+  } catch (const testing::ProgramEnded&) {
   }
   return 0;
 }

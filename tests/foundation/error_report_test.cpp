@@ -79,7 +79,9 @@ class LogCheckingPrompts final : public PromptService {
 TEST(ErrorReport, ShowsThenLogsThenEnds) {
   FakeEnvironment env;
   LogCheckingPrompts prompts;
-  ScopedServices scoped(Services{&prompts, nullptr, nullptr, nullptr, nullptr});
+  Services only;
+  only.prompts = &prompts;
+  ScopedServices scoped(only);
   env.clock.now = {2026, 1, 2, 23, 59, 7, 0};
 
   EXPECT_THROW(ReportError("Tessivar", "modMain", "CheckCPF", "", "Value=-2345678909", 13, "Type mismatch", "Tessivar",

@@ -12,28 +12,18 @@
 
 namespace tessivar::testing {
 
-PromptAnswer FakePrompts::Ask(PromptIcon icon, const std::string& title, const std::string& text,
-                              PromptButtons buttons) {
-  shown.push_back({icon, title, text, buttons});
-  if (!script_.empty()) {
-    PromptAnswer a = script_.front();
-    script_.pop_front();
-    return a;
-  }
-  if (!answerDefault) ADD_FAILURE() << "unscripted prompt: " << title << ": " << text;
-  return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Yes;
-}
-
 FakeEnvironment::FakeEnvironment() {
   char tmpl[] = "/tmp/tessivar-test-XXXXXX";
   folder_ = mkdtemp(tmpl);
   savedProgramFolder_ = ProgramFolder();
   SetProgramFolder(folder_);
-  scoped_ = new ScopedServices(Services{&prompts, &clock, &yield, &progress, &programEnd});
+  prompts.onUnscripted = [](const ShownPrompt& p) { ADD_FAILURE() << "unscripted prompt: " << p.title << ": " << p.text; };
+  dialogs.onUnscripted = [](const ShownDialog& d) { ADD_FAILURE() << "unscripted dialog: " << d.title; };
 }
 
 FakeEnvironment::~FakeEnvironment() {
-  delete scoped_;
+  EXPECT_EQ(prompts.Unconsumed(), 0u) << "scripted prompt answers never asked for";
+  EXPECT_EQ(dialogs.Unconsumed(), 0u) << "scripted dialog answers never asked for";
   SetProgramFolder(savedProgramFolder_);
   std::error_code ec;
   std::filesystem::remove_all(folder_, ec);

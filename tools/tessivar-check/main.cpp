@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/services.h"
+#include "service_fakes.h"
 #include "mainwindow/header_prevalidation.h"
 #include "reports/critique_export.h"
 #include "validation/validation_run.h"
@@ -36,62 +37,17 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
-class StderrPrompts final : public PromptService {
- public:
-  PromptAnswer Ask(PromptIcon, const std::string& title, const std::string& text, PromptButtons buttons) override {
-    std::fprintf(stderr, "PROMPT\t%s\t%s\n", OneLine(title).c_str(), OneLine(text).c_str());
-    std::fflush(stderr);
-    return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Yes;
-  }
-};
-
-// The real clock, with the date replaced when --today is given.
-class CheckClock final : public ClockService {
- public:
-  explicit CheckClock(ClockService& real) : real_(real) {}
-  LocalDateTime Now() override {
-    LocalDateTime now = real_.Now();
-    if (year_ > 0) {
-      now.year = year_;
-      now.month = month_;
-      now.day = day_;
-    }
-    return now;
-  }
-  void Randomize() override { real_.Randomize(); }
-  double Random() override { return real_.Random(); }
-  void SleepMilliseconds(int ms) override { real_.SleepMilliseconds(ms); }
-  bool SetToday(const std::string& text) {
-    int y = 0, m = 0, d = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
-    if (y < 100 || m < 1 || m > 12 || d < 1 || d > 31) return false;
-    year_ = y;
-    month_ = m;
-    day_ = d;
-    return true;
-  }
-
- private:
-  ClockService& real_;
-  int year_ = 0, month_ = 0, day_ = 0;
-};
-
-class NoYield final : public YieldService {
- public:
-  bool InputPending() override { return false; }
-  void Yield() override {}
-};
-
-class FlushAndExit final : public ProgramEndService {
- public:
-  [[noreturn]] void End(int) override {
-    std::fflush(stdout);
-    std::cout.flush();
-    std::fflush(stderr);
-    std::_Exit(3);
-  }
-};
+// The date given with --today, or today; "YYYY-MM-DD".
+bool ParseToday(const std::string& text, LocalDateTime& now) {
+  int y = 0, m = 0, d = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
+  if (y < 100 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+  now.year = y;
+  now.month = m;
+  now.day = d;
+  return true;
+}
 
 int Usage() {
   std::fprintf(stderr, "usage: tessivar-check [--today YYYY-MM-DD] FILE\n");
@@ -102,11 +58,11 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string path;
-  CheckClock clock(*CurrentServices().clock);
+  LocalDateTime now = Now();
   for (int k = 1; k < argc; ++k) {
     std::string a = argv[k];
     if (a == "--today") {
-      if (k + 1 >= argc || !clock.SetToday(argv[++k])) return Usage();
+      if (k + 1 >= argc || !ParseToday(argv[++k], now)) return Usage();
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       return Usage();
     } else if (path.empty()) {
@@ -117,18 +73,29 @@ int main(int argc, char** argv) {
   }
   if (path.empty()) return Usage();
 
-  StderrPrompts prompts;
-  NoYield yield;
-  StoredProgress progress;
-  FlushAndExit programEnd;
-  ScopedServices scoped(Services{&prompts, &clock, &yield, &progress, &programEnd});
+  // Prompts go to stderr and take their default button; the program's end
+  // arrives as an exception.
+  testing::FakeServices fakes;
+  fakes.clock.now = now;
+  fakes.prompts.answerDefault = true;
+  fakes.prompts.onShown = [](const testing::ShownPrompt& p) {
+    std::fprintf(stderr, "PROMPT\t%s\t%s\n", OneLine(p.title).c_str(), OneLine(p.text).c_str());
+    std::fflush(stderr);
+  };
 
   auto session = std::make_unique<validation::ValidationSession>();
-  bool accepted = validation::ArquivoValido(*session, path, &mainwindow::PreValida);
+  bool accepted = false;
+  try {
+    accepted = validation::ArquivoValido(*session, path, &mainwindow::PreValida);
+  } catch (const testing::ProgramEnded&) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return 3;
+  }
 
   std::ios::sync_with_stdio(false);
   session->file.gsArquivoAtual = path;
-  reports::WriteCritiqueExport(std::cout, *session, clock.Now());
+  reports::WriteCritiqueExport(std::cout, *session, fakes.clock.Now());
   std::cout.flush();
 
   std::string resumo = "RESUMO";

@@ -1,0 +1,73 @@
+#pragma once
+// The program's services on the desktop: message boxes, file dialogs,
+// starting programs and yielding to the event loop. This folder is the only
+// place that shows a message box or a file dialog, starts a program or runs
+// the event loop by hand.
+#include <QWidget>
+#include <QPointer>
+#include <memory>
+
+#include "foundation/services.h"
+
+namespace tessivar::gui {
+
+class QtPrompts final : public PromptService {
+ public:
+  PromptAnswer Ask(PromptIcon icon, const std::string& title, const std::string& text,
+                   PromptButtons buttons) override;
+};
+
+class QtFileDialogs final : public FileDialogService {
+ public:
+  std::string ChooseFolder(const std::string& title) override;
+  std::string ChooseFileToOpen(const std::string& title, const std::vector<FileFilter>& filters,
+                               const std::string& startFolder) override;
+  std::string ChooseFileToSave(const std::string& title, const std::vector<FileFilter>& filters) override;
+};
+
+class QtProcesses final : public ProcessService {
+ public:
+  bool Start(const std::string& program, const std::vector<std::string>& arguments) override;
+  bool OpenWithDesktop(const std::string& path) override;
+};
+
+// Lets the event loop run. Input counts as pending once a short while has
+// passed since the last yield, so long loops stay responsive without
+// spending their time in the event loop.
+class QtYield final : public YieldService {
+ public:
+  bool InputPending() override;
+  void Yield() override;
+
+ private:
+  qint64 lastYield_ = 0;
+};
+
+// The window that owns the dialogs and message boxes: the main window.
+void SetDialogOwner(QWidget* owner);
+QWidget* DialogOwner();
+
+// Installs the desktop services for the life of the object.
+class DesktopServices {
+ public:
+  DesktopServices();
+  ~DesktopServices();
+  DesktopServices(const DesktopServices&) = delete;
+  DesktopServices& operator=(const DesktopServices&) = delete;
+
+ private:
+  QtPrompts prompts_;
+  QtFileDialogs dialogs_;
+  QtProcesses processes_;
+  QtYield yield_;
+  std::unique_ptr<ScopedServices> scoped_;
+};
+
+// UTF-8 texts of the core as Qt texts, and back.
+inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline std::string S(const QString& s) {
+  QByteArray b = s.toUtf8();
+  return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+}  // namespace tessivar::gui
