@@ -77,11 +77,10 @@ std::array<std::string, 13> Record10Labels(std::string_view r) {
 }
 
 bool PreValida(ValidationSession& s) {
-  validation::ValidationObserver& ui = s.Observer();
   validation::CritiqueList& crit = s.critiques;
   validation::CurrentFile& file = s.file;
   auto message = [&](PromptIcon icon, const std::string& title, const std::string& text) {
-    ui.RestoreFromTray();
+    s.MainWindow().RestoreFromTray();
     Prompt(icon, title, text);
   };
   int step = 10;
@@ -138,7 +137,7 @@ bool PreValida(ValidationSession& s) {
 
     step = 50;
     std::array<std::string, 13> labels = Record10Labels(file.gtRegistro10.Line());
-    ui.ShowRecord10(labels);
+    s.MainWindow().ShowRecord10(labels);
 
     step = 60;
     struct stat st{};
@@ -153,13 +152,13 @@ bool PreValida(ValidationSession& s) {
       message(PromptIcon::Critical, "TR10/TR11 Inválido",
               "Registro Tipo 10 e/ou Tipo 11 com problema! A validação não pôde prosseguir. Verifique as "
               "inconsistências e processe o arquivo novamente!");
-      ui.VerificaOpcao();
-      ui.SetVerdict("ARQUIVO REJEITADO", "");
+      s.MainWindow().VerificaOpcao();
+      s.MainWindow().SetVerdict("ARQUIVO REJEITADO", "");
       crit.Lidos(0) = 1;
       crit.Lidos(1) = 1;
       crit.CalculaResumo();
-      ui.MontaResultado();
-      ui.ShowTab(3);
+      s.MainWindow().MontaResultado();
+      s.MainWindow().ShowTab(validation::MainTab::Criticas);
       return false;
     }
 
@@ -201,7 +200,7 @@ bool PreValida(ValidationSession& s) {
 
     step = 100;
     if (!rejected) return true;
-    ui.SetVerdict("ARQUIVO REJEITADO", "ARQUIVO REJEITADO");
+    s.MainWindow().SetVerdict("ARQUIVO REJEITADO", "ARQUIVO REJEITADO");
     crit.Lidos(0) = 1;
     crit.Lidos(1) = 1;
     if (third == 65) crit.Lidos(2) = 1;

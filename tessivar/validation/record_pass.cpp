@@ -176,14 +176,14 @@ class Pass {
 
 void Pass::Progress(bool bar) {
   int32_t total = s_.lTotalLinhas;
-  s_.Observer().SetLineCounter(FormatThousands(i_) + " de " + FormatThousands(total));
+  s_.RunWindow().SetLineCounter(FormatThousands(i_) + " de " + FormatThousands(total));
   if (!bar) return;
   int percent = 100;
   if (total > 0) {
     int64_t p = RoundHalfEven(static_cast<double>(i_) / total * 100.0);
     percent = p > 100 ? 100 : static_cast<int>(p);
   }
-  s_.Observer().SetLineProgress(percent);
+  s_.RunWindow().SetLineProgress(percent);
 }
 
 void Pass::Run(const std::string& path) {
