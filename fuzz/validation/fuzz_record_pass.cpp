@@ -12,7 +12,6 @@
 
 #include "foundation/program_folder.h"
 #include "foundation/services.h"
-#include "mainwindow/header_prevalidation.h"
 #include "validation/validation_run.h"
 
 namespace {
@@ -78,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ::close(fd);
   try {
-    validation::ArquivoValido(h.session, h.file, &mainwindow::PreValida);
+    validation::ArquivoValido(h.session, h.file);
   } catch (const Ended&) {
   }
   return 0;

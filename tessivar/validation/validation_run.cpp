@@ -6,6 +6,7 @@
 #include "foundation/error_report.h"
 #include "foundation/row_count.h"
 #include "foundation/services.h"
+#include "validation/header_prevalidation.h"
 #include "validation/record_pass.h"
 #include "validation/text_fields.h"
 
@@ -46,7 +47,7 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
-bool ArquivoValido(ValidationSession& s, const std::string& sArqPath, HeaderPreValidation preValida) {
+bool ArquivoValido(ValidationSession& s, const std::string& sArqPath) {
   int step = 10;
   try {
     CritiqueList& crit = s.critiques;
@@ -63,7 +64,7 @@ bool ArquivoValido(ValidationSession& s, const std::string& sArqPath, HeaderPreV
     step = 30;
     s.file.gsArquivoAtual = sArqPath;
     step = 40;
-    result = preValida(s);
+    result = PreValida(s);
     if (!result) return false;
 
     step = 50;

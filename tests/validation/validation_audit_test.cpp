@@ -119,7 +119,9 @@ struct MainWindowLog : validation::MainView {
   void SetVerdict(const std::string& a, const std::string& b) override { calls.push_back("verdict " + a + "|" + b); }
   void VerificaOpcao() override { calls.push_back("VerificaOpcao"); }
   void MontaResultado() override { calls.push_back("MontaResultado"); }
-  void ShowTab(validation::MainTab t) override { calls.push_back("tab " + std::to_string(static_cast<int>(t))); }
+  void ShowTab(validation::MainTab t) override {
+    calls.push_back("tab " + std::to_string(static_cast<int>(t)));
+  }
   void RestoreFromTray() override { calls.push_back("restore"); }
 };
 
@@ -146,7 +148,7 @@ TEST_P(HeaderVerdictTest, CountersAndMainWindow) {
   MainWindowLog log;
   validation::ScopedMainView attached(*session, log);
   session->file.gsUF[0] = session->file.gsUF[1] = 'Z';
-  EXPECT_EQ(mainwindow::PreValida(*session), c.accepted);
+  EXPECT_EQ(validation::PreValida(*session), c.accepted);
   EXPECT_EQ(session->critiques.gaResumo, c.resumo);
   EXPECT_EQ(log.calls, c.calls);
   EXPECT_EQ(std::string(session->file.gsUF, 2), c.uf);
@@ -247,7 +249,7 @@ TEST_F(ValidationTest, HeaderCheckIsNotHiddenByAnEarlierInterruptedRun) {
   WriteFileBytes(path, With(R10(), 64, "03") + "\r\n" + R11().str() + "\r\n" + R65().str() + "\r\n");
   session->file.gsArquivoAtual = path;
   session->run.bInterromper = true;
-  EXPECT_FALSE(mainwindow::PreValida(*session));
+  EXPECT_FALSE(validation::PreValida(*session));
   EXPECT_EQ(RawCritiques(*session), (std::vector<Raw>{{1, "10", 36, 5}}));
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].title, "TR10/TR11 Inválido");

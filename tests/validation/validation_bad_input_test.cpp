@@ -56,7 +56,7 @@ TEST_P(HeaderTest, MessagesAndVerdict) {
   path = dir.File("h.txt");
   WriteFileBytes(path, bytes);
   session->file.gsArquivoAtual = path;
-  EXPECT_EQ(mainwindow::PreValida(*session), c.accepted);
+  EXPECT_EQ(validation::PreValida(*session), c.accepted);
   EXPECT_EQ(PromptTexts(env.prompts), c.prompts);
 }
 
@@ -107,7 +107,7 @@ TEST_F(ValidationTest, HeaderStateIsKeptForTheRun) {
     void ShowRecord10(const std::array<std::string, 13>& l) override { last = l; }
   } labels;
   validation::ScopedMainView attached(*session, labels);
-  ASSERT_TRUE(mainwindow::PreValida(*session));
+  ASSERT_TRUE(validation::PreValida(*session));
   EXPECT_EQ(std::string(session->file.gsUF, 2), "SP");
   EXPECT_EQ(session->file.gtRegistro10.Line(), std::string(R10()));
   EXPECT_EQ(session->file.gdTamanhoArquivo, 6 * 128);
@@ -192,7 +192,7 @@ TEST_F(ValidationTest, EachFileStartsClean) {
   // Pre-validating a good file drops what the last one left.
   session->file.gsArquivoAtual = dir.File("good.txt");
   WriteFileBytes(session->file.gsArquivoAtual, QemFile::Valid().Bytes());
-  EXPECT_TRUE(mainwindow::PreValida(*session));
+  EXPECT_TRUE(validation::PreValida(*session));
   EXPECT_EQ(session->critiques.GetQtdCriticas(), 0);
   for (int32_t v : session->critiques.gaResumo) EXPECT_EQ(v, 0);
 

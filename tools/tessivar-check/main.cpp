@@ -12,7 +12,6 @@
 #include <string>
 
 #include "foundation/services.h"
-#include "mainwindow/header_prevalidation.h"
 #include "reports/critique_export.h"
 #include "validation/validation_run.h"
 
@@ -124,7 +123,7 @@ int main(int argc, char** argv) {
   ScopedServices scoped(Services{&prompts, &clock, &yield, &progress, &programEnd});
 
   auto session = std::make_unique<validation::ValidationSession>();
-  bool accepted = validation::ArquivoValido(*session, path, &mainwindow::PreValida);
+  bool accepted = validation::ArquivoValido(*session, path);
 
   std::ios::sync_with_stdio(false);
   session->file.gsArquivoAtual = path;
