@@ -13,7 +13,6 @@
 #include "foundation/program_folder.h"
 #include "foundation/services.h"
 #include "service_fakes.h"
-#include "mainwindow/header_prevalidation.h"
 #include "validation/validation_run.h"
 
 namespace {
@@ -50,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ::close(fd);
   try {
-    validation::ArquivoValido(h.session, h.file, &mainwindow::PreValida);
+    validation::ArquivoValido(h.session, h.file);
   } catch (const testing::ProgramEnded&) {
   }
   return 0;

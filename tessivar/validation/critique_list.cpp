@@ -94,9 +94,10 @@ void CritiqueList::AddErr(int32_t pRegistro, int16_t pNumero, int32_t pTipo, int
 
 void CritiqueList::AcumulaTR(std::string_view pTR, int32_t pType) {
   try {
-    int t = RecordTypeIndex(pTR);
-    if (t < 0) return;
-    AddToTotal(gaResumo[static_cast<size_t>(3 * t + (pType == 1 ? 0 : 1))], 1);
+    // A stored code is exactly two characters.
+    std::optional<RecordType> t = pTR.size() == 2 ? RecordTypeOf(pTR) : std::nullopt;
+    if (!t) return;
+    AddToTotal(gaResumo[3 * SummaryIndex(*t) + (pType == 1 ? 0 : 1)], 1);
   } catch (const Failure& f) {
     ReportFailure("modDec", "AcumulaTR", "pTR=" + std::string(pTR) + "\r\npType=" + std::to_string(pType), f, 10,
                   true, true, true);

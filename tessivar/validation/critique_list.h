@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "validation/record_type.h"
+
 namespace tessivar::validation {
 
 // One critique.
@@ -55,9 +57,9 @@ class CritiqueList {
   void SetBreak();
 
   void ClearResumo() { gaResumo.fill(0); }
-  // Position of a counter: type 0..4 (10, 11, 65, 66, 90), column 0 warned,
-  // 1 rejected, 2 read.
-  int32_t& Lidos(int type) { return gaResumo[static_cast<size_t>(3 * type + 2)]; }
+  // gaResumo holds three counters per record type, at 3 * SummaryIndex:
+  // warned, rejected, read. Lidos is the "read" one.
+  int32_t& Lidos(RecordType t) { return gaResumo[3 * SummaryIndex(t) + 2]; }
 
   // Element i; an entry never filled (past those stored) reads as empty.
   const tCritica& operator[](int32_t i) const {

@@ -162,23 +162,21 @@ struct Checker {
 
 }  // namespace
 
-bool ValidaLinha(ValidationSession& s, std::string_view pRow, std::string_view pTR, int32_t pRegistro) {
+bool ValidaLinha(ValidationSession& s, std::string_view pRow, RecordType pTR, int32_t pRegistro) {
   return ValidaLinha(s, pRow, pTR, pRegistro, LineClasses(pRow));
 }
 
-bool ValidaLinha(ValidationSession& s, std::string_view pRow, std::string_view pTR, int32_t pRegistro,
+bool ValidaLinha(ValidationSession& s, std::string_view pRow, RecordType pTR, int32_t pRegistro,
                  const LineClasses& classes) {
   if (pRow.size() == 126) {
-    int t = RecordTypeIndex(pTR);
-    if (t >= 0) {
-      const CleanPlan& p = s.tables.clean[static_cast<size_t>(t)];
-      if (p.usable && PlainlyClean(s, p, pRow, classes)) return true;
-    }
+    const CleanPlan& p = s.tables.clean[SummaryIndex(pTR)];
+    if (p.usable && PlainlyClean(s, p, pRow, classes)) return true;
   }
+  const std::string_view code = RecordCode(pTR);
   bool result = true;
   try {
     EntryRange range = EntriesOf(pTR);
-    Checker c{s, pRow, pTR, pRegistro, classes};
+    Checker c{s, pRow, code, pRegistro, classes};
     for (int i = range.first; i <= range.last; ++i) {
       const FieldPlan& f = s.tables.plan[static_cast<size_t>(i)];
       if (f.soRegra) continue;
@@ -201,7 +199,7 @@ bool ValidaLinha(ValidationSession& s, std::string_view pRow, std::string_view p
     }
   } catch (const Failure& f) {
     ReportFailure("modDec", "ValidaLinha",
-                  "Value=" + FromWindows1252(pRow) + "\r\nTipo=" + FromWindows1252(pTR) + "\r\nRec=" + std::to_string(pRegistro),
+                  "Value=" + FromWindows1252(pRow) + "\r\nTipo=" + FromWindows1252(code) + "\r\nRec=" + std::to_string(pRegistro),
                   f, 0, true, true, true);
     return false;
   }

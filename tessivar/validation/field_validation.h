@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "validation/record_type.h"
 #include "validation/text_fields.h"
 #include "validation/validation_session.h"
 
@@ -10,9 +11,9 @@ namespace tessivar::validation {
 
 // Checks every field of pRow (a record of type pTR at line pRegistro) and
 // adds a critique for each failure. True when no entry of severity 2 failed.
-bool ValidaLinha(ValidationSession& s, std::string_view pRow, std::string_view pTR, int32_t pRegistro);
+bool ValidaLinha(ValidationSession& s, std::string_view pRow, RecordType pTR, int32_t pRegistro);
 // The same, for a caller that has already classed the line's bytes.
-bool ValidaLinha(ValidationSession& s, std::string_view pRow, std::string_view pTR, int32_t pRegistro,
+bool ValidaLinha(ValidationSession& s, std::string_view pRow, RecordType pTR, int32_t pRegistro,
                  const LineClasses& classes);
 
 // The outside state-registration check, bound from "libDllInscE32.so" at

@@ -2,12 +2,14 @@
 
 namespace tessivar::validation {
 
-EntryRange EntriesOf(std::string_view tr) {
-  if (tr == "10") return {1, 13};
-  if (tr == "11") return {14, 21};
-  if (tr == "65") return {22, 36};
-  if (tr == "66") return {37, 42};
-  if (tr == "90") return {43, 52};
+EntryRange EntriesOf(RecordType t) {
+  switch (t) {
+    case RecordType::R10: return {1, 13};
+    case RecordType::R11: return {14, 21};
+    case RecordType::R65: return {22, 36};
+    case RecordType::R66: return {37, 42};
+    case RecordType::R90: return {43, 52};
+  }
   return {};
 }
 
@@ -117,12 +119,11 @@ void ValidationTables::LoadTR() {
 }
 
 void ValidationTables::BuildCleanPlans() {
-  static const char* const kTypes[5] = {"10", "11", "65", "66", "90"};
-  for (int t = 0; t < 5; ++t) {
-    CleanPlan& c = clean[static_cast<size_t>(t)];
+  for (RecordType t : kRecordTypes) {
+    CleanPlan& c = clean[SummaryIndex(t)];
     c = CleanPlan{};
     c.usable = true;
-    EntryRange range = EntriesOf(kTypes[t]);
+    EntryRange range = EntriesOf(t);
     for (int i = range.first; i <= range.last; ++i) {
       const FieldPlan& f = plan[static_cast<size_t>(i)];
       const uint8_t entry = static_cast<uint8_t>(i);

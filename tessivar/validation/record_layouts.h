@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "validation/record_type.h"
 #include "validation/text_fields.h"
 
 namespace tessivar::validation {
@@ -42,12 +43,11 @@ inline constexpr const char* kOverflowNotice =
     "Foram encontrados mais de 32.766 erros no arquivo! Verifique os erros reportados e valide o "
     "arquivo novamente para ver os demais erros.";
 
-// Entry range of a record type: first and last layout entry; {0, -1} for any
-// other type.
+// Entry range of a record type: first and last layout entry.
 struct EntryRange {
   int first = 0, last = -1;
 };
-EntryRange EntriesOf(std::string_view tr);
+EntryRange EntriesOf(RecordType t);
 
 // An entry of the layout reduced to what the per-line checks read.
 struct FieldPlan {
@@ -79,16 +79,6 @@ struct CleanPlan {
   std::vector<Text> optionalText;       // left-aligned or all blank
   std::vector<uint8_t> domain, date, cnpj, fixed;  // layout entries
 };
-
-// The position of a record type among "10", "11", "65", "66" and "90" (the
-// order of the summary counters and of the per-type tables); -1 for any other.
-inline int RecordTypeIndex(std::string_view tr) {
-  if (tr.size() != 2) return -1;
-  static constexpr const char* kTypes[5] = {"10", "11", "65", "66", "90"};
-  for (int t = 0; t < 5; ++t)
-    if (tr[0] == kTypes[t][0] && tr[1] == kTypes[t][1]) return t;
-  return -1;
-}
 
 // The layout, domain and message tables. Built whole by the constructor
 // (LoadTR, LoadDomains, LoadErrTable in that order).
@@ -126,7 +116,7 @@ class ValidationTables {
   std::array<tCampoTR, kLayoutEntries + 1> gaCamposTR{};
   // gaCamposTR as the field checks read it; rebuilt by LoadTR.
   std::array<FieldPlan, kLayoutEntries + 1> plan{};
-  // By record type, in the order of RecordTypeIndex.
+  // By record type, at its SummaryIndex.
   std::array<CleanPlan, 5> clean{};
   std::array<DominioReg, kDomainValues> aDominio{};
   std::vector<std::string> gaMensagens;

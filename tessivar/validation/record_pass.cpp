@@ -62,11 +62,11 @@ int64_t SomaPeriodo::GetSum(int32_t lKey, uint8_t bType) {
   return bType != 0 ? e.Credito : e.Debito;
 }
 
-void CheckSum(ValidationSession& s, SomaPeriodo& table, int32_t lRow, std::string_view sTR) {
+void CheckSum(ValidationSession& s, SomaPeriodo& table, int32_t lRow, RecordType sTR) {
   for (const tSomaPeriodo& e : table.Entries()) {
     if (e.Usado || e.Periodo == 0) continue;
     int16_t msg = s.tables.AddErrTable("Registro tipo 66 não encontrado para o período " + std::to_string(e.Periodo));
-    s.critiques.AddErr(lRow, 0, 2, msg, sTR, "", 0);
+    s.critiques.AddErr(lRow, 0, 2, msg, RecordCode(sTR), "", 0);
   }
 }
 
@@ -76,24 +76,17 @@ int16_t LastDayOfMonth(SerialDate pDate) { return static_cast<int16_t>(LastDayOf
 
 namespace {
 
-constexpr int kT10 = 0, kT11 = 1, kT65 = 2, kT66 = 3, kT90 = 4;
+using enum RecordType;
+
 constexpr ColumnSet kAmountColumns = ColumnSet::Range(59, 13);
 constexpr ColumnSet kMunicipioColumns = ColumnSet::Range(106, 7);
 constexpr ColumnSet kIeColumns = ColumnSet::Range(17, 14);
-
-// The record type of a line from its first two characters (a short line
-// padded with blanks): kT10..kT90, or -1 for any other.
-int RecordTypeOf(char c0, char c1) {
-  if (c0 == '6') return c1 == '5' ? kT65 : c1 == '6' ? kT66 : -1;
-  if (c0 == '1') return c1 == '0' ? kT10 : c1 == '1' ? kT11 : -1;
-  return c0 == '9' && c1 == '0' ? kT90 : -1;
-}
 
 // The last line that became the previous one: its head, full length and hash.
 class PreviousLine {
  public:
   PreviousLine() : buf_(std::make_unique_for_overwrite<char[]>(LineReader::kMaxLineKept)) {}
-  void Set(const TextLine& l, int type) {
+  void Set(const TextLine& l, std::optional<RecordType> type) {
     type_ = type;
     size_ = l.text.size();
     std::memcpy(buf_.get(), l.text.data(), size_);
@@ -107,12 +100,12 @@ class PreviousLine {
     return diff == size_;
   }
   std::string_view Text() const { return {buf_.get(), size_}; }
-  // Its record type as RecordTypeOf gives it; -1 before the first line.
-  int Type() const { return type_; }
+  // Its record type; none for another type and before the first line.
+  std::optional<RecordType> Type() const { return type_; }
 
  private:
   std::unique_ptr<char[]> buf_;
-  int type_ = -1;
+  std::optional<RecordType> type_;
   size_t size_ = 0;
   uint64_t length_ = 0;
   uint64_t hash_ = 0;
@@ -133,7 +126,7 @@ class Pass {
   void Critique(int16_t message, uint8_t entry, int32_t kind = 2) {
     crit_.AddErr(i_, 0, kind, message, tr_, row_, entry);
   }
-  void Count(int type) { AddToTotal(crit_.Lidos(type), 1); }
+  void Count(RecordType type) { AddToTotal(crit_.Lidos(type), 1); }
   void Progress(bool bar = true);
 
   void Record10();
@@ -176,14 +169,14 @@ class Pass {
 
 void Pass::Progress(bool bar) {
   int32_t total = s_.lTotalLinhas;
-  s_.Observer().SetLineCounter(FormatThousands(i_) + " de " + FormatThousands(total));
+  s_.RunWindow().SetLineCounter(FormatThousands(i_) + " de " + FormatThousands(total));
   if (!bar) return;
   int percent = 100;
   if (total > 0) {
     int64_t p = RoundHalfEven(static_cast<double>(i_) / total * 100.0);
     percent = p > 100 ? 100 : static_cast<int>(p);
   }
-  s_.Observer().SetLineProgress(percent);
+  s_.RunWindow().SetLineProgress(percent);
 }
 
 void Pass::Run(const std::string& path) {
@@ -210,22 +203,25 @@ void Pass::Run(const std::string& path) {
         const char c1 = row_.size() > 1 ? row_[1] : ' ';
         trBuf_[0] = c0;
         trBuf_[1] = c1;
-        const int type = RecordTypeOf(c0, c1);
+        const std::optional<RecordType> type = RecordTypeOf(c0, c1);
         skip_ = false;
         diff_ = FirstDifference(row_, prev_.Text());
         bool same = prev_.Equals(line, diff_);
-        if (same && type != kT65) {
+        if (same && type != R65) {
           Critique(42, 0);
-          if (type >= 0) Count(type);
+          if (type) Count(*type);
         } else {
           if (same) Critique(42, 0, 1);
-          switch (type) {
-            case kT10: Record10(); break;
-            case kT11: Record11(); break;
-            case kT90: Record90(); break;
-            case kT65: Record65(); break;
-            case kT66: Record66(); break;
-            default: Critique(34, 0); break;
+          if (!type) {
+            Critique(34, 0);
+          } else {
+            switch (*type) {
+              case R10: Record10(); break;
+              case R11: Record11(); break;
+              case R90: Record90(); break;
+              case R65: Record65(); break;
+              case R66: Record66(); break;
+            }
           }
           if (!skip_) prev_.Set(line, type);
         }
@@ -238,7 +234,7 @@ void Pass::Run(const std::string& path) {
     }
     reading = false;
     Progress(false);
-    if (crit_.Lidos(kT90) == 0 && crit_.glQtdRejeicoes <= kMaxStoredRejections) {
+    if (crit_.Lidos(R90) == 0 && crit_.glQtdRejeicoes <= kMaxStoredRejections) {
       crit_.AddErr(i_, 0, 2, 35, "", "", 0);
     }
   } catch (const Failure& f) {
@@ -254,9 +250,9 @@ void Pass::Run(const std::string& path) {
 }
 
 void Pass::Record10() {
-  Count(kT10);
+  Count(R10);
   if (rowLength_ != 126) return Critique(1, 0);
-  if (crit_.Lidos(kT10) >= 2) return Critique(2, 0);
+  if (crit_.Lidos(R10) >= 2) return Critique(2, 0);
   di_ = MatchDate(Mid(row_, 108, 8), "YYYYMMDD");
   df_ = MatchDate(Mid(row_, 116, 8), "YYYYMMDD");
   int y, m, d;
@@ -278,17 +274,17 @@ void Pass::Record10() {
 }
 
 void Pass::Record11() {
-  Count(kT11);
+  Count(R11);
   if (rowLength_ != 126) return Critique(1, 0);
-  if (crit_.Lidos(kT11) >= 2) return Critique(8, 0);
+  if (crit_.Lidos(R11) >= 2) return Critique(8, 0);
   const tRegistro11& r11 = s_.file.gtRegistro11;
-  if (ValidaLinha(s_, row_, "11", i_) && IsZeroValue(FieldText(r11.Numero)) && AllBlank(FieldText(r11.Complemento)))
+  if (ValidaLinha(s_, row_, R11, i_) && IsZeroValue(FieldText(r11.Numero)) && AllBlank(FieldText(r11.Complemento)))
     Critique(9, 16);
 }
 
 void Pass::Record90() {
-  Count(kT90);
-  if (crit_.Lidos(kT90) >= 2) {
+  Count(R90);
+  if (crit_.Lidos(R90) >= 2) {
     skip_ = true;
     return Critique(27, 0);
   }
@@ -296,23 +292,23 @@ void Pass::Record90() {
     skip_ = true;
     return Critique(28, 0);
   }
-  CheckSum(s_, soma_, i_, "90");
+  CheckSum(s_, soma_, i_, R90);
   soma_.Reset();
-  if (prev_.Type() == kT65) return;
+  if (prev_.Type() == R65) return;
   if (rowLength_ != 126) {
     skip_ = true;
     return Critique(1, 0);
   }
   if (Mid(row_, 3, 14) != FieldText(r10_.CNPJ)) Critique(29, 44);
   if (Mid(row_, 17, 14) != FieldText(r10_.IE)) Critique(30, 45);
-  ValidaLinha(s_, row_, "90", i_);
-  if (ValueOf(Mid(row_, 33, 8)) != static_cast<uint64_t>(crit_.Lidos(kT65))) Critique(31, 47);
-  if (ValueOf(Mid(row_, 43, 8)) != static_cast<uint64_t>(crit_.Lidos(kT66))) Critique(32, 49);
+  ValidaLinha(s_, row_, R90, i_);
+  if (ValueOf(Mid(row_, 33, 8)) != static_cast<uint64_t>(crit_.Lidos(R65))) Critique(31, 47);
+  if (ValueOf(Mid(row_, 43, 8)) != static_cast<uint64_t>(crit_.Lidos(R66))) Critique(32, 49);
   if (s_.lTotalLinhas < 0 || ValueOf(Mid(row_, 53, 8)) != static_cast<uint64_t>(s_.lTotalLinhas)) Critique(33, 51);
 }
 
 void Pass::Record65() {
-  Count(kT65);
+  Count(R65);
   if (rowLength_ != 126) return Critique(1, 0);
   const LineClasses cls(row_);
 
@@ -342,13 +338,13 @@ void Pass::Record65() {
     }
   }
   // 3. Order against the previous line.
-  const int pt = prev_.Type();
-  if (pt == kT10 || pt == kT11) {
-  } else if (pt == kT65) {
+  const std::optional<RecordType> pt = prev_.Type();
+  if (pt == R10 || pt == R11) {
+  } else if (pt == R65) {
     int c = ComparePrevious(3, 28);
     if (c > 0) {
       if (ComparePrevious(3, 14) != 0) {
-        CheckSum(s_, soma_, i_, "65");
+        CheckSum(s_, soma_, i_, R65);
         soma_.Reset();
       }
     } else if (c < 0) {
@@ -358,13 +354,13 @@ void Pass::Record65() {
       Critique(11, 0);
       skip_ = true;
     }
-  } else if (pt == kT66) {
+  } else if (pt == R66) {
     if (ComparePrevious(3, 14) <= 0) {
       Critique(12, 0);
       skip_ = true;
     }
     if (!skip_) {
-      CheckSum(s_, soma_, i_, "65");
+      CheckSum(s_, soma_, i_, R65);
       soma_.Reset();
     }
   } else {
@@ -379,7 +375,7 @@ void Pass::Record65() {
   }
   if (skip_) return;
   // 5. Fields, then the sums whatever the fields said.
-  if (ValidaLinha(s_, row_, "65", i_, cls)) {
+  if (ValidaLinha(s_, row_, R65, i_, cls)) {
     if (Mid(row_, 3, 14) == FieldText(r10_.CNPJ)) Critique(14, 23);
     if (!cls.AllBlankColumns(kIeColumns) && Mid(row_, 17, 14) == FieldText(r10_.IE)) Critique(15, 24);
     SerialDate d = MatchDate(Mid(row_, 31, 8), "YYYYMMDD");
@@ -414,9 +410,9 @@ bool Pass::PeriodP1P2(std::string_view period) {
 }
 
 void Pass::Record66() {
-  Count(kT66);
+  Count(R66);
   if (rowLength_ != 126) return Critique(1, 0);
-  const int pt = prev_.Type();
+  const std::optional<RecordType> pt = prev_.Type();
   std::string_view period = Mid(row_, 31, 6);
   uint64_t credito = ValueOf(Mid(row_, 37, 18));
   uint64_t debito = ValueOf(Mid(row_, 55, 18));
@@ -433,16 +429,16 @@ void Pass::Record66() {
     }
   };
 
-  if (pt == kT11) {
+  if (pt == R11) {
     if (credito != 0 || debito != 0) Critique(18, 40);
-  } else if (pt == kT65) {
+  } else if (pt == R65) {
     if (ComparePrevious(3, 14) != 0) {
       Critique(19, 0);
       skip_ = true;
     } else {
       periodCheck();
     }
-  } else if (pt == kT66) {
+  } else if (pt == R66) {
     int c = ComparePrevious(3, 14);
     if (c < 0) {
       Critique(24, 0);
@@ -459,7 +455,7 @@ void Pass::Record66() {
         periodCheck();
       }
     } else {
-      CheckSum(s_, soma_, i_, "66");
+      CheckSum(s_, soma_, i_, R66);
       soma_.Reset();
       if (PeriodP1P2(period) && (credito != 0 || debito != 0)) Critique(23, 40);
     }
@@ -467,7 +463,7 @@ void Pass::Record66() {
     Critique(26, 0);
     skip_ = true;
   }
-  if (!skip_) ValidaLinha(s_, row_, "66", i_);
+  if (!skip_) ValidaLinha(s_, row_, R66, i_);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/date_checks.h"
+#include "validation/record_type.h"
 #include "validation/validation_session.h"
 
 namespace tessivar::validation {
@@ -53,6 +54,6 @@ void ValidaRegs(ValidationSession& s, const std::string& pFilePath);
 
 // Raises a rejection at line lRow for every period of the table that no
 // record 66 asked for.
-void CheckSum(ValidationSession& s, SomaPeriodo& table, int32_t lRow, std::string_view sTR);
+void CheckSum(ValidationSession& s, SomaPeriodo& table, int32_t lRow, RecordType sTR);
 
 }  // namespace tessivar::validation

@@ -6,6 +6,7 @@
 #include "foundation/error_report.h"
 #include "foundation/row_count.h"
 #include "foundation/services.h"
+#include "validation/header_prevalidation.h"
 #include "validation/record_pass.h"
 #include "validation/text_fields.h"
 
@@ -46,10 +47,9 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
-bool ArquivoValido(ValidationSession& s, const std::string& sArqPath, HeaderPreValidation preValida) {
+bool ArquivoValido(ValidationSession& s, const std::string& sArqPath) {
   int step = 10;
   try {
-    ValidationObserver& ui = s.Observer();
     CritiqueList& crit = s.critiques;
     bool result = false;
     // A stopped or interrupted earlier run must not hide this file's findings.
@@ -60,11 +60,11 @@ bool ArquivoValido(ValidationSession& s, const std::string& sArqPath, HeaderPreV
     crit.SetQtdCriticas(0);
 
     step = 20;
-    ui.HideResults(FileNameOf(sArqPath));
+    s.MainWindow().HideResults(FileNameOf(sArqPath));
     step = 30;
     s.file.gsArquivoAtual = sArqPath;
     step = 40;
-    result = preValida(s);
+    result = PreValida(s);
     if (!result) return false;
 
     step = 50;
@@ -75,38 +75,38 @@ bool ArquivoValido(ValidationSession& s, const std::string& sArqPath, HeaderPreV
     crit.SetQtdCriticas(0);
 
     step = 60;
-    ui.SetStatusText("Calculando o tamanho do arquivo...");
-    ui.Repaint();
+    s.RunWindow().SetStatusText("Calculando o tamanho do arquivo...");
+    s.RunWindow().Repaint();
     try {
       s.lTotalLinhas = TextFileRowCountFSO(sArqPath);
     } catch (const Failure&) {
       // Already shown and logged by the count; the file is not accepted.
       s.bFalhaArquivo = true;
-      ui.EnableClose();
+      s.RunWindow().EnableClose();
       return false;
     }
-    ui.EnableClose();
+    s.RunWindow().EnableClose();
     int64_t start = SecondsOf(Now());
 
     step = 70;
     if (!s.run.bCancelado) {
-      ui.SetLineProgress(0);
-      ui.SetStatusText("Validando registros do arquivo...");
-      ui.SetLineCounter("0 de " + FormatThousands(s.lTotalLinhas));
+      s.RunWindow().SetLineProgress(0);
+      s.RunWindow().SetStatusText("Validando registros do arquivo...");
+      s.RunWindow().SetLineCounter("0 de " + FormatThousands(s.lTotalLinhas));
       step = 80;
       ValidaRegs(s, sArqPath);
       step = 90;
       // A file that could not be read was not validated: no verdict and no
       // summary, which with nothing rejected would read as accepted.
       if (!s.run.bCancelado && !s.bFalhaArquivo) {
-        ui.SetLineProgress(100);
-        ui.SetStatusText("Validação concluída em " + MontaTempo(SecondsOf(Now()) - start));
+        s.RunWindow().SetLineProgress(100);
+        s.RunWindow().SetStatusText("Validação concluída em " + MontaTempo(SecondsOf(Now()) - start));
         if (crit.QtdRejeicoes() > 0 || s.run.gbPararMonitor || s.singleFileMode) {
-          ui.SetBusy(true);
+          s.RunWindow().SetBusy(true);
           crit.CalculaResumo();
-          ui.MontaResultado();
-          ui.SetBusy(false);
-          ui.StopAnimation();
+          s.MainWindow().MontaResultado();
+          s.RunWindow().SetBusy(false);
+          s.RunWindow().StopAnimation();
           if (crit.glQtdRejeicoes > kMaxStoredRejections) {
             Prompt(PromptIcon::Critical, kAppTitle,
                    "A validação foi cancelada pois o arquivo apresenta mais de 30.000 erros!");
@@ -118,7 +118,7 @@ bool ArquivoValido(ValidationSession& s, const std::string& sArqPath, HeaderPreV
     if (s.run.bCancelado) {
       s.file.gsArquivoAtual.clear();
       crit.SetQtdCriticas(0);
-      ui.Reseta();
+      s.MainWindow().Reseta();
     }
     if (crit.QtdRejeicoes() > 0 || s.run.bCancelado || s.bFalhaArquivo) result = false;
     return result;

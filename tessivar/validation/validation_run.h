@@ -8,12 +8,9 @@
 
 namespace tessivar::validation {
 
-// The main window's header pre-validation, which the run calls back.
-using HeaderPreValidation = bool (*)(ValidationSession&);
-
 // Validates the file sArqPath. True only when the header passed, the file
 // was read whole, nothing was rejected and the run was not cancelled.
-bool ArquivoValido(ValidationSession& s, const std::string& sArqPath, HeaderPreValidation preValida);
+bool ArquivoValido(ValidationSession& s, const std::string& sArqPath);
 
 // "45 seg", "1 min 1 seg", ... from a number of seconds.
 std::string MontaTempo(int64_t seconds);

@@ -2,13 +2,13 @@
 // The state of validations in one program run: the tables, the critique
 // list, the file under validation and the run flags, grouped so that a test
 // can start from a fresh one. The windows learn of progress and results
-// through the observer.
-#include <array>
+// through the views attached to it.
 #include <cstdint>
 #include <string>
 
 #include "validation/critique_list.h"
 #include "validation/record_layouts.h"
+#include "validation/validation_views.h"
 
 namespace tessivar::validation {
 
@@ -29,32 +29,6 @@ struct CurrentFile {
   char gsUF[2] = {' ', ' '};
 };
 
-// What the windows show of a validation. Every hook does nothing by
-// default; the run window and the main window implement the ones they show.
-class ValidationObserver {
- public:
-  virtual ~ValidationObserver() = default;
-
-  // Run window.
-  virtual void SetStatusText(const std::string& /*lblValidando*/) {}
-  virtual void SetLineCounter(const std::string& /*lblNumRegs*/) {}
-  virtual void SetLineProgress(int /*pbrRegistro*/) {}
-  virtual void EnableClose() {}
-  virtual void SetBusy(bool /*hourglass*/) {}
-  virtual void StopAnimation() {}
-  virtual void Repaint() {}
-
-  // Main window.
-  virtual void HideResults(const std::string& /*fileName*/) {}
-  virtual void ShowRecord10(const std::array<std::string, 13>& /*lblVl*/) {}
-  virtual void SetVerdict(const std::string& /*lblMsg*/, const std::string& /*lblMsg2*/) {}
-  virtual void VerificaOpcao() {}
-  virtual void MontaResultado() {}
-  virtual void Reseta() {}
-  virtual void ShowTab(int /*index*/) {}
-  virtual void RestoreFromTray() {}
-};
-
 // The answer of the last check-digit test of a 14-character field: detail
 // records of one business repeat the same number line after line.
 struct CnpjCheckCache {
@@ -69,7 +43,10 @@ class ValidationSession {
   ValidationSession(const ValidationSession&) = delete;
   ValidationSession& operator=(const ValidationSession&) = delete;
 
-  ValidationObserver& Observer() { return observer ? *observer : noObserver_; }
+  // The attached views, or ones that show nothing. Looked up at each call
+  // and never kept: a window may close while the engine yields.
+  RunView& RunWindow() { return runView_ ? *runView_ : noRunView_; }
+  MainView& MainWindow() { return mainView_ ? *mainView_ : noMainView_; }
 
   ValidationTables tables;
   RunFlags run;
@@ -79,11 +56,48 @@ class ValidationSession {
   bool singleFileMode = true;  // the main window's "Validar um Arquivo" option
   // The data file could not be opened or read during the run.
   bool bFalhaArquivo = false;
-  ValidationObserver* observer = nullptr;
   CnpjCheckCache cnpjCache;
 
  private:
-  ValidationObserver noObserver_;
+  friend class ScopedRunView;
+  friend class ScopedMainView;
+  // Set only by the guards below, so a view is never called after its guard ends.
+  RunView* runView_ = nullptr;
+  MainView* mainView_ = nullptr;
+  RunView noRunView_;
+  MainView noMainView_;
+};
+
+// Attaches a run view to a session for the guard's lifetime; a window holds
+// one while it is open. The session must outlive the guard. A guard that
+// ends detaches its own view only, leaving one attached later in place.
+class ScopedRunView {
+ public:
+  ScopedRunView(ValidationSession& s, RunView& view) : s_(s), view_(&view) { s_.runView_ = view_; }
+  ~ScopedRunView() {
+    if (s_.runView_ == view_) s_.runView_ = nullptr;
+  }
+  ScopedRunView(const ScopedRunView&) = delete;
+  ScopedRunView& operator=(const ScopedRunView&) = delete;
+
+ private:
+  ValidationSession& s_;
+  RunView* view_;
+};
+
+// The same for the main window's view.
+class ScopedMainView {
+ public:
+  ScopedMainView(ValidationSession& s, MainView& view) : s_(s), view_(&view) { s_.mainView_ = view_; }
+  ~ScopedMainView() {
+    if (s_.mainView_ == view_) s_.mainView_ = nullptr;
+  }
+  ScopedMainView(const ScopedMainView&) = delete;
+  ScopedMainView& operator=(const ScopedMainView&) = delete;
+
+ private:
+  ValidationSession& s_;
+  MainView* view_;
 };
 
 }  // namespace tessivar::validation

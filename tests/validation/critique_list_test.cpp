@@ -1,6 +1,10 @@
 // The tables, the critique list and its summary.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "test_support.h"
 #include "validation/validation_session.h"
 
@@ -8,6 +12,21 @@ namespace tessivar::testing {
 namespace {
 
 using validation::ValidationSession;
+
+// A type's code names it back, in the order of the summary counters; a line
+// is typed by its first two characters only.
+TEST(RecordTypes, CodesPositionsAndParsing) {
+  const std::string codes[] = {"10", "11", "65", "66", "90"};
+  for (size_t k = 0; k < 5; ++k) {
+    validation::RecordType t = validation::kRecordTypes[k];
+    EXPECT_EQ(validation::SummaryIndex(t), k);
+    EXPECT_EQ(validation::RecordCode(t), codes[k]);
+    EXPECT_EQ(validation::RecordTypeOf(codes[k]), t);
+    EXPECT_EQ(validation::RecordTypeOf(codes[k] + "00000000000000"), t);
+  }
+  for (std::string_view other : {"", "1", "6", "9", "01", "12", "56", "99", " 10", "6 5"})
+    EXPECT_EQ(validation::RecordTypeOf(other), std::nullopt) << '"' << other << '"';
+}
 
 TEST(Tables, LayoutIsConsistent) {
   ValidationSession s;

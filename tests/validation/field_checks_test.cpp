@@ -107,7 +107,7 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome Check(validation::ValidationSession& s, const std::string& row, const std::string& tr) {
+Outcome Check(validation::ValidationSession& s, const std::string& row, validation::RecordType tr) {
   s.critiques.SetQtdCriticas(0);
   Outcome o{validation::ValidaLinha(s, row, tr, 7), {}};
   for (int32_t i = 1; i <= s.critiques.GetQtdCriticas(); ++i) {
@@ -129,9 +129,10 @@ TEST(CleanLineShortcut, AgreesWithTheChecksEntryByEntry) {
   for (validation::CleanPlan& p : slow.tables.clean) p.usable = false;
   for (const validation::CleanPlan& p : fast.tables.clean) ASSERT_TRUE(p.usable);
 
-  const std::vector<std::pair<std::string, std::string>> lines = {
-      {"10", R10()}, {"11", R11()}, {"65", R65()}, {"65", R65("20240229", 0, '2', 1, kOtherCnpj)},
-      {"66", R66()}, {"90", QemFile::Valid().lines.back()},
+  using T = validation::RecordType;
+  const std::vector<std::pair<T, std::string>> lines = {
+      {T::R10, R10()}, {T::R11, R11()}, {T::R65, R65()}, {T::R65, R65("20240229", 0, '2', 1, kOtherCnpj)},
+      {T::R66, R66()}, {T::R90, QemFile::Valid().lines.back()},
   };
   int shortcuts = 0;
   for (const auto& [tr, valid] : lines) {
@@ -157,7 +158,7 @@ TEST(CleanLineShortcut, AgreesWithTheChecksEntryByEntry) {
     }
     for (const std::string& v : variants) {
       Outcome a = Check(fast, v, tr), b = Check(slow, v, tr);
-      ASSERT_EQ(a, b) << tr << " \"" << v << '"';
+      ASSERT_EQ(a, b) << validation::RecordCode(tr) << " \"" << v << '"';
       if (b.result && b.critiques.empty()) ++shortcuts;
     }
   }

@@ -114,12 +114,14 @@ INSTANTIATE_TEST_SUITE_P(Files, RawCritiqueTest, ::testing::ValuesIn(Cases()), [
 
 
 // What the main window is told by the header check, in order.
-struct MainWindowLog : validation::ValidationObserver {
+struct MainWindowLog : validation::MainView {
   std::vector<std::string> calls;
   void SetVerdict(const std::string& a, const std::string& b) override { calls.push_back("verdict " + a + "|" + b); }
   void VerificaOpcao() override { calls.push_back("VerificaOpcao"); }
   void MontaResultado() override { calls.push_back("MontaResultado"); }
-  void ShowTab(int i) override { calls.push_back("tab " + std::to_string(i)); }
+  void ShowTab(validation::MainTab t) override {
+    calls.push_back("tab " + std::to_string(static_cast<int>(t)));
+  }
   void RestoreFromTray() override { calls.push_back("restore"); }
 };
 
@@ -144,9 +146,9 @@ TEST_P(HeaderVerdictTest, CountersAndMainWindow) {
   WriteFileBytes(path, bytes);
   session->file.gsArquivoAtual = path;
   MainWindowLog log;
-  session->observer = &log;
+  validation::ScopedMainView attached(*session, log);
   session->file.gsUF[0] = session->file.gsUF[1] = 'Z';
-  EXPECT_EQ(mainwindow::PreValida(*session), c.accepted);
+  EXPECT_EQ(validation::PreValida(*session), c.accepted);
   EXPECT_EQ(session->critiques.gaResumo, c.resumo);
   EXPECT_EQ(log.calls, c.calls);
   EXPECT_EQ(std::string(session->file.gsUF, 2), c.uf);
@@ -196,24 +198,46 @@ TEST_F(PassAloneTest, FirstLinesAndMissingTotals) {
 // main window must not be handed a summary, which with nothing rejected
 // would read as an accepted file ready for its medium.
 TEST_F(ValidationTest, UnreadableFileGetsNoSummary) {
-  struct Watcher : validation::ValidationObserver {
+  struct RunWatcher : validation::RunView {
     std::string target;
     std::vector<std::string> texts;
-    int summaries = 0;
     void SetStatusText(const std::string& t) override {
       texts.push_back(t);
       if (t == "Validando registros do arquivo...") std::remove(target.c_str());
     }
+  } runWatcher;
+  struct MainWatcher : validation::MainView {
+    int summaries = 0;
     void MontaResultado() override { ++summaries; }
-  } watcher;
+  } mainWatcher;
   path = dir.File("gone.txt");
   WriteFileBytes(path, QemFile::Valid().Bytes());
-  watcher.target = path;
-  session->observer = &watcher;
+  runWatcher.target = path;
+  validation::ScopedRunView attachedRun(*session, runWatcher);
+  validation::ScopedMainView attachedMain(*session, mainWatcher);
   session->singleFileMode = true;
   EXPECT_FALSE(ValidatePath(path));
-  EXPECT_EQ(watcher.summaries, 0);
-  EXPECT_EQ(watcher.texts.back(), "Validando registros do arquivo...");
+  EXPECT_EQ(mainWatcher.summaries, 0);
+  EXPECT_EQ(runWatcher.texts.back(), "Validando registros do arquivo...");
+}
+
+// A view is called only while its guard lives, and a guard that ends leaves
+// a view attached after it in place: a closed window is never called.
+TEST_F(ValidationTest, ViewsAreCalledOnlyWhileAttached) {
+  struct Counter : validation::RunView {
+    int texts = 0;
+    void SetStatusText(const std::string&) override { ++texts; }
+  } first, second;
+  const std::string valid = QemFile::Valid().Bytes();
+  auto a = std::make_unique<validation::ScopedRunView>(*session, first);
+  auto b = std::make_unique<validation::ScopedRunView>(*session, second);
+  a.reset();
+  EXPECT_TRUE(Validate(valid));
+  EXPECT_EQ(first.texts, 0);
+  EXPECT_EQ(second.texts, 3);
+  b.reset();
+  EXPECT_TRUE(Validate(valid));
+  EXPECT_EQ(second.texts, 3);
 }
 
 
@@ -225,7 +249,7 @@ TEST_F(ValidationTest, HeaderCheckIsNotHiddenByAnEarlierInterruptedRun) {
   WriteFileBytes(path, With(R10(), 64, "03") + "\r\n" + R11().str() + "\r\n" + R65().str() + "\r\n");
   session->file.gsArquivoAtual = path;
   session->run.bInterromper = true;
-  EXPECT_FALSE(mainwindow::PreValida(*session));
+  EXPECT_FALSE(validation::PreValida(*session));
   EXPECT_EQ(RawCritiques(*session), (std::vector<Raw>{{1, "10", 36, 5}}));
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].title, "TR10/TR11 Inválido");

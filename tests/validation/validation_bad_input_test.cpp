@@ -56,7 +56,7 @@ TEST_P(HeaderTest, MessagesAndVerdict) {
   path = dir.File("h.txt");
   WriteFileBytes(path, bytes);
   session->file.gsArquivoAtual = path;
-  EXPECT_EQ(mainwindow::PreValida(*session), c.accepted);
+  EXPECT_EQ(validation::PreValida(*session), c.accepted);
   EXPECT_EQ(PromptTexts(env.prompts), c.prompts);
 }
 
@@ -102,12 +102,12 @@ TEST_F(ValidationTest, HeaderStateIsKeptForTheRun) {
   path = dir.File("h.txt");
   WriteFileBytes(path, QemFile::Valid().Bytes());
   session->file.gsArquivoAtual = path;
-  struct Labels : validation::ValidationObserver {
+  struct Labels : validation::MainView {
     std::array<std::string, 13> last;
     void ShowRecord10(const std::array<std::string, 13>& l) override { last = l; }
   } labels;
-  session->observer = &labels;
-  ASSERT_TRUE(mainwindow::PreValida(*session));
+  validation::ScopedMainView attached(*session, labels);
+  ASSERT_TRUE(validation::PreValida(*session));
   EXPECT_EQ(std::string(session->file.gsUF, 2), "SP");
   EXPECT_EQ(session->file.gtRegistro10.Line(), std::string(R10()));
   EXPECT_EQ(session->file.gdTamanhoArquivo, 6 * 128);
@@ -161,7 +161,7 @@ TEST_F(ValidationTest, HugeLineIsMeasuredNotKept) {
 // and the program goes on.
 TEST_F(ValidationTest, FileVanishingDuringTheRun) {
   for (const char* when : {"Calculando o tamanho do arquivo...", "Validando registros do arquivo..."}) {
-    struct Remover : validation::ValidationObserver {
+    struct Remover : validation::RunView {
       std::string target, when;
       void SetStatusText(const std::string& t) override {
         if (t == when) std::remove(target.c_str());
@@ -171,12 +171,11 @@ TEST_F(ValidationTest, FileVanishingDuringTheRun) {
     path = dir.File("gone.txt");
     WriteFileBytes(path, QemFile::Valid().Bytes());
     remover.target = path;
-    session->observer = &remover;
+    validation::ScopedRunView attached(*session, remover);
     env.prompts.shown.clear();
     EXPECT_FALSE(ValidatePath(path)) << when;
     EXPECT_EQ(env.prompts.shown.size(), 1u) << when;  // the error report, shown
     EXPECT_TRUE(session->bFalhaArquivo);
-    session->observer = nullptr;
   }
 }
 
@@ -193,7 +192,7 @@ TEST_F(ValidationTest, EachFileStartsClean) {
   // Pre-validating a good file drops what the last one left.
   session->file.gsArquivoAtual = dir.File("good.txt");
   WriteFileBytes(session->file.gsArquivoAtual, QemFile::Valid().Bytes());
-  EXPECT_TRUE(mainwindow::PreValida(*session));
+  EXPECT_TRUE(validation::PreValida(*session));
   EXPECT_EQ(session->critiques.GetQtdCriticas(), 0);
   for (int32_t v : session->critiques.gaResumo) EXPECT_EQ(v, 0);
 
@@ -210,14 +209,14 @@ TEST_F(ValidationTest, EachFileStartsClean) {
 }
 
 TEST_F(ValidationTest, CancelDuringThePassDropsTheCritiques) {
-  struct Canceller : validation::ValidationObserver {
+  struct Canceller : validation::RunView {
     ValidationSession* s = nullptr;
     void SetLineCounter(const std::string& t) override {
       if (t.rfind("775 de", 0) == 0) s->run.bCancelado = true;
     }
   } canceller;
   canceller.s = session.get();
-  session->observer = &canceller;
+  validation::ScopedRunView attached(*session, canceller);
   QemFile f = QemFile::Valid();
   f.lines.pop_back();
   for (int k = 0; k < 1000; ++k) f.lines.push_back("XX");

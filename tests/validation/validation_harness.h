@@ -11,9 +11,9 @@
 
 #include "foundation/program_folder.h"
 #include "foundation/text_encoding.h"
-#include "mainwindow/header_prevalidation.h"
 #include "reports/critique_export.h"
 #include "test_support.h"
+#include "validation/header_prevalidation.h"
 #include "validation/validation_run.h"
 
 namespace tessivar::testing {
@@ -52,7 +52,7 @@ class ValidationTest : public ::testing::Test {
     return ValidatePath(path);
   }
   bool ValidatePath(const std::string& p) {
-    return validation::ArquivoValido(*session, p, &mainwindow::PreValida);
+    return validation::ArquivoValido(*session, p);
   }
 
   FakeEnvironment env;

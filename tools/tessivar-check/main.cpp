@@ -13,7 +13,6 @@
 
 #include "foundation/services.h"
 #include "service_fakes.h"
-#include "mainwindow/header_prevalidation.h"
 #include "reports/critique_export.h"
 #include "validation/validation_run.h"
 
@@ -86,7 +85,7 @@ int main(int argc, char** argv) {
   auto session = std::make_unique<validation::ValidationSession>();
   bool accepted = false;
   try {
-    accepted = validation::ArquivoValido(*session, path, &mainwindow::PreValida);
+    accepted = validation::ArquivoValido(*session, path);
   } catch (const testing::ProgramEnded&) {
     std::fflush(stdout);
     std::fflush(stderr);

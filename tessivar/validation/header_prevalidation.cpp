@@ -1,9 +1,10 @@
-#include "mainwindow/header_prevalidation.h"
+#include "validation/header_prevalidation.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "foundation/date_checks.h"
 #include "foundation/error_report.h"
@@ -11,12 +12,10 @@
 #include "foundation/services.h"
 #include "foundation/text_encoding.h"
 #include "validation/field_validation.h"
+#include "validation/record_type.h"
 #include "validation/text_fields.h"
 
-namespace tessivar::mainwindow {
-
-using validation::Mid;
-using validation::ValidationSession;
+namespace tessivar::validation {
 
 namespace {
 
@@ -39,7 +38,7 @@ std::string DateText(std::string_view aaaammdd) {
 }
 
 std::string CnpjText(std::string_view cnpj) {
-  if (!validation::IsDigits(cnpj) || cnpj.size() != 14) return FromWindows1252(cnpj);
+  if (!IsDigits(cnpj) || cnpj.size() != 14) return FromWindows1252(cnpj);
   std::string base(cnpj.substr(0, 8));
   std::string out = base.substr(0, 2) + "." + base.substr(2, 3) + "." + base.substr(5, 3);
   std::string tail(cnpj.substr(8, 6));
@@ -77,11 +76,10 @@ std::array<std::string, 13> Record10Labels(std::string_view r) {
 }
 
 bool PreValida(ValidationSession& s) {
-  validation::ValidationObserver& ui = s.Observer();
-  validation::CritiqueList& crit = s.critiques;
-  validation::CurrentFile& file = s.file;
+  CritiqueList& crit = s.critiques;
+  CurrentFile& file = s.file;
   auto message = [&](PromptIcon icon, const std::string& title, const std::string& text) {
-    ui.RestoreFromTray();
+    s.MainWindow().RestoreFromTray();
     Prompt(icon, title, text);
   };
   int step = 10;
@@ -101,23 +99,23 @@ bool PreValida(ValidationSession& s) {
     step = 30;
     // Lines 1 and 2 must be a record 10 and a record 11 of 126 characters.
     struct HeaderLine {
-      const char* type;
+      RecordType type;
       const char* typeTitle;
       const char* typeText;
       const char* sizeTitle;
       const char* sizeText;
     };
     static const HeaderLine kHeader[2] = {
-        {"10", "TR10 Inválido", "A primeira linha do arquivo deve conter um registro tipo 10!", "Registro Tipo 10",
-         "Registro com tamanho inválido\r\nO Registro tipo 10 deve conter 126 bytes"},
-        {"11", "TR11 Inválido", "A segunda linha do arquivo deve conter um registro tipo 11!", "Registro Tipo 11",
-         "Registro com tamanho inválido\r\nO Registro tipo 11 deve conter 126 bytes"},
+        {RecordType::R10, "TR10 Inválido", "A primeira linha do arquivo deve conter um registro tipo 10!",
+         "Registro Tipo 10", "Registro com tamanho inválido\r\nO Registro tipo 10 deve conter 126 bytes"},
+        {RecordType::R11, "TR11 Inválido", "A segunda linha do arquivo deve conter um registro tipo 11!",
+         "Registro Tipo 11", "Registro com tamanho inválido\r\nO Registro tipo 11 deve conter 126 bytes"},
     };
     TextLine line;
     int n = 0;
     while (n < 2 && reader.Next(line)) {
       const HeaderLine& h = kHeader[n++];
-      if (Mid(line.text, 1, 2) != h.type) {
+      if (RecordTypeOf(line.text) != h.type) {
         message(PromptIcon::Critical, h.typeTitle, h.typeText);
         return false;
       }
@@ -138,7 +136,7 @@ bool PreValida(ValidationSession& s) {
 
     step = 50;
     std::array<std::string, 13> labels = Record10Labels(file.gtRegistro10.Line());
-    ui.ShowRecord10(labels);
+    s.MainWindow().ShowRecord10(labels);
 
     step = 60;
     struct stat st{};
@@ -147,34 +145,33 @@ bool PreValida(ValidationSession& s) {
     file.gdTamanhoArquivo = static_cast<double>(st.st_size);
 
     step = 70;
-    validation::ValidaLinha(s, file.gtRegistro10.Line(), "10", 1);
-    validation::ValidaLinha(s, file.gtRegistro11.Line(), "11", 2);
+    ValidaLinha(s, file.gtRegistro10.Line(), RecordType::R10, 1);
+    ValidaLinha(s, file.gtRegistro11.Line(), RecordType::R11, 2);
     if (crit.QtdRejeicoes() > 0) {
       message(PromptIcon::Critical, "TR10/TR11 Inválido",
               "Registro Tipo 10 e/ou Tipo 11 com problema! A validação não pôde prosseguir. Verifique as "
               "inconsistências e processe o arquivo novamente!");
-      ui.VerificaOpcao();
-      ui.SetVerdict("ARQUIVO REJEITADO", "");
-      crit.Lidos(0) = 1;
-      crit.Lidos(1) = 1;
+      s.MainWindow().VerificaOpcao();
+      s.MainWindow().SetVerdict("ARQUIVO REJEITADO", "");
+      crit.Lidos(RecordType::R10) = 1;
+      crit.Lidos(RecordType::R11) = 1;
       crit.CalculaResumo();
-      ui.MontaResultado();
-      ui.ShowTab(3);
+      s.MainWindow().MontaResultado();
+      s.MainWindow().ShowTab(MainTab::Criticas);
       return false;
     }
 
     step = 80;
-    int third = 0;  // 65, 90, or neither
+    std::optional<RecordType> third;  // 65, 90, or neither
     std::string_view row3;
     if (reader.Next(line)) {
       row3 = line.text;
-      std::string_view type = Mid(row3, 1, 2);
-      if (validation::IsDigits(type)) third = static_cast<int>(validation::ValueOf(type));
+      third = RecordTypeOf(row3);
     }
 
     step = 90;
     bool rejected = false;
-    if (third == 65) {
+    if (third == RecordType::R65) {
       std::string_view uf = Mid(row3, 104, 2);
       file.gsUF[0] = uf.size() > 0 ? uf[0] : ' ';
       file.gsUF[1] = uf.size() > 1 ? uf[1] : ' ';
@@ -185,7 +182,7 @@ bool PreValida(ValidationSession& s) {
         rejected = true;
       }
       // The purpose code as the label shows it: its first non-blank character.
-      std::string_view caption = validation::Trim(labels[12]);
+      std::string_view caption = Trim(labels[12]);
       unsigned char fc = caption.empty() ? 0 : static_cast<unsigned char>(caption[0]);
       if (fc > static_cast<unsigned char>('2') && uf == "RN") {
         message(PromptIcon::None, kAppTitle, "UF=RN aceita apenas finalidade 1 e 2");
@@ -194,18 +191,18 @@ bool PreValida(ValidationSession& s) {
         message(PromptIcon::None, kAppTitle, "Finalidade 4 é válida apenas para a Bahia");
         rejected = true;
       }
-    } else if (third != 90) {
+    } else if (third != RecordType::R90) {
       message(PromptIcon::None, kAppTitle, "O terceiro registro do arquivo deve ser TR65 ou TR90");
       rejected = true;
     }
 
     step = 100;
     if (!rejected) return true;
-    ui.SetVerdict("ARQUIVO REJEITADO", "ARQUIVO REJEITADO");
-    crit.Lidos(0) = 1;
-    crit.Lidos(1) = 1;
-    if (third == 65) crit.Lidos(2) = 1;
-    if (third == 90) crit.Lidos(4) = 1;
+    s.MainWindow().SetVerdict("ARQUIVO REJEITADO", "ARQUIVO REJEITADO");
+    crit.Lidos(RecordType::R10) = 1;
+    crit.Lidos(RecordType::R11) = 1;
+    if (third == RecordType::R65) crit.Lidos(RecordType::R65) = 1;
+    if (third == RecordType::R90) crit.Lidos(RecordType::R90) = 1;
     return false;
   } catch (const Failure& f) {
     // A file that cannot be read is told to the user; the program goes on.
@@ -214,4 +211,4 @@ bool PreValida(ValidationSession& s) {
   }
 }
 
-}  // namespace tessivar::mainwindow
+}  // namespace tessivar::validation

@@ -7,15 +7,15 @@
 
 #include "validation/validation_session.h"
 
-namespace tessivar::mainwindow {
+namespace tessivar::validation {
 
 // Pre-validates the file named by the session's gsArquivoAtual, fills the
 // current-file state and shows the record-10 fields. True when the header
 // is acceptable.
-bool PreValida(validation::ValidationSession& s);
+bool PreValida(ValidationSession& s);
 
 // The 13 record-10 label texts (UTF-8) of a 126-byte record 10; entry 1 is
 // left empty.
 std::array<std::string, 13> Record10Labels(std::string_view reg10);
 
-}  // namespace tessivar::mainwindow
+}  // namespace tessivar::validation
