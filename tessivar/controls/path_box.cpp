@@ -1,0 +1,30 @@
+#include "controls/path_box.h"
+
+#include <algorithm>
+
+#include "foundation/file_dialogs.h"
+#include "foundation/services.h"
+
+namespace tessivar::controls {
+
+std::string BrowseForPath(int32_t dialogType, std::string& filter) {
+  FileDialogService& dialogs = *CurrentServices().fileDialogs;
+  if (dialogType == 0) return dialogs.ChooseFolder(kFolderDialogTitle);
+  if (filter.empty()) filter = kDefaultDialogFilter;
+  return dialogs.ChooseFileToOpen(kFileDialogTitle, ParseDialogFilter(filter), kFileDialogStartFolder);
+}
+
+PathBoxGeometry LayOutPathBox(int innerWidth, int innerHeight, int buttonWidth) {
+  PathBoxGeometry g{};
+  g.buttonLeft = innerWidth - buttonWidth;
+  g.buttonTop = 0;
+  g.buttonWidth = buttonWidth;
+  g.buttonHeight = innerHeight;
+  g.textLeft = 1;
+  g.textTop = 1;
+  g.textWidth = std::max(0, innerWidth - (3 + buttonWidth));
+  g.textHeight = innerHeight;
+  return g;
+}
+
+}  // namespace tessivar::controls

@@ -1,0 +1,270 @@
+// The three hosted controls, driven as widgets offscreen with the service
+// fakes answering their dialogs and prompts.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <stdexcept>
+
+#include "foundation/file_dialogs.h"
+#include "gui/controls/folder_browser.h"
+#include "gui/controls/frame_animation.h"
+#include "gui/controls/progress_bar.h"
+#include "test_support.h"
+
+namespace tessivar::gui {
+namespace {
+
+using testing::FakeEnvironment;
+using testing::ShownDialog;
+
+class FolderBrowserTest : public ::testing::Test {
+ protected:
+  FolderBrowserTest() {
+    box.SetText("/dados/anterior");
+    box.show();
+    changes.clear();
+  }
+  QLineEdit* txt() { return box.findChild<QLineEdit*>("txtFolder"); }
+  QToolButton* button() { return box.findChild<QToolButton*>("cmdBrowse"); }
+
+  FakeEnvironment env;
+  FolderBrowser box;
+  QSignalSpy changes{&box, &FolderBrowser::Change};
+};
+
+TEST_F(FolderBrowserTest, DialogTypeChoosesFolderOrFileDialog) {
+  struct Case {
+    int32_t type;
+    ShownDialog::Kind kind;
+    const char* title;
+  };
+  const Case cases[] = {{0, ShownDialog::Kind::Folder, "Selecione uma Pasta"},
+                        {1, ShownDialog::Kind::Open, "Open File"},
+                        {2, ShownDialog::Kind::Open, "Open File"},
+                        {-1, ShownDialog::Kind::Open, "Open File"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    box.SetDialogType(c.type);
+    std::string chosen = "/escolhido/" + std::to_string(n++);
+    env.dialogs.Next(chosen);
+    button()->click();
+    ASSERT_EQ(env.dialogs.shown.size(), static_cast<size_t>(n));
+    const ShownDialog& d = env.dialogs.shown.back();
+    EXPECT_EQ(d.kind, c.kind) << c.type;
+    EXPECT_EQ(d.title, c.title) << c.type;
+    // The file dialog starts at the root whatever the box holds.
+    if (c.kind == ShownDialog::Kind::Open) {
+      EXPECT_EQ(d.startFolder, "/") << c.type;
+    }
+    EXPECT_EQ(box.Text().toStdString(), chosen) << c.type;
+    EXPECT_EQ(changes.count(), n) << c.type;
+    EXPECT_EQ(box.focusWidget(), txt()) << c.type;
+  }
+}
+
+TEST_F(FolderBrowserTest, CancelKeepsTextAndRaisesNoChange) {
+  for (int32_t type : {0, 1}) {
+    box.SetDialogType(type);
+    env.dialogs.Next("");
+    button()->click();
+    EXPECT_EQ(box.Text(), "/dados/anterior") << type;
+  }
+  EXPECT_EQ(env.dialogs.shown.size(), 2u);
+  EXPECT_EQ(changes.count(), 0);
+}
+
+TEST_F(FolderBrowserTest, FirstFileBrowseStoresDefaultFilter) {
+  box.SetDialogType(1);
+  EXPECT_EQ(box.Filter(), "");
+  env.dialogs.Next("");
+  button()->click();
+  EXPECT_EQ(box.Filter(), kDefaultDialogFilter);
+  EXPECT_EQ(env.dialogs.shown[0].filters,
+            (std::vector<FileFilter>{{"Text Files (*.txt)", "*.txt"}, {"All Files (*.*)", "*.*"}}));
+
+  box.SetFilter("HOV|hov.exe|Exe Files|*.exe");
+  env.dialogs.Next("/opt/hov/hov.exe");
+  button()->click();
+  EXPECT_EQ(env.dialogs.shown[1].filters, (std::vector<FileFilter>{{"HOV", "hov.exe"}, {"Exe Files", "*.exe"}}));
+  EXPECT_EQ(box.Filter(), "HOV|hov.exe|Exe Files|*.exe");
+  EXPECT_EQ(box.Text(), "/opt/hov/hov.exe");
+}
+
+TEST_F(FolderBrowserTest, OnlyAltDownBrowses) {
+  const Qt::KeyboardModifiers ignored[] = {Qt::NoModifier, Qt::ShiftModifier | Qt::AltModifier,
+                                           Qt::ControlModifier | Qt::AltModifier};
+  for (Qt::KeyboardModifiers mods : ignored) QTest::keyClick(txt(), Qt::Key_Down, mods);
+  EXPECT_TRUE(env.dialogs.shown.empty());
+
+  env.dialogs.Next("/pasta/nova");
+  QTest::keyClick(txt(), Qt::Key_Down, Qt::AltModifier);
+  ASSERT_EQ(env.dialogs.shown.size(), 1u);
+  EXPECT_EQ(box.Text(), "/pasta/nova");
+  EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(FolderBrowserTest, EveryTextChangeRaisesChange) {
+  box.SetText("/outra");
+  EXPECT_EQ(changes.count(), 1);
+  QTest::keyClicks(txt(), "ab");
+  EXPECT_EQ(box.Text(), "/outraab");
+  EXPECT_EQ(changes.count(), 3);
+}
+
+TEST_F(FolderBrowserTest, LockedOrDisabledBoxStillTakesBrowse) {
+  box.SetLocked(true);
+  QTest::keyClicks(txt(), "x");
+  EXPECT_EQ(box.Text(), "/dados/anterior");
+  env.dialogs.Next("/pasta/travada");
+  button()->click();
+  EXPECT_EQ(box.Text(), "/pasta/travada");
+
+  box.SetEnabled(false);
+  EXPECT_FALSE(box.Enabled());
+  EXPECT_TRUE(button()->isEnabled());
+  env.dialogs.Next("/pasta/desabilitada");
+  button()->click();
+  EXPECT_EQ(box.Text(), "/pasta/desabilitada");
+  EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(FolderBrowserTest, SelectionReadsAndReplacesPartOfText) {
+  box.SetSelStart(1);
+  box.SetSelLength(5);
+  EXPECT_EQ(box.SelStart(), 1);
+  EXPECT_EQ(box.SelText(), "dados");
+  box.SetSelText("tmp");
+  EXPECT_EQ(box.Text(), "/tmp/anterior");
+  EXPECT_EQ(box.SelLength(), 0);
+  box.SetSelLength(100);  // no further than the end
+  EXPECT_EQ(box.SelText(), "/anterior");
+}
+
+class ThrowingDialogs final : public FileDialogService {
+ public:
+  std::string ChooseFolder(const std::string&) override { throw std::runtime_error("Sem acesso à pasta"); }
+  std::string ChooseFileToOpen(const std::string&, const std::vector<FileFilter>&, const std::string&) override {
+    return "";
+  }
+  std::string ChooseFileToSave(const std::string&, const std::vector<FileFilter>&) override { return ""; }
+};
+
+TEST_F(FolderBrowserTest, FailedBrowseShowsItsDescription) {
+  ThrowingDialogs failing;
+  Services s;
+  s.fileDialogs = &failing;
+  ScopedServices scoped(s);
+  env.prompts.Script(PromptAnswer::Ok);
+  button()->click();
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Critical);
+  EXPECT_EQ(env.prompts.shown[0].title, "Tessivar");
+  EXPECT_EQ(env.prompts.shown[0].text, "Sem acesso à pasta");
+  EXPECT_EQ(box.Text(), "/dados/anterior");
+}
+
+TEST(FolderBrowser, HostTooltipGoesToTextBoxAndButtonSitsAtRightEnd) {
+  FolderBrowser box;
+  box.setToolTip("Caminho do HOV");
+  box.resize(169, 31);
+  box.show();
+  auto* txt = box.findChild<QLineEdit*>("txtFolder");
+  auto* button = box.findChild<QToolButton*>("cmdBrowse");
+  EXPECT_EQ(txt->toolTip(), "Caminho do HOV");
+  EXPECT_EQ(button->toolTip(), "Pressione Alt+KeyDown para acionar");
+  EXPECT_EQ(button->geometry().right(), 168);
+  EXPECT_EQ(button->height(), 31);
+  EXPECT_EQ(txt->geometry().topLeft(), QPoint(1, 1));
+  EXPECT_EQ(txt->geometry().right() + 3, button->geometry().left());
+}
+
+TEST(PBarWidget, LabelsAndBarFollowValue) {
+  PBar bar;
+  bar.resize(200, 17);  // 3,000 twips
+  bar.SetCaptionPBar("Processando...");
+  bar.show();
+  auto* picBar = bar.findChild<QWidget*>("picBar");
+  auto* lbl1 = bar.findChild<QLabel*>("lblPerc1");
+  auto* lbl2 = bar.findChild<QLabel*>("lblPerc2");
+  EXPECT_EQ(lbl1->text(), "0%");  // the caption waits for a value
+
+  struct Case {
+    int value;
+    const char* text;
+    bool shown;
+    int widthPixels;
+  };
+  const Case cases[] = {{45, "Processando... 45%", true, 88},
+                        {100, "Processando... 100%", true, 198},
+                        {0, "Processando... 0%", false, 0}};
+  for (const Case& c : cases) {
+    bar.SetValue(c.value);
+    EXPECT_EQ(bar.Value(), c.value);
+    EXPECT_EQ(lbl1->text(), c.text);
+    EXPECT_EQ(lbl2->text(), c.text);
+    EXPECT_EQ(picBar->isVisible(), c.shown) << c.value;
+    if (c.shown) {
+      EXPECT_EQ(picBar->width(), c.widthPixels) << c.value;
+    }
+  }
+  EXPECT_EQ(lbl1->palette().color(QPalette::WindowText), bar.palette().color(QPalette::HighlightedText));
+}
+
+TEST(PBarWidget, ServesAsMainProgress) {
+  PBar bar;
+  bar.resize(200, 17);
+  Services s;
+  s.mainProgress = &bar;
+  ScopedServices scoped(s);
+  ProgressSink& sink = *CurrentServices().mainProgress;
+  sink.SetVisible(true);
+  sink.SetValue(150);
+  sink.Refresh();
+  EXPECT_TRUE(bar.isVisible());
+  EXPECT_EQ(bar.Value(), 100);
+  sink.SetValue(-3);
+  EXPECT_EQ(sink.Value(), 0);
+  sink.SetVisible(false);
+  EXPECT_FALSE(bar.isVisible());
+}
+
+TEST(AnimationWidget, TimerStepsFramesUntilStopped) {
+  Animation anim;
+  auto* timer = anim.findChild<QTimer*>("tmrDelay");
+  auto* image = anim.findChild<QLabel*>("picImage");
+  const QImage first = image->pixmap().toImage();
+  EXPECT_EQ(anim.size(), QSize(32, 32));
+  EXPECT_EQ(timer->interval(), 500);
+  EXPECT_FALSE(timer->isActive());
+  EXPECT_EQ(anim.IntervalAnimation(), 0);
+  EXPECT_EQ(anim.Frame(), 0);
+
+  anim.SetIntervalAnimation(-5);
+  EXPECT_EQ(anim.IntervalAnimation(), 500);
+  anim.SetIntervalAnimation(1);
+  EXPECT_EQ(timer->interval(), 1);
+  anim.StartAnimation();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return anim.Frame() >= 3; }, 5000));
+
+  anim.PauseAnimation();
+  EXPECT_FALSE(timer->isActive());
+  const int paused = anim.Frame();
+  QTest::qWait(20);
+  EXPECT_EQ(anim.Frame(), paused);
+  EXPECT_NE(image->pixmap().toImage(), first);
+
+  anim.StopAnimation();
+  EXPECT_EQ(anim.Frame(), 1);
+  EXPECT_EQ(image->pixmap().toImage(), first);
+  for (int i = 0; i < 12; ++i) anim.NextAnimation();
+  EXPECT_EQ(anim.Frame(), 1);
+  EXPECT_FALSE(timer->isActive());
+}
+
+}  // namespace
+}  // namespace tessivar::gui
