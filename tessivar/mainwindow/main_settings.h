@@ -1,0 +1,124 @@
+#pragma once
+// The main window's settings file ("Config.ini"), its recent-path lists
+// ("Rol.dat", "Rol2.dat") and the checks of the settings the user types.
+// Plain C++: the window shows the results and the messages.
+//
+// Texts of the settings are UTF-8 here and Windows-1252 in the file. Paths of
+// the recent lists are bytes, as the file system gives them, and are stored
+// scrambled byte for byte.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/services.h"
+
+namespace tessivar::mainwindow {
+
+inline constexpr const char* kConfigFileName = "Config.ini";
+inline constexpr const char* kRecentFilesFileName = "Rol.dat";
+inline constexpr const char* kRecentFoldersFileName = "Rol2.dat";
+inline constexpr const char* kRecentPathKey = "WfK3";
+inline constexpr const char* kMediaFolderName = "Midias";
+// Where the transmission program usually lives; proposed when none is set.
+inline constexpr const char* kDefaultHovPath = "/opt/Kolvane/Hov.exe";
+
+// The critique list's limit when the settings hold no usable one.
+inline constexpr int32_t kDefaultLimiteCriticas = 3000;
+inline constexpr int32_t kMinLimiteCriticas = 1;
+inline constexpr int32_t kMaxLimiteCriticas = 30000;
+
+// A message for the window to show: title "Tessivar", one "OK" button.
+struct Notice {
+  PromptIcon icon;
+  const char* text;
+  bool operator==(const Notice&) const = default;
+};
+void ShowNotice(const Notice& notice);
+
+inline constexpr Notice kSecondInstanceNotice{PromptIcon::Information,
+                                              "Só é permitida a execução de uma instância do Tessivar."};
+inline constexpr Notice kLimitNotNumeric{PromptIcon::Exclamation, "Número de críticas inválido. Digite um número."};
+inline constexpr Notice kLimitNotInteger{PromptIcon::Exclamation, "Número de críticas deve ser um valor inteiro."};
+inline constexpr Notice kLimitOutOfRange{PromptIcon::Exclamation, "Número de críticas deve estar entre 1 e 30000."};
+inline constexpr Notice kHovNameMissing{PromptIcon::Exclamation,
+                                        "O caminho completo do HOV deve incluir o nome do programa (hov.exe)"};
+inline constexpr Notice kHovNotFound{PromptIcon::Exclamation, "O HOV não foi encontrado no lugar especificado!"};
+inline constexpr Notice kHovPathNotSaved{PromptIcon::Critical, "Não foi possível salvar o caminho do HOV!"};
+inline constexpr Notice kLimitNotSaved{PromptIcon::Critical, "Não foi possível salvar o número de críticas!"};
+inline constexpr Notice kListOptionNotSaved{PromptIcon::Critical, "Não foi possível salvar a opção de Listar!"};
+
+// The "Listar" choice of the critique tab.
+enum class ListOption { None, Tudo, Advertencias, Erros };
+
+// Whatever the file holds, the critique tab lists errors only and its three
+// options are disabled, so the user cannot change that choice.
+inline constexpr ListOption kListOptionShown = ListOption::Erros;
+inline constexpr bool kListOptionsEnabled = false;
+
+// The settings the window shows and saves.
+struct Settings {
+  std::string hovPath;    // [PATH] FilePath: the transmission program
+  std::string limitText;  // [CRITICAS] Num: the critique list limit, as typed
+  ListOption listOption = ListOption::None;  // [LISTAR] Opcao
+  bool fileMode = false;  // [TIPO VALIDACAO] Value "1"; otherwise folder mode
+  bool operator==(const Settings&) const = default;
+};
+
+struct LoadedConfig {
+  Settings settings;
+  // False when the limit or the list option is missing: the caller then
+  // writes the defaults and reads them again.
+  bool complete = true;
+};
+
+// Writes the default settings file, replacing any file there; a file that
+// cannot be written is left as it was. A failure is reported (shown, logged)
+// and ends the program.
+void CreateFileConfig(const std::string& gsArqConfig);
+// The same without the report: throws Failure.
+void WriteDefaultConfig(const std::string& gsArqConfig);
+
+// Reads the settings file. An unexpected failure is reported (shown, logged)
+// and what was read so far is returned.
+LoadedConfig LoadConfig(const std::string& gsArqConfig);
+
+// The decoded entries of a recent-path file in file order; a missing file
+// gives none. Lines end at CR, LF or CR LF; empty lines are skipped. Only
+// the first kMaxRecentFileBytes are read, and lines longer than
+// kMaxRecentLineLength are skipped: no path the system accepts is that long.
+// A file that exists but cannot be read is reported (shown, logged) and
+// ends the program.
+inline constexpr size_t kMaxRecentFileBytes = size_t{4} << 20;
+inline constexpr size_t kMaxRecentLineLength = 2 * 4096;
+std::vector<std::string> LoadCombo(const std::string& pFilePath);
+
+// Replaces a recent-path file with the entries given, one scrambled line
+// each, CR LF after each. Throws Failure; a failed write leaves the old file.
+void WriteRecentList(const std::string& pFilePath, const std::vector<std::string>& entries);
+
+// ---- the critique list limit ----------------------------------------------
+// The limit box accepts blanks around its text, a sign, digits and the
+// separators "," and "."; a text with at least one digit and nothing else is
+// a number ("-5" is one and is out of range, "1.000" is one and is not whole),
+// anything else (letters, an exponent as in "1e3", inner blanks) is not.
+enum class LimitVerdict { Valid, NotNumeric, NotInteger, OutOfRange };
+struct LimitReading {
+  LimitVerdict verdict;
+  int32_t value;  // meaningful when Valid
+};
+LimitReading ReadLimit(const std::string& limitText);
+// The limit in force: the text's value when valid, else 3000.
+int32_t LimitFromText(const std::string& limitText);
+// The message for the limit box when it loses the focus; nothing when valid.
+// After a message the window shows the "Configurar" tab and focuses the box.
+std::optional<Notice> CheckLimitText(const std::string& limitText);
+
+// ---- the transmission program's path --------------------------------------
+// The message when the user leaves the "Configurar" tab; nothing for an
+// empty path or an existing file whose path holds "hov.exe" (any case).
+std::optional<Notice> CheckHovPath(const std::string& hovPath);
+// What shut-down saves: an empty path, or one that passes the check.
+bool HovPathIsValid(const std::string& hovPath);
+
+}  // namespace tessivar::mainwindow
