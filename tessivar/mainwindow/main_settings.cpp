@@ -162,7 +162,7 @@ bool ContainsHovExe(const std::string& path) {
 
 }  // namespace
 
-void ShowNotice(const Notice& notice) { Prompt(notice.icon, kAppTitle, notice.text, PromptButtons::Ok); }
+void ShowNotice(const Notice& notice) { Prompt(notice.icon, kAppTitle, std::string(notice.text), PromptButtons::Ok); }
 
 void WriteDefaultConfig(const std::string& gsArqConfig) { ReplaceWhole(gsArqConfig, kDefaultConfig); }
 

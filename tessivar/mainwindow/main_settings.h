@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/services.h"
@@ -31,7 +32,7 @@ inline constexpr int32_t kMaxLimiteCriticas = 30000;
 // A message for the window to show: title "Tessivar", one "OK" button.
 struct Notice {
   PromptIcon icon;
-  const char* text;
+  std::string_view text;
   bool operator==(const Notice&) const = default;
 };
 void ShowNotice(const Notice& notice);

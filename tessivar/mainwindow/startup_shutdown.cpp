@@ -77,7 +77,8 @@ StartupState LoadStartupState(const StartupOptions& options) {
     step = 110;
     if (!s.settings.fileMode && !s.recentFolders.empty()) s.selectedRecentFolder = 0;
     step = 120;
-    if (BlankText(s.settings.hovPath) && FileExists(options.defaultHovPath)) s.settings.hovPath = options.defaultHovPath;
+    if (BlankText(s.settings.hovPath) && FileExists(options.defaultHovPath))
+      s.settings.hovPath = options.defaultHovPath;
   } catch (const Failure& f) {
     report(f);
   } catch (const std::bad_alloc&) {

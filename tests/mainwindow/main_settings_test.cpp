@@ -154,9 +154,9 @@ TEST(Limit, TypedTextsGetTheirMessageAndOnlyWholeNumbersInRangeCount) {
     }
   }
   // The texts and icons the window shows.
-  EXPECT_STREQ(kLimitNotNumeric.text, "Número de críticas inválido. Digite um número.");
-  EXPECT_STREQ(kLimitNotInteger.text, "Número de críticas deve ser um valor inteiro.");
-  EXPECT_STREQ(kLimitOutOfRange.text, "Número de críticas deve estar entre 1 e 30000.");
+  EXPECT_EQ(kLimitNotNumeric.text, "Número de críticas inválido. Digite um número.");
+  EXPECT_EQ(kLimitNotInteger.text, "Número de críticas deve ser um valor inteiro.");
+  EXPECT_EQ(kLimitOutOfRange.text, "Número de críticas deve estar entre 1 e 30000.");
   EXPECT_EQ(kLimitOutOfRange.icon, PromptIcon::Exclamation);
 }
 
@@ -182,8 +182,8 @@ TEST(HovPath, NeedsTheProgramNameAndAnExistingFile) {
     EXPECT_EQ(CheckHovPath(c.path), c.notice);
     EXPECT_EQ(HovPathIsValid(c.path), !c.notice.has_value());
   }
-  EXPECT_STREQ(kHovNameMissing.text, "O caminho completo do HOV deve incluir o nome do programa (hov.exe)");
-  EXPECT_STREQ(kHovNotFound.text, "O HOV não foi encontrado no lugar especificado!");
+  EXPECT_EQ(kHovNameMissing.text, "O caminho completo do HOV deve incluir o nome do programa (hov.exe)");
+  EXPECT_EQ(kHovNotFound.text, "O HOV não foi encontrado no lugar especificado!");
 }
 
 TEST(RecentList, RoundTripsAnyPathBytesOneCrLfLineEach) {

@@ -141,7 +141,7 @@ TEST(Shutdown, SavesWhatIsValidAndKeepsThePreviousValueOtherwise) {
        "/old/hov.exe", "1", "ADVERTENCIAS", "0", {}},
       {"program not there", {"HOV/hov.exe", "1", ListOption::Erros, false}, "/old/hov.exe", "1", "ERROS", "0", {}},
       {"path the code page cannot hold", {"HOV/\xE6\x97\xA5/hov.exe", "1", ListOption::Erros, false},
-       "/old/hov.exe", "1", "ERROS", "0", {kHovPathNotSaved.text}},
+       "/old/hov.exe", "1", "ERROS", "0", {std::string(kHovPathNotSaved.text)}},
       {"limit with blanks", {"", " 42 ", ListOption::Erros, false}, "", "42", "ERROS", "0", {}},
       {"limit not a number", {"", "abc", ListOption::Erros, false}, "", "250", "ERROS", "0", {}},
       {"limit decimal", {"", "12,5", ListOption::Erros, false}, "", "250", "ERROS", "0", {}},
@@ -219,7 +219,8 @@ TEST(Shutdown, AReadOnlyFolderShowsAndLogsTheFailuresAndChangesNothing) {
   const ReadOnlyCase cases[] = {
       {"settings file there",
        true,
-       {kHovPathNotSaved.text, kLimitNotSaved.text, kListOptionNotSaved.text, "Tessivar.frmMain.Form_Unload"}},
+       {std::string(kHovPathNotSaved.text), std::string(kLimitNotSaved.text), std::string(kListOptionNotSaved.text),
+        "Tessivar.frmMain.Form_Unload"}},
       {"settings file missing", false, {"Tessivar.frmMain.CreateFileConfig"}},
   };
   for (const ReadOnlyCase& c : cases) {
