@@ -321,9 +321,9 @@ bool IniFiles::AddToIni(const std::string& sFilePath, const std::string& sSectio
     Located at = Locate(text, lines, sSection, sKey);
     std::string section(Trim(sSection)), key(Trim(sKey));
     if (at.key != SIZE_MAX) {
-      // Keep the line as written up to its value; replace the value.
+      // The key's line is written anew as key=value; every other line stays.
       const Line& l = lines[at.key];
-      text.replace(l.begin + at.valueStart, l.end - l.begin - at.valueStart, sKeyValue);
+      text.replace(l.begin, l.end - l.begin, key + "=" + sKeyValue);
     } else if (at.header != SIZE_MAX) {
       // After the section's last non-blank line.
       size_t after = at.header;

@@ -18,8 +18,8 @@
 //   trimmed, capitals told apart; a key line holds key K when it begins
 //   with K.
 //
-// Writes change only the line concerned (or insert one) and keep every other
-// byte as it was, line ends included; a new line takes the file's own line
+// Writes rewrite only the line concerned as key=value (or insert one) and
+// keep every other byte as it was, line ends included; a new line takes the file's own line
 // end (CR LF in a new file). The new content is written to a temporary file
 // in the same folder and renamed over the old one, so a failed write leaves
 // the file as it was. Files above kMaxFileSize are not read.

@@ -1,10 +1,6 @@
 #include "services.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <chrono>
 #include <cstdio>
@@ -14,45 +10,6 @@
 #include <thread>
 
 namespace tessivar {
-
-bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  // A pipe closed on exec tells the parent whether the exec succeeded; the
-  // intermediate child exits at once so the program is never left a zombie.
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  pid_t child = ::fork();
-  if (child < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return false;
-  }
-  if (child == 0) {
-    ::close(fds[0]);
-    ::setsid();
-    pid_t grandchild = ::fork();
-    if (grandchild != 0) ::_exit(grandchild < 0 ? 127 : 0);
-    ::execvp(argv[0], argv.data());
-    int err = errno;
-    ssize_t ignored = ::write(fds[1], &err, sizeof err);
-    (void)ignored;
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  int err = 0;
-  ssize_t got;
-  do {
-    got = ::read(fds[0], &err, sizeof err);
-  } while (got < 0 && errno == EINTR);
-  ::close(fds[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return got == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 namespace {
 
@@ -124,13 +81,11 @@ class NoDialogs final : public FileDialogService {
   std::string ChooseFileToSave(const std::string&, const std::vector<FileFilter>&) override { return ""; }
 };
 
-// Starts programs with fork and exec, never through a shell.
-class ForkExecProcesses final : public ProcessService {
+// Without a desktop no program is started.
+class NoProcesses final : public ProcessService {
  public:
-  bool Start(const std::string& program, const std::vector<std::string>& arguments) override {
-    return SpawnDetached(program, arguments);
-  }
-  bool OpenWithDesktop(const std::string& path) override { return SpawnDetached("xdg-open", {path}); }
+  bool Start(const std::string&, const std::vector<std::string>&) override { return false; }
+  bool OpenWithDesktop(const std::string&) override { return false; }
 };
 
 Services& Installed() {
@@ -140,7 +95,7 @@ Services& Installed() {
   static StoredProgress progress;
   static ExitProgram programEnd;
   static NoDialogs dialogs;
-  static ForkExecProcesses processes;
+  static NoProcesses processes;
   static Services services{&prompts, &clock, &yield, &progress, &programEnd, &dialogs, &processes};
   return services;
 }

@@ -144,10 +144,6 @@ class ScopedServices {
   Services saved_;
 };
 
-// Starts a program detached from this one, with fork and exec: true when
-// the program was found and started.
-bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments);
-
 // Shorthands.
 inline PromptAnswer Prompt(PromptIcon icon, const std::string& title, const std::string& text,
                            PromptButtons buttons = PromptButtons::Ok) {

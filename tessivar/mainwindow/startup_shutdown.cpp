@@ -48,6 +48,36 @@ std::vector<std::string> StillThere(const std::vector<std::string>& entries, Exi
 
 }  // namespace
 
+namespace {
+
+// Writes the default settings file at start-up. One that cannot be written
+// (a read-only program folder) does not keep the program from starting: the
+// failure is shown and logged where the log can be written, and the caller
+// goes on with the defaults.
+bool CreateAtStartup(const std::string& gsArqConfig) {
+  try {
+    WriteDefaultConfig(gsArqConfig);
+    return true;
+  } catch (const Failure& f) {
+    try {
+      ReportFailure("frmMain", "CreateFileConfig", "", f, 10, false, true, true);
+    } catch (const Failure&) {
+    }
+  }
+  return false;
+}
+
+// The settings of the default file, for when it cannot be written.
+LoadedConfig DefaultConfig() {
+  LoadedConfig config;
+  config.settings.limitText = std::to_string(kDefaultLimiteCriticas);
+  config.settings.listOption = ListOption::Tudo;
+  config.settings.fileMode = false;
+  return config;
+}
+
+}  // namespace
+
 StartupState LoadStartupState(const StartupOptions& options) {
   StartupState s;
   int32_t step = 0;
@@ -62,12 +92,9 @@ StartupState LoadStartupState(const StartupOptions& options) {
     s.mediaFolder = BuildPath(folder, kMediaFolderName);
     step = 80;
     s.gsArqConfig = BuildPath(folder, kConfigFileName);
-    if (!FileExists(s.gsArqConfig)) CreateFileConfig(s.gsArqConfig);
-    LoadedConfig config = LoadConfig(s.gsArqConfig);
-    if (!config.complete) {
-      CreateFileConfig(s.gsArqConfig);
-      config = LoadConfig(s.gsArqConfig);
-    }
+    bool present = FileExists(s.gsArqConfig) || CreateAtStartup(s.gsArqConfig);
+    LoadedConfig config = present ? LoadConfig(s.gsArqConfig) : DefaultConfig();
+    if (!config.complete) config = CreateAtStartup(s.gsArqConfig) ? LoadConfig(s.gsArqConfig) : DefaultConfig();
     s.settings = config.settings;
     step = 90;
     s.glLimiteCriticas = LimitFromText(s.settings.limitText);

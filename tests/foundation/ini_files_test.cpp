@@ -61,10 +61,10 @@ TEST(IniFiles, WritesInPlaceKeepingEveryOtherByte) {
   const std::string path = dir.File("Config.ini");
   IniFiles ini;
   WriteFileBytes(path, kConfig);
-  // A present key: only its value changes.
+  // A present key: its line becomes key=value.
   ASSERT_TRUE(ini.AddToIni(path, "CRITICAS", "Num", "500"));
   std::string expected = kConfig;
-  expected.replace(expected.find("3000"), 4, "500");
+  expected.replace(expected.find("Num = 3000"), 10, "Num=500");
   EXPECT_EQ(ReadFileBytes(path), expected);
   // A missing key goes after the section's last line, before its blank lines.
   ASSERT_TRUE(ini.AddToIni(path, "PATH", "Extra", "x y"));

@@ -184,8 +184,8 @@ TEST(Shutdown, CreatesAMissingFileBeforeSaving) {
   FakeEnvironment env;
   SaveAtShutdown({{"", "77", ListOption::Erros, true}, {}, {}});
   EXPECT_EQ(ReadFileBytes(env.folder() + "/Config.ini"),
-            "[PATH]\r\nFilePath = \r\n[CRITICAS]\r\nNum = 77\r\n[LISTAR]\r\nOpcao = ERROS\r\n"
-            "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue = 1\r\n");
+            "[PATH]\r\nFilePath=\r\n[CRITICAS]\r\nNum=77\r\n[LISTAR]\r\nOpcao=ERROS\r\n"
+            "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue=1\r\n");
 }
 
 TEST(Shutdown, RecentListsKeepOnlyWhatStillExistsByteForByte) {
@@ -207,6 +207,26 @@ TEST(Shutdown, RecentListsKeepOnlyWhatStillExistsByteForByte) {
   EXPECT_EQ(s.recentFiles, (std::vector<std::string>{file1, file2}));
   EXPECT_EQ(s.recentFolders, std::vector<std::string>{dir1});
   EXPECT_EQ(s.selectedRecentFolder, 0);
+}
+
+TEST(Startup, AReadOnlyFolderStillStartsWithTheDefaults) {
+  FakeEnvironment env;
+  env.prompts.answerDefault = true;
+  const std::string f = env.folder();
+  WriteFileBytes(f + "/Rol2.dat", Enc("/entrada") + "\r\n");
+  StartupState s;
+  {
+    testing::ReadOnlyFolder readOnly(f);
+    if (!readOnly.Effective()) GTEST_SKIP() << "the folder stays writable here";
+    s = LoadStartupState({f + "/no/Hov.exe"});
+  }
+  // The failure to write the settings is shown; the program goes on.
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_NE(env.prompts.shown[0].text.find("Tessivar.frmMain.CreateFileConfig"), std::string::npos);
+  EXPECT_EQ(s.settings, (Settings{"", "3000", ListOption::Tudo, false}));
+  EXPECT_EQ(s.glLimiteCriticas, 3000);
+  EXPECT_EQ(s.recentFolders, std::vector<std::string>{"/entrada"});
+  EXPECT_FALSE(FileExists(f + "/Config.ini"));
 }
 
 struct ReadOnlyCase {

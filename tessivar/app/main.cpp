@@ -1,0 +1,59 @@
+// Tessivar: checks QEM files before they are sent to a state tax authority.
+#include <QApplication>
+#include <QFont>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "app/display_check.h"
+#include "foundation/error_report.h"
+#include "gui/mainwindow/main_window.h"
+#include "gui/services/qt_services.h"
+#include "validation/validation_session.h"
+
+namespace {
+
+// Failures are handled where they happen; one that still reaches the event
+// loop is reported and ends the program, as an unhandled failure would.
+class TessivarApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const tessivar::Failure& f) {
+      tessivar::ReportFailure("Tessivar", "Main", "", f, 0, true, true, true);
+    } catch (const std::bad_alloc&) {
+      tessivar::ReportFailure("Tessivar", "Main", "", tessivar::Failure(7, "Out of memory", "Tessivar"), 0, true,
+                              true, true);
+    } catch (const std::exception& e) {
+      tessivar::ReportFailure("Tessivar", "Main", "", tessivar::Failure(51, e.what(), "Tessivar"), 0, true, true,
+                              true);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string reason;
+  if (!tessivar::app::DisplayReachable(reason)) {
+    std::fprintf(stderr, "tessivar: %s\n", reason.c_str());
+    return 1;
+  }
+  TessivarApplication app(argc, argv);
+  QApplication::setApplicationName("Tessivar");
+  QApplication::setFont(QFont("DejaVu Sans", 9));
+  // Closing the main window ends the program; a hidden main window (in the
+  // notification area) must not end it.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  tessivar::gui::DesktopServices services;
+  auto session = std::make_unique<tessivar::validation::ValidationSession>();
+  tessivar::gui::MainWindow window(*session);
+  if (!window.Load()) return 0;
+  window.show();
+  return app.exec();
+}

@@ -1,0 +1,51 @@
+#include "gui/mainwindow/configurar_tab.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QFontMetrics>
+#include <QResizeEvent>
+
+#include "gui/controls/folder_browser.h"
+
+namespace tessivar::gui {
+
+ConfigurarTab::ConfigurarTab(QWidget* parent) : QWidget(parent) {
+  lblPath_ = new QLabel(QString::fromUtf8("Caminho completo do programa de HOV (HOV):"), this);
+  lblPath_->setObjectName("lblPath");
+  txtPathHOV_ = new FolderBrowser(this);
+  txtPathHOV_->setObjectName("txtPathHOV");
+  txtPathHOV_->SetDialogType(1);
+  txtPathHOV_->SetFilter("HOV|hov.exe|Exe Files|*.exe");
+
+  // The limit box stands inside its sentence, where the blanks leave room.
+  Label1_ = new QLabel(this);
+  Label1_->setObjectName("Label1");
+  Label1_->setText(QString::fromUtf8("Listar somente as primeiras                               "
+                                     "críticas do relatório de Críticas."));
+  txtNum_ = new QLineEdit(Label1_);
+  txtNum_->setObjectName("txtNum");
+  txtNum_->setAlignment(Qt::AlignRight);
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(lblPath_, 0, 0);
+  grid->addWidget(txtPathHOV_, 1, 0);
+  grid->addWidget(Label1_, 2, 0);
+  grid->setRowStretch(3, 1);
+}
+
+void ConfigurarTab::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceLimitBox();
+}
+
+void ConfigurarTab::PlaceLimitBox() {
+  // Over the run of blanks after "primeiras".
+  QFontMetrics fm(Label1_->font());
+  int left = fm.horizontalAdvance(QString::fromUtf8("Listar somente as primeiras "));
+  int width = fm.horizontalAdvance(QString(29, ' '));
+  int height = Label1_->height();
+  txtNum_->setGeometry(left, 0, width, height);
+}
+
+}  // namespace tessivar::gui

@@ -1,0 +1,329 @@
+#include "gui/mainwindow/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <new>
+
+#include "foundation/error_report.h"
+#include "foundation/program_folder.h"
+#include "gui/controls/folder_browser.h"
+#include "gui/controls/progress_bar.h"
+#include "gui/mainwindow/artwork.h"
+#include "gui/mainwindow/configurar_tab.h"
+#include "gui/mainwindow/criticas_tab.h"
+#include "gui/mainwindow/midias_tab.h"
+#include "gui/mainwindow/resumo_tab.h"
+#include "gui/mainwindow/sobre_tab.h"
+#include "gui/mainwindow/validar_tab.h"
+#include "gui/services/qt_services.h"
+#include "gui/tray/tray_icon.h"
+#include "mainwindow/handler_support.h"
+#include "mainwindow/main_settings.h"
+#include "mainwindow/startup_shutdown.h"
+
+namespace tessivar::gui {
+
+using mainwindow::ListOption;
+
+namespace {
+
+constexpr int kBannerHeight = 48;
+
+ListOption OptionOfIndex(int index) {
+  switch (index) {
+    case 0: return ListOption::Tudo;
+    case 1: return ListOption::Advertencias;
+    case 2: return ListOption::Erros;
+    default: return ListOption::None;
+  }
+}
+
+int IndexOfOption(ListOption option) {
+  switch (option) {
+    case ListOption::Tudo: return 0;
+    case ListOption::Advertencias: return 1;
+    case ListOption::Erros: return 2;
+    case ListOption::None: break;
+  }
+  return -1;
+}
+
+// A version label at the foot of a tab.
+QLabel* VersionLabel(QWidget* page, int index) {
+  auto* label = new QLabel(page);
+  label->setObjectName(QString("lblVersao(%1)").arg(index));
+  label->setAlignment(Qt::AlignRight);
+  QFont f = label->font();
+  f.setPointSizeF(f.pointSizeF() * 0.85);
+  label->setFont(f);
+  return label;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
+    : QWidget(parent), session_(session) {
+  setObjectName("frmMain");
+  setWindowTitle("Tessivar");
+  setWindowIcon(ProgramIcon());
+
+  picBanner_ = new QStackedWidget(this);
+  picBanner_->setObjectName("picBanners");
+  for (int k = 0; k < 6; ++k) {
+    auto* banner = new QLabel(picBanner_);
+    banner->setObjectName(QString("picBanner(%1)").arg(k));
+    banner->setPixmap(BannerPicture(k, 640, kBannerHeight));
+    banner->setScaledContents(true);
+    picBanner_->addWidget(banner);
+  }
+  picBanner_->setFixedHeight(kBannerHeight);
+
+  tabGuia_ = new QTabWidget(this);
+  tabGuia_->setObjectName("tabGuia");
+  tabGuia_->tabBar()->setFocusPolicy(Qt::StrongFocus);
+  configurar_ = new ConfigurarTab;
+  validar_ = new ValidarTab;
+  resumo_ = new ResumoTab;
+  criticas_ = new CriticasTab;
+  midias_ = new MidiasTab;
+  sobre_ = new SobreTab;
+  const std::pair<QWidget*, const char*> pages[6] = {{configurar_, "Configurar"}, {validar_, "Validar"},
+                                                     {resumo_, "Resumo"},         {criticas_, "Críticas"},
+                                                     {midias_, "Mídias"},         {sobre_, "Sobre"}};
+  for (int k = 0; k < 6; ++k) {
+    // Each tab carries a version label at its foot.
+    auto* holder = new QWidget;
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(pages[k].first, 1);
+    lblVersao_[static_cast<size_t>(k + 1)] = VersionLabel(holder, k + 1);
+    v->addWidget(lblVersao_[static_cast<size_t>(k + 1)]);
+    tabGuia_->addTab(holder, QString::fromUtf8(pages[k].second));
+  }
+  lblVersao_[0] = sobre_->lblVersao0();
+
+  pbrMain_ = new PBar(this);
+  pbrMain_->setObjectName("pbrMain");
+  pbrMain_->SetCaptionPBar("Processando...");
+  pbrMain_->hide();
+  cmdClose_ = new QPushButton(QString::fromUtf8("&Fechar"), this);
+  cmdClose_->setObjectName("cmdClose");
+
+  mnuSystray_ = new QMenu(QString::fromUtf8("Systray"), this);
+  mnuSystray_->setObjectName("mnuSystray");
+  mnuSystrayAbrir_ = mnuSystray_->addAction(QString::fromUtf8("Abrir Tessivar"));
+  mnuSystrayAbrir_->setObjectName("mnuSystrayAbrir");
+  mnuSystrayEncerrar_ = mnuSystray_->addAction(QString::fromUtf8("Encerrar"));
+  mnuSystrayEncerrar_->setObjectName("mnuSystrayEncerrar");
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(pbrMain_, 1);
+  bottom->addStretch(0);
+  bottom->addWidget(cmdClose_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(picBanner_);
+  layout->addWidget(tabGuia_, 1);
+  layout->addLayout(bottom);
+  resize(760, 560);
+
+  connect(tabGuia_, &QTabWidget::currentChanged, this, &MainWindow::tabGuia_Click);
+  connect(cmdClose_, &QPushButton::clicked, this, &MainWindow::cmdClose_Click);
+  connect(mnuSystrayAbrir_, &QAction::triggered, this, &MainWindow::mnuSystrayAbrir_Click);
+  connect(mnuSystrayEncerrar_, &QAction::triggered, this, &MainWindow::mnuSystrayEncerrar_Click);
+  tabGuia_->tabBar()->installEventFilter(this);
+  configurar_->txtNum()->installEventFilter(this);
+
+  LoadedWindows::Add(this, "frmMain");
+  SetTrayOwner(this, mnuSystray_);
+  SetDialogOwner(this);
+}
+
+MainWindow::~MainWindow() { LoadedWindows::Remove(this); }
+
+bool MainWindow::Load() {
+  int step = 10;
+  try {
+    instanceLock_ = std::make_unique<mainwindow::SingleInstanceLock>(ProgramFolder());
+    if (instanceLock_->AnotherInstanceRunning()) {
+      mainwindow::ShowNotice(mainwindow::kSecondInstanceNotice);
+      return false;
+    }
+    step = 20;
+    session_.run.gbPararMonitor = true;
+    step = 40;
+    tabGuia_->setCurrentIndex(1);
+    step = 50;
+    session_.critiques.Recreate();
+
+    step = 60;
+    mainwindow::StartupState state = mainwindow::LoadStartupState();
+    sobre_->SetVersions(state.buildText, state.mediaGeneratorVersion);
+    for (size_t k = 1; k < lblVersao_.size(); ++k) lblVersao_[k]->setText(Q(state.versionText));
+    step = 70;
+    midias_->txtPathMidias()->SetText(Q(state.mediaFolder));
+    step = 80;
+    gsArqConfig_ = state.gsArqConfig;
+    configurar_->txtPathHOV()->SetText(Q(state.settings.hovPath));
+    configurar_->txtNum()->setText(Q(state.settings.limitText));
+    criticas_->SetListOption(IndexOfOption(state.settings.listOption));
+    criticas_->LockListOption();
+    step = 90;
+    glLimiteCriticas_ = state.glLimiteCriticas;
+    step = 100;
+    validar_->SetRecentLists(state.recentFiles, state.recentFolders);
+    validar_->SelectMode(state.settings.fileMode);
+    step = 110;
+    if (state.selectedRecentFolder >= 0) validar_->SelectFolderEntry(state.selectedRecentFolder);
+    step = 130;
+    picBanner_->setCurrentIndex(0);
+    previousTab_ = tabGuia_->currentIndex();
+    loaded_ = true;
+    return true;
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "Form_Load", "", f, step, true, true, true);
+  } catch (const std::bad_alloc&) {
+    ReportFailure("frmMain", "Form_Load", "", mainwindow::OutOfMemoryFailure(), step, true, true, true);
+  }
+  return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (loaded_ && !unloaded_) Form_Unload();
+  event->accept();
+}
+
+void MainWindow::Form_Unload() {
+  unloaded_ = true;
+  try {
+    mainwindow::ShutdownState state;
+    state.settings.hovPath = S(configurar_->txtPathHOV()->Text());
+    state.settings.limitText = S(configurar_->txtNum()->text());
+    state.settings.listOption = OptionOfIndex(criticas_->ListOption());
+    state.settings.fileMode = validar_->FileMode();
+    state.recentFiles = validar_->RecentFiles();
+    state.recentFolders = validar_->RecentFolders();
+    mainwindow::SaveAtShutdown(state);
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "Form_Unload", "", f, 0, true, true, true);
+  } catch (const std::bad_alloc&) {
+    ReportFailure("frmMain", "Form_Unload", "", mainwindow::OutOfMemoryFailure(), 0, true, true, true);
+  }
+  // Closing the main window ends the program: every other window goes too.
+  QTimer::singleShot(0, qApp, &QApplication::closeAllWindows);
+  QTimer::singleShot(0, qApp, &QApplication::quit);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+    // Hidden once the minimising is done.
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized()) MinimizeToTray(*this, "Tessivar");
+    });
+  }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tabGuia_->tabBar() && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    Qt::KeyboardModifiers m = key->modifiers();
+    int mask = (m & Qt::ShiftModifier ? mainwindow::kShiftMask : 0) |
+               (m & Qt::ControlModifier ? mainwindow::kCtrlMask : 0) |
+               (m & Qt::AltModifier ? mainwindow::kAltMask : 0);
+    tabguia_KeyDown(key->key(), mask);
+  } else if (watched == configurar_->txtNum() && event->type() == QEvent::FocusOut) {
+    // Focus that leaves for another window (a message box among them) is
+    // not the user leaving the box.
+    Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) txtNum_LostFocus();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::BackToConfigurar(QWidget* focus) {
+  tabGuia_->setCurrentIndex(0);
+  focus->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::txtNum_LostFocus() {
+  if (checking_) return;
+  try {
+    std::optional<mainwindow::Notice> notice = mainwindow::CheckLimitText(S(configurar_->txtNum()->text()));
+    if (!notice) return;
+    checking_ = true;
+    mainwindow::ShowNotice(*notice);
+    BackToConfigurar(configurar_->txtNum());
+    checking_ = false;
+  } catch (const Failure& f) {
+    checking_ = false;
+    ReportFailure("frmMain", "txtNum_lostFocus", "", f, 0, true, true, true);
+  }
+}
+
+void MainWindow::tabGuia_Click(int newIndex) {
+  int previous = previousTab_;
+  previousTab_ = newIndex;
+  if (!loaded_) return;
+  int step = 10;
+  try {
+    QString caption = tabGuia_->tabText(newIndex);
+    if (caption == QString::fromUtf8("Críticas")) {
+      // The limit in force follows the box whenever critiques are listed.
+      if (session_.critiques.HasErr()) glLimiteCriticas_ = mainwindow::LimitFromText(S(configurar_->txtNum()->text()));
+    } else if (caption == QString::fromUtf8("Mídias")) {
+      midias_->cmdListar()->click();
+    }
+    step = 20;
+    if (previous == static_cast<int>(validation::MainTab::Criticas)) criticas_->HideLine();
+    step = 30;
+    if (previous == static_cast<int>(validation::MainTab::Configurar) && !checking_) {
+      std::optional<mainwindow::Notice> notice = mainwindow::CheckHovPath(S(configurar_->txtPathHOV()->Text()));
+      if (notice) {
+        checking_ = true;
+        mainwindow::ShowNotice(*notice);
+        BackToConfigurar(configurar_->txtPathHOV());
+        checking_ = false;
+      }
+    }
+  } catch (const Failure& f) {
+    checking_ = false;
+    ReportFailure("frmMain", "tabGuia_Click", "PreviousTab=" + std::to_string(previous), f, step, true, true, true);
+  }
+}
+
+void MainWindow::tabguia_KeyDown(int keyCode, int shiftMask) {
+  try {
+    if (keySequence_.KeyDown(keyCode, shiftMask, tabGuia_->currentIndex())) sobre_->RevealHiddenLabel();
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "tabguia_KeyDown",
+                  "KeyCode=" + std::to_string(keyCode) + "\r\nShift=" + std::to_string(shiftMask), f, 0, true, true,
+                  true);
+  }
+}
+
+void MainWindow::cmdClose_Click() { close(); }
+
+void MainWindow::mnuSystrayAbrir_Click() { RestoreFromTray(); }
+
+void MainWindow::mnuSystrayEncerrar_Click() {
+  // Ends at once: nothing is saved.
+  RestoreFromTray();
+  CurrentServices().programEnd->End(0);
+}
+
+}  // namespace tessivar::gui

@@ -1,0 +1,96 @@
+#pragma once
+// The main window, "Tessivar": the tab strip with its six tabs, the progress
+// bar, the close button and the tray menu. It starts the program when it
+// loads and ends it when it closes.
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "mainwindow/hidden_key_sequence.h"
+#include "mainwindow/single_instance.h"
+#include "validation/validation_session.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+
+namespace tessivar::gui {
+
+class ConfigurarTab;
+class CriticasTab;
+class MidiasTab;
+class PBar;
+class ResumoTab;
+class SobreTab;
+class ValidarTab;
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MainWindow(validation::ValidationSession& session, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Loads the program: false when another instance already runs (its
+  // message was shown) and the program is to end.
+  bool Load();
+
+  QTabWidget* tabGuia() const { return tabGuia_; }
+  ConfigurarTab* configurar() const { return configurar_; }
+  ValidarTab* validar() const { return validar_; }
+  ResumoTab* resumo() const { return resumo_; }
+  CriticasTab* criticas() const { return criticas_; }
+  MidiasTab* midias() const { return midias_; }
+  SobreTab* sobre() const { return sobre_; }
+  PBar* pbrMain() const { return pbrMain_; }
+  QMenu* mnuSystray() const { return mnuSystray_; }
+  int32_t glLimiteCriticas() const { return glLimiteCriticas_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ public slots:
+  void tabGuia_Click(int newIndex);
+  void cmdClose_Click();
+  void mnuSystrayAbrir_Click();
+  void mnuSystrayEncerrar_Click();
+  void txtNum_LostFocus();
+  void tabguia_KeyDown(int keyCode, int shiftMask);
+
+ private:
+  void Form_Unload();
+  // Shows a check's message, then tab 0 with the focus on the box concerned.
+  void BackToConfigurar(QWidget* focus);
+
+  validation::ValidationSession& session_;
+  std::unique_ptr<mainwindow::SingleInstanceLock> instanceLock_;
+  mainwindow::HiddenKeySequence keySequence_;
+  std::string gsArqConfig_;
+  int32_t glLimiteCriticas_ = 0;
+  int previousTab_ = 0;
+  bool loaded_ = false;
+  bool unloaded_ = false;
+  // A check's message is on screen: focus changes it causes are not checks.
+  bool checking_ = false;
+
+  QStackedWidget* picBanner_;
+  QTabWidget* tabGuia_;
+  ConfigurarTab* configurar_;
+  ValidarTab* validar_;
+  ResumoTab* resumo_;
+  CriticasTab* criticas_;
+  MidiasTab* midias_;
+  SobreTab* sobre_;
+  std::array<QLabel*, 7> lblVersao_{};
+  PBar* pbrMain_;
+  QPushButton* cmdClose_;
+  QMenu* mnuSystray_;
+  QAction* mnuSystrayAbrir_;
+  QAction* mnuSystrayEncerrar_;
+};
+
+}  // namespace tessivar::gui

@@ -1,0 +1,34 @@
+#pragma once
+// The "Sobre" tab: the program's name, its versions and who made it.
+#include <QWidget>
+#include <string>
+
+class QLabel;
+
+namespace tessivar::gui {
+
+class SobreTab : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SobreTab(QWidget* parent = nullptr);
+
+  QLabel* lblVersao0() const { return lblVersao0_; }
+  QLabel* lblVersaoGM_() const { return lblVersaoGMValue_; }
+  QLabel* lblEasterEggs() const { return lblEasterEggs_; }
+
+  void SetVersions(const std::string& build, const std::string& mediaGenerator);
+  // The hidden label comes into view.
+  void RevealHiddenLabel();
+
+ private:
+  QLabel* lblValidador_;
+  QLabel* lblVersao0_;
+  QLabel* lblVersaoGM_label_;
+  QLabel* lblVersaoGMValue_;
+  QLabel* lblDesenv_label_;
+  QLabel* lblDesenvValue_;
+  QLabel* Picture2_;
+  QLabel* lblEasterEggs_;
+};
+
+}  // namespace tessivar::gui

@@ -1,0 +1,195 @@
+#include "gui/mainwindow/validar_tab.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "gui/services/qt_services.h"
+
+namespace tessivar::gui {
+
+namespace {
+
+QComboBox* PathCombo(QWidget* parent, const char* name) {
+  auto* combo = new QComboBox(parent);
+  combo->setObjectName(name);
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  combo->setMinimumContentsLength(40);
+  return combo;
+}
+
+// The active mode's box is enabled on the window colour; the other is
+// emptied, disabled and painted as a button face.
+void SetModeColours(QComboBox* combo, bool active) {
+  QPalette p = combo->palette();
+  QPalette::ColorRole role = active ? QPalette::Base : QPalette::Button;
+  p.setColor(QPalette::Base, combo->style()->standardPalette().color(role));
+  combo->setPalette(p);
+  if (combo->lineEdit()) combo->lineEdit()->setPalette(p);
+}
+
+}  // namespace
+
+ValidarTab::ValidarTab(QWidget* parent) : QWidget(parent) {
+  Frame1_ = new QGroupBox(QString::fromUtf8("Tipo de Validação"), this);
+  Frame1_->setObjectName("Frame1");
+  optValArq_ = new QRadioButton(QString::fromUtf8("Validar um Arquivo:"), Frame1_);
+  optValArq_->setObjectName("optValArq");
+  cboArqQEM_ = PathCombo(Frame1_, "cboArqQEM");
+  cmdPath2_ = new QPushButton("...", Frame1_);
+  cmdPath2_->setObjectName("cmdPath2");
+  optValDir_ = new QRadioButton(QString::fromUtf8("Validar arquivos do Diretório:"), Frame1_);
+  optValDir_->setObjectName("optValDir");
+  cboDirQEM_ = PathCombo(Frame1_, "cboDirQEM");
+  cmdPath3_ = new QPushButton("...", Frame1_);
+  cmdPath3_->setObjectName("cmdPath3");
+  for (QPushButton* b : {cmdPath2_, cmdPath3_}) b->setFixedWidth(b->fontMetrics().horizontalAdvance("....") + 16);
+
+  auto* modes = new QGridLayout(Frame1_);
+  modes->addWidget(optValArq_, 0, 0, 1, 2);
+  modes->addWidget(cboArqQEM_, 1, 0);
+  modes->addWidget(cmdPath2_, 1, 1);
+  modes->addWidget(optValDir_, 2, 0, 1, 2);
+  modes->addWidget(cboDirQEM_, 3, 0);
+  modes->addWidget(cmdPath3_, 3, 1);
+
+  cmdValidar_ = new QPushButton(QString::fromUtf8("&Validar"), this);
+  cmdValidar_->setObjectName("cmdValidar");
+  cmdVisualiza_ = new QPushButton(QString::fromUtf8("Vi&sualizar"), this);
+  cmdVisualiza_->setObjectName("cmdVisualiza");
+  // The record viewer is not part of this window yet.
+  cmdVisualiza_->setEnabled(false);
+
+  fraReg10_ = new QGroupBox(this);
+  fraReg10_->setObjectName("fraReg10");
+  for (size_t k = 0; k < lblVl_.size(); ++k) {
+    lblVl_[k] = new QLabel(fraReg10_);
+    lblVl_[k]->setObjectName(QString("lblVl(%1)").arg(k));
+    lblVl_[k]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
+  lblArquivo_ = new QLabel(fraReg10_);
+  lblArquivo_->setObjectName("lblArquivo");
+
+  // Caption, value label; the period shows its two dates around "até".
+  auto* fields = new QGridLayout(fraReg10_);
+  auto caption = [&](int row, int col, const char* text) {
+    auto* l = new QLabel(QString::fromUtf8(text), fraReg10_);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fields->addWidget(l, row, col);
+  };
+  caption(0, 0, "Arquivo:");
+  fields->addWidget(lblArquivo_, 0, 1, 1, 5);
+  caption(1, 0, "CNPJ:");
+  fields->addWidget(lblVl_[2], 1, 1);
+  caption(1, 2, "Inscrição:");
+  fields->addWidget(lblVl_[3], 1, 3);
+  caption(1, 4, "Versão:");
+  fields->addWidget(lblVl_[0], 1, 5);
+  caption(2, 0, "Razão Social:");
+  fields->addWidget(lblVl_[4], 2, 1, 1, 5);
+  caption(3, 0, "Município:");
+  fields->addWidget(lblVl_[5], 3, 1);
+  caption(3, 2, "UF:");
+  fields->addWidget(lblVl_[6], 3, 3);
+  caption(3, 4, "FAX:");
+  fields->addWidget(lblVl_[7], 3, 5);
+  caption(4, 0, "Período:");
+  fields->addWidget(lblVl_[8], 4, 1);
+  caption(4, 2, "até");
+  fields->addWidget(lblVl_[9], 4, 3);
+  fields->addWidget(lblVl_[1], 4, 5);
+  caption(5, 0, "Convênio:");
+  fields->addWidget(lblVl_[10], 5, 1, 1, 5);
+  caption(6, 0, "Natureza:");
+  fields->addWidget(lblVl_[11], 6, 1, 1, 5);
+  caption(7, 0, "Finalidade:");
+  fields->addWidget(lblVl_[12], 7, 1, 1, 5);
+  fields->setColumnStretch(1, 2);
+  fields->setColumnStretch(3, 1);
+  fields->setColumnStretch(5, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(cmdValidar_);
+  buttons->addWidget(cmdVisualiza_);
+
+  auto* page = new QVBoxLayout(this);
+  page->addWidget(Frame1_);
+  page->addLayout(buttons);
+  page->addWidget(fraReg10_, 1);
+
+  connect(optValArq_, &QRadioButton::clicked, this, &ValidarTab::optValArq_Click);
+  connect(optValDir_, &QRadioButton::clicked, this, &ValidarTab::optValDir_Click);
+}
+
+bool ValidarTab::FileMode() const { return optValArq_->isChecked(); }
+
+void ValidarTab::SelectMode(bool fileMode) {
+  if (fileMode) {
+    optValArq_->setChecked(true);
+    optValArq_Click();
+  } else {
+    optValDir_->setChecked(true);
+    optValDir_Click();
+  }
+}
+
+void ValidarTab::optValArq_Click() {
+  cboArqQEM_->setEnabled(true);
+  SetModeColours(cboArqQEM_, true);
+  cboDirQEM_->setEditText(QString());
+  cboDirQEM_->setEnabled(false);
+  SetModeColours(cboDirQEM_, false);
+  cmdPath3_->setEnabled(false);
+  cmdPath2_->setEnabled(true);
+}
+
+void ValidarTab::optValDir_Click() {
+  cboDirQEM_->setEnabled(true);
+  SetModeColours(cboDirQEM_, true);
+  cboArqQEM_->setEditText(QString());
+  cboArqQEM_->setEnabled(false);
+  SetModeColours(cboArqQEM_, false);
+  cmdPath3_->setEnabled(true);
+  cmdPath2_->setEnabled(false);
+  SelectFolderEntry(cboDirQEM_->count() > 0 ? 0 : -1);
+}
+
+void ValidarTab::SetRecentLists(const std::vector<std::string>& files, const std::vector<std::string>& folders) {
+  for (const std::string& f : files) cboArqQEM_->addItem(Q(f));
+  for (const std::string& f : folders) cboDirQEM_->addItem(Q(f));
+  // The lists hold the recent paths; the boxes start with what the mode chose.
+  cboArqQEM_->setCurrentIndex(-1);
+  cboArqQEM_->setEditText(QString());
+  cboDirQEM_->setCurrentIndex(-1);
+  cboDirQEM_->setEditText(QString());
+}
+
+void ValidarTab::SelectFolderEntry(int index) {
+  cboDirQEM_->setCurrentIndex(index);
+  if (index < 0) cboDirQEM_->setEditText(QString());
+}
+
+std::vector<std::string> ValidarTab::RecentFiles() const {
+  std::vector<std::string> list;
+  for (int k = 0; k < cboArqQEM_->count(); ++k) list.push_back(S(cboArqQEM_->itemText(k)));
+  return list;
+}
+
+std::vector<std::string> ValidarTab::RecentFolders() const {
+  std::vector<std::string> list;
+  for (int k = 0; k < cboDirQEM_->count(); ++k) list.push_back(S(cboDirQEM_->itemText(k)));
+  return list;
+}
+
+}  // namespace tessivar::gui

@@ -1,0 +1,62 @@
+#pragma once
+// The "Validar" tab: one file or one folder to validate, and the record-10
+// fields of the current file.
+#include <QWidget>
+#include <array>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace tessivar::gui {
+
+class ValidarTab : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ValidarTab(QWidget* parent = nullptr);
+
+  QRadioButton* optValArq() const { return optValArq_; }
+  QRadioButton* optValDir() const { return optValDir_; }
+  QComboBox* cboArqQEM() const { return cboArqQEM_; }
+  QComboBox* cboDirQEM() const { return cboDirQEM_; }
+  QPushButton* cmdPath2() const { return cmdPath2_; }
+  QPushButton* cmdPath3() const { return cmdPath3_; }
+  QPushButton* cmdValidar() const { return cmdValidar_; }
+  QPushButton* cmdVisualiza() const { return cmdVisualiza_; }
+  QLabel* lblVl(int index) const { return lblVl_[static_cast<size_t>(index)]; }
+  QLabel* lblArquivo() const { return lblArquivo_; }
+
+  bool FileMode() const;
+  // Selects file mode or folder mode, with the mode's colours and buttons.
+  void SelectMode(bool fileMode);
+  // The two recent lists, most recent first.
+  void SetRecentLists(const std::vector<std::string>& files, const std::vector<std::string>& folders);
+  std::vector<std::string> RecentFiles() const;
+  std::vector<std::string> RecentFolders() const;
+  // Shows the entry of the recent folders list at index (none when -1).
+  void SelectFolderEntry(int index);
+
+ private slots:
+  void optValArq_Click();
+  void optValDir_Click();
+
+ private:
+  QGroupBox* Frame1_;
+  QRadioButton* optValArq_;
+  QComboBox* cboArqQEM_;
+  QPushButton* cmdPath2_;
+  QRadioButton* optValDir_;
+  QComboBox* cboDirQEM_;
+  QPushButton* cmdPath3_;
+  QPushButton* cmdValidar_;
+  QPushButton* cmdVisualiza_;
+  QGroupBox* fraReg10_;
+  std::array<QLabel*, 13> lblVl_{};
+  QLabel* lblArquivo_;
+};
+
+}  // namespace tessivar::gui

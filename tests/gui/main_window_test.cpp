@@ -1,0 +1,358 @@
+// The main window as the user meets it: start-up from the files of the
+// program folder, the checks of the "Configurar" tab, the hidden key
+// sequence, the tray and shut-down.
+#include "gui/mainwindow/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <filesystem>
+
+#include "foundation/file_version_utils.h"
+#include "foundation/recent_path_scrambling.h"
+#include "gui/controls/folder_browser.h"
+#include "gui/mainwindow/configurar_tab.h"
+#include "gui/mainwindow/criticas_tab.h"
+#include "gui/mainwindow/sobre_tab.h"
+#include "gui/mainwindow/validar_tab.h"
+#include "gui/tray/tray_icon.h"
+#include "mainwindow/single_instance.h"
+#include "test_support.h"
+
+namespace tessivar::gui {
+namespace {
+
+using testing::FakeEnvironment;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+const std::string kDefaultConfig =
+    "[PATH]\r\nFilePath = \r\n[CRITICAS]\r\nNum = 3000\r\n[LISTAR]\r\nOpcao = TUDO\r\n"
+    "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue = 0\r\n";
+
+std::string Scrambled(const std::vector<std::string>& paths) {
+  std::string out;
+  for (const std::string& p : paths) out += EncodeText(p, "WfK3") + "\r\n";
+  return out;
+}
+
+// A window loaded from the fake program folder, the way the program starts.
+struct LoadedWindow {
+  explicit LoadedWindow(FakeEnvironment&) {
+    window = std::make_unique<MainWindow>(session);
+    loaded = window->Load();
+  }
+  validation::ValidationSession session;
+  std::unique_ptr<MainWindow> window;
+  bool loaded = false;
+};
+
+TEST(MainWindowStart, FirstStartWritesTheDefaultsAndShowsThem) {
+  FakeEnvironment env;
+  LoadedWindow w(env);
+  ASSERT_TRUE(w.loaded);
+  MainWindow& m = *w.window;
+
+  EXPECT_EQ(ReadFileBytes(env.folder() + "/Config.ini"), kDefaultConfig);
+  EXPECT_EQ(m.windowTitle(), "Tessivar");
+  EXPECT_EQ(m.tabGuia()->count(), 6);
+  const char* captions[6] = {"Configurar", "Validar", "Resumo", "Críticas", "Mídias", "Sobre"};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(m.tabGuia()->tabText(k), QString::fromUtf8(captions[k]));
+  EXPECT_EQ(m.tabGuia()->currentIndex(), 1);
+  EXPECT_EQ(m.configurar()->txtNum()->text(), "3000");
+  EXPECT_EQ(m.glLimiteCriticas(), 3000);
+  EXPECT_EQ(m.configurar()->txtPathHOV()->Text(), "");
+  // Folder mode; the file box is cleared and disabled.
+  EXPECT_TRUE(m.validar()->optValDir()->isChecked());
+  EXPECT_FALSE(m.validar()->cboArqQEM()->isEnabled());
+  EXPECT_TRUE(m.validar()->cboDirQEM()->isEnabled());
+  EXPECT_FALSE(m.validar()->cmdPath2()->isEnabled());
+  EXPECT_TRUE(m.validar()->cmdPath3()->isEnabled());
+  // Whatever the file says, the list shows errors only and cannot change.
+  EXPECT_TRUE(m.criticas()->optErros(2)->isChecked());
+  for (int k = 0; k < 3; ++k) EXPECT_FALSE(m.criticas()->optErros(k)->isEnabled());
+  EXPECT_FALSE(m.criticas()->Label2()->isEnabled());
+  EXPECT_EQ(m.findChild<FolderBrowser*>("txtPathMidias")->Text(), QString::fromStdString(env.folder() + "/Midias"));
+  EXPECT_EQ(m.findChild<QLabel*>("lblVersao(0)")->text(), QString::fromUtf8(BuildText().c_str()));
+  for (int k = 1; k <= 6; ++k)
+    EXPECT_EQ(m.findChild<QLabel*>(QString("lblVersao(%1)").arg(k))->text(), QString::fromUtf8(VersionText().c_str()));
+  EXPECT_FALSE(m.sobre()->lblEasterEggs()->isVisibleTo(&m));
+}
+
+TEST(MainWindowStart, EveryNamedControlIsThere) {
+  FakeEnvironment env;
+  LoadedWindow w(env);
+  const char* names[] = {
+      "tabGuia", "pbrMain", "cmdClose", "picBanner(0)", "picBanner(5)", "mnuSystray", "lblPath", "txtPathHOV",
+      "Label1", "txtNum", "Frame1", "optValArq", "cboArqQEM", "cmdPath2", "optValDir", "cboDirQEM", "cmdPath3",
+      "cmdValidar", "cmdVisualiza", "fraReg10", "lblVl(0)", "lblVl(12)", "lblArquivo", "lblMsg", "grdResumo",
+      "cmdGeraMidia", "cmdTransmite", "lblMsg2", "lblRel", "lblSelErro", "Label2", "optErros(0)", "optErros(2)",
+      "lsvErro", "rtbRow", "lblRow", "cmdExport", "cmdPrint", "txtPathMidias", "cmdListar", "lsvMidias",
+      "cmdTransMidia", "cmdDel", "lblValidador", "lblVersaoGM", "lblVersaoGM_", "lblDesenv", "lblDesenv_",
+      "Picture2", "lblEasterEggs"};
+  for (const char* name : names) EXPECT_NE(w.window->findChild<QObject*>(name), nullptr) << name;
+  // The parts of later work are there but idle: nothing validated, nothing to show.
+  EXPECT_EQ(w.window->findChild<QLabel*>("lblMsg")->text(), QString::fromUtf8("Nenhum arquivo validado!"));
+  EXPECT_FALSE(w.window->findChild<QPushButton*>("cmdGeraMidia")->isEnabled());
+  EXPECT_FALSE(w.window->findChild<QPushButton*>("cmdTransMidia")->isEnabled());
+}
+
+TEST(MainWindowStart, SettingsAndRecentListsComeBack) {
+  struct Case {
+    const char* name;
+    std::string config;
+    bool fileMode;
+    QString limit;
+    QString folderShown;
+  };
+  const std::vector<std::string> files = {"/dados/a.txt", "/dados/b.txt", "/dados/c.txt"};
+  const std::vector<std::string> folders = {"/entrada/um", "/entrada/dois"};
+  const Case cases[] = {
+      {"file mode", "[CRITICAS]\r\nNum=250\r\n[LISTAR]\r\nOpcao=tudo\r\n[TIPO VALIDACAO]\r\nValue=1\r\n", true, "250",
+       ""},
+      {"folder mode selects the latest folder",
+       "[CRITICAS]\r\nNum=250\r\n[LISTAR]\r\nOpcao=ERROS\r\n[TIPO VALIDACAO]\r\nValue=\r\n", false, "250",
+       "/entrada/um"},
+      {"an empty limit restores the defaults", "[CRITICAS]\r\nNum=\r\n[LISTAR]\r\nOpcao=TUDO\r\n", false, "3000",
+       "/entrada/um"},
+  };
+  for (const Case& c : cases) {
+    FakeEnvironment env;
+    WriteFileBytes(env.folder() + "/Config.ini", c.config);
+    WriteFileBytes(env.folder() + "/Rol.dat", Scrambled(files));
+    WriteFileBytes(env.folder() + "/Rol2.dat", Scrambled(folders));
+    LoadedWindow w(env);
+    ValidarTab* v = w.window->validar();
+    EXPECT_EQ(v->FileMode(), c.fileMode) << c.name;
+    EXPECT_EQ(v->RecentFiles(), files) << c.name;
+    EXPECT_EQ(v->RecentFolders(), folders) << c.name;
+    EXPECT_EQ(w.window->configurar()->txtNum()->text(), c.limit) << c.name;
+    EXPECT_EQ(v->cboDirQEM()->currentText(), c.folderShown) << c.name;
+    EXPECT_EQ(v->cboArqQEM()->currentText(), "") << c.name;
+  }
+}
+
+TEST(MainWindowStart, ASecondInstanceIsRefusedWithItsMessage) {
+  FakeEnvironment env;
+  mainwindow::SingleInstanceLock first(env.folder());
+  ASSERT_FALSE(first.AnotherInstanceRunning());
+  validation::ValidationSession session;
+  MainWindow second(session);
+  env.prompts.Script(PromptAnswer::Ok);
+  EXPECT_FALSE(second.Load());
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].text, "Só é permitida a execução de uma instância do Tessivar.");
+  EXPECT_EQ(env.prompts.shown[0].title, "Tessivar");
+  EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Information);
+  // Nothing was read or written by the refused start.
+  EXPECT_FALSE(std::filesystem::exists(env.folder() + "/Config.ini"));
+}
+
+TEST(MainWindowChecks, TheLimitBoxSendsTheUserBack) {
+  struct Case {
+    const char* typed;
+    const char* message;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"abc", "Número de críticas inválido. Digite um número."},
+      {"12.5", "Número de críticas deve ser um valor inteiro."},
+      {"1,000", "Número de críticas deve ser um valor inteiro."},
+      {"0", "Número de críticas deve estar entre 1 e 30000."},
+      {"30001", "Número de críticas deve estar entre 1 e 30000."},
+      {"1", nullptr},
+      {"30000", nullptr},
+  };
+  FakeEnvironment env;
+  LoadedWindow w(env);
+  MainWindow& m = *w.window;
+  for (const Case& c : cases) {
+    env.prompts.shown.clear();
+    m.tabGuia()->setCurrentIndex(1);
+    m.configurar()->txtNum()->setText(QString::fromUtf8(c.typed));
+    if (c.message) env.prompts.Script(PromptAnswer::Ok);
+    m.txtNum_LostFocus();
+    if (!c.message) {
+      EXPECT_TRUE(env.prompts.shown.empty()) << c.typed;
+      continue;
+    }
+    ASSERT_EQ(env.prompts.shown.size(), 1u) << c.typed;
+    EXPECT_EQ(env.prompts.shown[0].text, c.message);
+    EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Exclamation);
+    EXPECT_EQ(m.tabGuia()->currentIndex(), 0) << c.typed;
+  }
+}
+
+TEST(MainWindowChecks, AMessageThatTakesTheFocusIsShownOnce) {
+  FakeEnvironment env;
+  LoadedWindow w(env);
+  MainWindow& m = *w.window;
+  m.show();
+  m.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+  m.tabGuia()->setCurrentIndex(0);
+  QLineEdit* box = m.configurar()->txtNum();
+  box->setFocus();
+  box->setText("xyz");
+  // As a real message box does, each message pulls the focus away from the
+  // box it is about; the box then gets it back.
+  env.prompts.onShown = [&](const testing::ShownPrompt&) { m.findChild<QPushButton*>("cmdClose")->setFocus(); };
+  env.prompts.Script(PromptAnswer::Ok);
+  m.findChild<QPushButton*>("cmdClose")->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(QApplication::focusWidget(), box);
+  env.prompts.onShown = nullptr;
+  box->setText("10");
+}
+
+TEST(MainWindowChecks, LeavingConfigurarChecksTheTransmissionProgram) {
+  FakeEnvironment env;
+  const std::string hov = env.folder() + "/Programas/HOV.EXE";
+  std::filesystem::create_directories(env.folder() + "/Programas");
+  WriteFileBytes(hov, "");
+  struct Case {
+    std::string path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", nullptr},
+      {hov, nullptr},
+      {env.folder() + "/Programas/outro.exe", "O caminho completo do HOV deve incluir o nome do programa (hov.exe)"},
+      {env.folder() + "/Nada/hov.exe", "O HOV não foi encontrado no lugar especificado!"},
+  };
+  LoadedWindow w(env);
+  MainWindow& m = *w.window;
+  for (const Case& c : cases) {
+    env.prompts.shown.clear();
+    m.tabGuia()->setCurrentIndex(0);
+    m.configurar()->txtPathHOV()->SetText(QString::fromStdString(c.path));
+    if (c.message) env.prompts.Script(PromptAnswer::Ok);
+    m.tabGuia()->setCurrentIndex(2);
+    if (!c.message) {
+      EXPECT_TRUE(env.prompts.shown.empty()) << c.path;
+      EXPECT_EQ(m.tabGuia()->currentIndex(), 2);
+      continue;
+    }
+    ASSERT_EQ(env.prompts.shown.size(), 1u) << c.path;
+    EXPECT_EQ(env.prompts.shown[0].text, c.message);
+    EXPECT_EQ(m.tabGuia()->currentIndex(), 0);
+  }
+}
+
+TEST(MainWindowChecks, TheHiddenKeysRevealTheLabelOnlyOnSobre) {
+  FakeEnvironment env;
+  LoadedWindow w(env);
+  MainWindow& m = *w.window;
+  m.show();
+  QWidget* strip = m.tabGuia()->tabBar();
+  const Qt::KeyboardModifiers all = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+  m.tabGuia()->setCurrentIndex(4);
+  for (char k : std::string("KAWO")) QTest::keyClick(strip, static_cast<Qt::Key>(k), all);
+  EXPECT_FALSE(m.sobre()->lblEasterEggs()->isVisible());
+  m.tabGuia()->setCurrentIndex(5);
+  for (char k : std::string("XKAW")) QTest::keyClick(strip, static_cast<Qt::Key>(k), all);
+  QTest::keyClick(strip, Qt::Key_O, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_FALSE(m.sobre()->lblEasterEggs()->isVisible());
+  for (char k : std::string("KAWO")) QTest::keyClick(strip, static_cast<Qt::Key>(k), all);
+  EXPECT_TRUE(m.sobre()->lblEasterEggs()->isVisible());
+}
+
+// A notification area that the test can see into.
+struct FakeTray final : TrayArea {
+  bool Available() override { return available; }
+  void AddIcon(const TrayIconData& d) override {
+    ++added;
+    tip = d.tip;
+  }
+  void DeleteIcon(const TrayIconData&) override { ++deleted; }
+  bool available = true;
+  int added = 0, deleted = 0;
+  std::string tip;
+};
+
+TEST(MainWindowTray, MinimisingHidesEveryWindowAndAClickBringsThemBack) {
+  FakeEnvironment env;
+  FakeTray tray;
+  SetTrayArea(&tray);
+  LoadedWindow w(env);
+  MainWindow& m = *w.window;
+  m.show();
+  QWidget run;
+  run.setWindowTitle("run window");
+  run.show();
+  LoadedWindows::Add(&run, "frmStatus");
+
+  MinimizeToTray(run, "Tessivar");
+  EXPECT_FALSE(m.isVisible());
+  EXPECT_FALSE(run.isVisible());
+  EXPECT_EQ(tray.added, 1);
+  EXPECT_EQ(tray.tip, "Tessivar");
+  EXPECT_EQ(CurrentTrayIconData().window, &run);
+
+  // A right click opens the main window's menu, whoever holds the icon.
+  TrayIconMouse(kTrayRightButtonUp);
+  EXPECT_TRUE(m.mnuSystray()->isVisible());
+  m.mnuSystray()->hide();
+  TrayIconMouse(kTrayLeftButtonUp);
+  EXPECT_TRUE(m.isVisible());
+  EXPECT_TRUE(run.isVisible());
+  EXPECT_EQ(tray.deleted, 1);
+
+  LoadedWindows::Remove(&run);
+  SetTrayArea(nullptr);
+}
+
+TEST(MainWindowTray, WithoutANotificationAreaNothingIsHidden) {
+  FakeEnvironment env;
+  FakeTray tray;
+  tray.available = false;
+  SetTrayArea(&tray);
+  LoadedWindow w(env);
+  MainWindow& m = *w.window;
+  m.show();
+  m.setWindowState(Qt::WindowMinimized);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_TRUE(m.isVisible());
+  EXPECT_EQ(tray.added, 0);
+  SetTrayArea(nullptr);
+}
+
+TEST(MainWindowEnd, FecharSavesWhatIsValid) {
+  FakeEnvironment env;
+  std::filesystem::create_directories(env.folder() + "/dados");
+  WriteFileBytes(env.folder() + "/dados/a.txt", "x");
+  WriteFileBytes(env.folder() + "/Rol.dat", Scrambled({env.folder() + "/dados/a.txt", "/sumiu/b.txt"}));
+  LoadedWindow w(env);
+  MainWindow& m = *w.window;
+  m.show();
+  m.configurar()->txtNum()->setText("250");
+  m.validar()->SelectMode(true);
+  m.cmdClose_Click();
+  EXPECT_EQ(ReadFileBytes(env.folder() + "/Config.ini"),
+            "[PATH]\r\nFilePath=\r\n[CRITICAS]\r\nNum=250\r\n[LISTAR]\r\nOpcao=ERROS\r\n"
+            "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue=1\r\n");
+  // The entry whose file is gone is dropped.
+  EXPECT_EQ(ReadFileBytes(env.folder() + "/Rol.dat"), Scrambled({env.folder() + "/dados/a.txt"}));
+}
+
+TEST(MainWindowEnd, EncerrarEndsWithoutSaving) {
+  FakeEnvironment env;
+  LoadedWindow w(env);
+  MainWindow& m = *w.window;
+  m.configurar()->txtNum()->setText("250");
+  EXPECT_THROW(m.mnuSystrayEncerrar_Click(), testing::ProgramEnded);
+  EXPECT_EQ(ReadFileBytes(env.folder() + "/Config.ini"), kDefaultConfig);
+  EXPECT_FALSE(std::filesystem::exists(env.folder() + "/Rol.dat"));
+}
+
+}  // namespace
+}  // namespace tessivar::gui
