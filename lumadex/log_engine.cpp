@@ -16,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-#include "lumadex.h"
+#include "interfaces/lumadex.h"
 #include "lumadex_internal.h"
 
 namespace lumadex {

@@ -12,7 +12,7 @@
 #include <new>
 #include <string>
 
-#include "lumadex.h"
+#include "interfaces/lumadex.h"
 #include "lumadex_internal.h"
 #include "medium_reader.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "archive_engine.h"
-#include "lumadex.h"
+#include "interfaces/lumadex.h"
 #include "lumadex_internal.h"
 #include "medium_format/medium_format.h"
 

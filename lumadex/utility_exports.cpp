@@ -25,8 +25,8 @@
 #include <fstream>
 #include <string>
 
-#include "lumadex.h"
-#include "foundation/text_encoding.h"
+#include "codepage/windows1252.h"
+#include "interfaces/lumadex.h"
 #include "lumadex_internal.h"
 
 namespace lumadex {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "codepage/windows1252.h"
 #include "program_folder.h"
 #include "tessivar_version.h"
-#include "text_encoding.h"
 
 namespace tessivar {
 namespace {
