@@ -13,6 +13,8 @@
 #include <random>
 #include <thread>
 
+#include "io/full_io.h"
+
 namespace tessivar {
 
 bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments) {
@@ -42,11 +44,9 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
     ::_exit(127);
   }
   ::close(fds[1]);
+  // The child writes errno here only when it could not start the program.
   int err = 0;
-  ssize_t got;
-  do {
-    got = ::read(fds[0], &err, sizeof err);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = ReadFull(fds[0], &err, sizeof err);
   ::close(fds[0]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
