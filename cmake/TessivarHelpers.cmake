@@ -1,15 +1,22 @@
 # Small helpers shared by the project's folders.
 
-# Adds every sub-folder of the current folder that holds a CMakeLists.txt,
-# so that an area (tests, benchmarks, fuzz targets, tools) only needs a
-# folder of its own.
+# Adds every sub-folder of the current folder, so that an area (tests,
+# benchmarks, fuzz targets, tools) only needs a folder of its own. A folder
+# without a CMakeLists.txt stops the configuration rather than dropping out
+# of the build unnoticed; folders of data are named after SKIP.
 function(tessivar_add_area_folders)
+  cmake_parse_arguments(ARG "" "" "SKIP" ${ARGN})
   file(GLOB entries LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT entries)
   foreach(dir ${entries})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} OR dir IN_LIST ARG_SKIP)
+      continue()
     endif()
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt: give it one, "
+                          "or name it after SKIP in tessivar_add_area_folders() if it holds only data.")
+    endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 

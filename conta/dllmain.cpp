@@ -11,7 +11,7 @@
 #include <immintrin.h>
 #endif
 
-#define CONTA_EXPORT __attribute__((visibility("default")))
+#include "interfaces/conta.h"
 
 namespace {
 
@@ -273,19 +273,19 @@ long Scan(const char* arquivo, long size, long numero, char* linha) {
 
 }  // namespace
 
-CONTA_EXPORT long contalinha(const char* arquivo) { return Scan(arquivo, 1024, 0, nullptr); }
+long contalinha(const char* arquivo) { return Scan(arquivo, 1024, 0, nullptr); }
 
-CONTA_EXPORT long retornalinha(const char* arquivo, char* linha, long numero) {
+long retornalinha(const char* arquivo, char* linha, long numero) {
   if (!linha) return -1;
   return Scan(arquivo, 1024, numero, linha);
 }
 
-CONTA_EXPORT long retornalinhatam(const char* arquivo, char* linha, long tamanho, long numero) {
+long retornalinhatam(const char* arquivo, char* linha, long tamanho, long numero) {
   if (!linha) return -1;
   return Scan(arquivo, tamanho, numero, linha);
 }
 
-CONTA_EXPORT void xcontalinha(const char* arquivo, int* quantidade) {
+void xcontalinha(const char* arquivo, int* quantidade) {
   if (!quantidade) return;
   long n = Scan(arquivo, 200, 0, nullptr);
   *quantidade = n < 0 ? 0 : static_cast<int>(n);
@@ -293,23 +293,17 @@ CONTA_EXPORT void xcontalinha(const char* arquivo, int* quantidade) {
 
 // The same functions under their plain names.
 extern "C" {
-CONTA_EXPORT long conta_plain_contalinha(const char*) __asm__("contalinha")
+CONTA_API long conta_plain_contalinha(const char*) __asm__("contalinha")
     __attribute__((alias("_Z10contalinhaPKc")));
-CONTA_EXPORT long conta_plain_retornalinha(const char*, char*, long) __asm__("retornalinha")
+CONTA_API long conta_plain_retornalinha(const char*, char*, long) __asm__("retornalinha")
     __attribute__((alias("_Z12retornalinhaPKcPcl")));
-CONTA_EXPORT long conta_plain_retornalinhatam(const char*, char*, long, long) __asm__("retornalinhatam")
+CONTA_API long conta_plain_retornalinhatam(const char*, char*, long, long) __asm__("retornalinhatam")
     __attribute__((alias("_Z15retornalinhatamPKcPcll")));
-CONTA_EXPORT void conta_plain_xcontalinha(const char*, int*) __asm__("xcontalinha")
+CONTA_API void conta_plain_xcontalinha(const char*, int*) __asm__("xcontalinha")
     __attribute__((alias("_Z11xcontalinhaPKcPi")));
 }
 
 // A class that other programs may derive from; it does nothing.
-class CONTA_EXPORT DllClass {
- public:
-  DllClass();
-  virtual ~DllClass();
-};
-
 DllClass::DllClass() {}
 DllClass::~DllClass() {}
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "io/full_io.h"
+
 namespace lumadex::engine {
 
 namespace {
@@ -226,13 +228,8 @@ void ExtracaoPasta::Comecar(const Membro& membro) {
 }
 
 void ExtracaoPasta::Escrever(const unsigned char* dados, std::size_t tamanho) {
-  while (atual_ >= 0 && tamanho > 0) {
-    const ssize_t n = ::write(atual_, dados, tamanho);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Falhar(CodigoSistema(n < 0 ? errno : ENOSPC));
-    dados += n;
-    tamanho -= static_cast<std::size_t>(n);
-  }
+  if (atual_ < 0 || tamanho == 0) return;
+  if (!tessivar::WriteFull(atual_, dados, tamanho)) Falhar(CodigoSistema(errno));
 }
 
 void ExtracaoPasta::Terminar() {

@@ -7,7 +7,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +15,8 @@
 #include <mutex>
 #include <string>
 
-#include "lumadex.h"
+#include "interfaces/lumadex.h"
+#include "io/full_io.h"
 #include "lumadex_internal.h"
 
 namespace lumadex {
@@ -49,15 +49,7 @@ EstadoLog& Estado() {
 }
 
 void EscreverTudo(int fd, const char* dados, std::size_t tamanho) {
-  while (tamanho > 0) {
-    ssize_t n = ::write(fd, dados, tamanho);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // write errors are ignored
-    }
-    dados += n;
-    tamanho -= static_cast<std::size_t>(n);
-  }
+  static_cast<void>(tessivar::WriteFull(fd, dados, tamanho));  // write errors are ignored
 }
 
 void AvisarErroPadrao(const std::string& texto) {

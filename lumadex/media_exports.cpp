@@ -12,7 +12,8 @@
 #include <new>
 #include <string>
 
-#include "lumadex.h"
+#include "interfaces/lumadex.h"
+#include "io/full_io.h"
 #include "lumadex_internal.h"
 #include "medium_reader.h"
 
@@ -67,15 +68,10 @@ Gravacao GravarArquivo(const char* destino, const char* dados, std::size_t taman
     g.erroCriar = errno;
     return g;
   }
-  while (g.gravados < tamanho) {
-    const ssize_t n = ::write(fd, dados + g.gravados, tamanho - g.gravados);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      g.erroGravar = errno;
-      break;
-    }
-    if (n == 0) break;
-    g.gravados += static_cast<std::size_t>(n);
+  if (tessivar::WriteFull(fd, dados, tamanho)) {
+    g.gravados = tamanho;
+  } else {
+    g.erroGravar = errno;
   }
   if (::close(fd) != 0 && g.erroGravar == 0) g.erroGravar = errno;
   if (g.erroGravar == 0 && g.gravados == tamanho && ::rename(temporario.c_str(), destino) != 0) {

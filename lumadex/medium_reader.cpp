@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "archive_engine.h"
-#include "lumadex.h"
+#include "interfaces/lumadex.h"
+#include "io/full_io.h"
 #include "lumadex_internal.h"
 #include "medium_format/medium_format.h"
 
@@ -104,20 +105,6 @@ std::string SenhaDoCampo(const unsigned char* cabecalho) {
 
 bool Vazio(const char* s) { return s == nullptr || s[0] == '\0'; }
 bool SoBrancos(const char* s) { return s == nullptr || Aparado(s, std::strlen(s)).empty(); }
-
-// Reads up to `tamanho` bytes; the count read, or -1 with errno set.
-long long LerTudo(int fd, void* destino, std::size_t tamanho) {
-  std::size_t lidos = 0;
-  auto* p = static_cast<unsigned char*>(destino);
-  while (lidos < tamanho) {
-    const ssize_t n = ::read(fd, p + lidos, tamanho - lidos);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    lidos += static_cast<std::size_t>(n);
-  }
-  return static_cast<long long>(lidos);
-}
 
 // The part of a name after its last "/" or "\".
 std::string NomeBase(const std::string& nome) {
@@ -252,7 +239,7 @@ int32_t Descompactacao::Executar() {
 
   unsigned char envelope[medium::kTamanhoEnvelope];
   if (comEnvelope) {
-    const long long n = LerTudo(fd_, envelope, sizeof envelope);
+    const long long n = tessivar::ReadFull(fd_, envelope, sizeof envelope);
     if (n < 0) {
       return Falhar(2209, 1, Formatar("Erro de leitura no arquivo %s.\n%s", nome, TextoErroSistema(errno)));
     }
@@ -267,7 +254,7 @@ int32_t Descompactacao::Executar() {
 
   unsigned char h[medium::kTamanhoCabecalho];
   {
-    const long long n = LerTudo(fd_, h, sizeof h);
+    const long long n = tessivar::ReadFull(fd_, h, sizeof h);
     if (n < 0) {
       return Falhar(2211, 1, Formatar("Erro de leitura no arquivo %s.\n%s", nome, TextoErroSistema(errno)));
     }
@@ -340,7 +327,7 @@ int32_t Descompactacao::Executar() {
   e.area[p] = '\0';
   if (ptrArea_ != nullptr) *ptrArea_ = e.area;
   {
-    const long long n = LerTudo(fd_, e.area, static_cast<std::size_t>(p));
+    const long long n = tessivar::ReadFull(fd_, e.area, static_cast<std::size_t>(p));
     if (n < 0) {
       return Falhar(2213, 1, Formatar("Erro de leitura no arquivo %s.\n%s", nome, TextoErroSistema(errno)));
     }
@@ -363,7 +350,7 @@ int32_t Descompactacao::Executar() {
       return Falhar(2217, 1, incompleto);
     }
     std::vector<unsigned char> comprovante(static_cast<std::size_t>(r));
-    const long long n = LerTudo(fd_, comprovante.data(), comprovante.size());
+    const long long n = tessivar::ReadFull(fd_, comprovante.data(), comprovante.size());
     if (n < 0) {
       return Falhar(2216, 1, Formatar("Erro de leitura no arquivo %s.\n%s", nome, TextoErroSistema(errno)));
     }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/text_encoding.h"
+#include "codepage/windows1252.h"
 #include "lumadex_internal.h"
 
 namespace lumadex {

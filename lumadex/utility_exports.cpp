@@ -25,8 +25,9 @@
 #include <fstream>
 #include <string>
 
-#include "lumadex.h"
-#include "foundation/text_encoding.h"
+#include "codepage/windows1252.h"
+#include "interfaces/lumadex.h"
+#include "io/full_io.h"
 #include "lumadex_internal.h"
 
 namespace lumadex {
@@ -204,20 +205,10 @@ int CopiarConteudo(const char* origem, const char* destino, bool falharSeExistir
   char bloco[65536];
   for (;;) {
     std::size_t lidos = std::fread(bloco, 1, sizeof bloco, entrada);
-    if (lidos > 0) {
-      const char* p = bloco;
-      std::size_t resta = lidos;
-      while (resta > 0 && erro == 0) {
-        ssize_t n = ::write(saida, p, resta);
-        if (n < 0) {
-          if (errno != EINTR) erro = errno;
-          continue;
-        }
-        p += n;
-        resta -= static_cast<std::size_t>(n);
-      }
+    if (lidos > 0 && !tessivar::WriteFull(saida, bloco, lidos)) {
+      erro = errno;
+      break;
     }
-    if (erro != 0) break;
     if (lidos < sizeof bloco) {
       if (std::ferror(entrada)) erro = errno != 0 ? errno : EIO;
       break;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "conta.h"
 #include "foundation/crc32.h"
+#include "interfaces/conta.h"
 
 namespace {
 

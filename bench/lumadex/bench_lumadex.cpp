@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "forvask.h"
-#include "lumadex.h"
+#include "interfaces/forvask.h"
+#include "interfaces/lumadex.h"
 #include "medium_format/medium_format.h"
 
 namespace {

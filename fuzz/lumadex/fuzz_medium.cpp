@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lumadex.h"
+#include "interfaces/lumadex.h"
 #include "medium_format/medium_format.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // invalid. Lengths must be one of the state's own lengths: short numbers are
 // not padded, since for RO, PE and MT the length chooses the rule.
 // The caller's texts are only read, never written.
-#include "dllinsce32.h"
+#include "interfaces/dllinsce32.h"
 
 #include <cstddef>
 #include <initializer_list>

@@ -1,7 +1,7 @@
 // The media generator: packs one data file and a receipt into a
 // transmission medium. The medium is written beside its final name and
 // renamed into place, so a failure never leaves a half-written medium.
-#include "forvask.h"
+#include "interfaces/forvask.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -9,6 +9,7 @@
 #include "failure.h"
 #include "file_access.h"
 #include "file_version_utils.h"
+#include "io/full_io.h"
 
 namespace tessivar {
 namespace {
@@ -28,17 +29,12 @@ std::string ExecutableName() {
 
 // Reads exactly `want` bytes unless the file ends first; returns how many.
 size_t ReadFully(int fd, uint8_t* out, size_t want) {
-  size_t got = 0;
-  while (got < want) {
-    ssize_t n = ::read(fd, out + got, want - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FailureFromErrno(errno, ExecutableName());
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
+  const ssize_t got = ReadFull(fd, out, want);
+  if (got < 0) {
+    const int e = errno;
+    throw FailureFromErrno(e, ExecutableName());
   }
-  return got;
+  return static_cast<size_t>(got);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "error_report.h"
 #include "failure.h"
 #include "file_access.h"
+#include "io/full_io.h"
 #include "services.h"
 
 namespace tessivar {
@@ -63,21 +64,6 @@ std::string GeneralNumber(double d) {
   else
     std::snprintf(buf, sizeof buf, "%.15G", d);
   return buf;
-}
-
-// Reads until `want` bytes are in or the file ends; false on a read error.
-bool ReadBlock(int fd, uint8_t* out, size_t want, size_t& got) {
-  got = 0;
-  while (got < want) {
-    ssize_t n = ::read(fd, out + got, want - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Closes the file however the operation leaves.
@@ -265,13 +251,13 @@ double cCRC32::GetLongFileCrc32(const std::string& sFilePath, const std::string&
       // taken for the end.
       for (;;) {
         line = 130;
-        size_t count = 0;
-        bool ok = ReadBlock(file.fd, buffer.data(), buffer.size(), count);
+        const ssize_t got = ReadFull(file.fd, buffer.data(), buffer.size());
         line = 140;
-        if (!ok) {
+        if (got < 0) {
           throw Failure(err::kObjectErrorBase + 2, "Não foi possível ler os dados do arquivo " + sCurrentFile,
                         "GetLongFileCrc32");
         }
+        const size_t count = static_cast<size_t>(got);
         line = 160;
         crc = Update(crc, buffer.data(), count);
         line = 210;

@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <exception>
 
+#include "codepage/windows1252.h"
+#include "io/full_io.h"
 #include "program_folder.h"
 #include "tessivar_version.h"
-#include "text_encoding.h"
 
 namespace tessivar {
 namespace {
@@ -58,18 +59,10 @@ void AppendToLog(const std::string& report) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
-  const char* data = block.data();
-  size_t left = block.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      throw FailureFromErrno(e, kAppTitle);
-    }
-    data += n;
-    left -= static_cast<size_t>(n);
+  if (!WriteFull(fd, block.data(), block.size())) {
+    const int e = errno;
+    ::close(fd);
+    throw FailureFromErrno(e, kAppTitle);
   }
   if (::close(fd) != 0 && errno != EINTR) throw FailureFromErrno(errno, kAppTitle);
 }

@@ -11,14 +11,14 @@
 #include <memory>
 #include <vector>
 
-#include "Forvask/forvask.h"
+#include "codepage/windows1252.h"
 #include "failure.h"
 #include "file_access.h"
+#include "interfaces/forvask.h"
 #include "library_binding.h"
 #include "program_folder.h"
 #include "services.h"
 #include "tessivar_version.h"
-#include "text_encoding.h"
 
 namespace tessivar {
 namespace {

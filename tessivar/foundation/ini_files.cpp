@@ -13,6 +13,7 @@
 #include "failure.h"
 #include "file_access.h"
 #include "file_version_utils.h"
+#include "io/full_io.h"
 
 namespace tessivar {
 namespace {
@@ -52,9 +53,8 @@ bool ReadWhole(const std::string& path, std::string& out, int& errnum) {
   out.clear();
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = ReadFull(fd, buf, sizeof buf);
     if (n < 0) {
-      if (errno == EINTR) continue;
       errnum = errno;
       ::close(fd);
       return false;
@@ -68,18 +68,6 @@ bool ReadWhole(const std::string& path, std::string& out, int& errnum) {
     }
   }
   ::close(fd);
-  return true;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
   return true;
 }
 
@@ -106,7 +94,7 @@ bool ReplaceFile(const std::string& path, std::string_view content) {
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, content);
+  bool ok = WriteFull(fd, content.data(), content.size());
   if (ok) {
     if (exists) {
       ok = ::fchmod(fd, st.st_mode & 07777) == 0;

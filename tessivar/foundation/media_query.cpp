@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "codepage/windows1252.h"
 #include "failure.h"
 #include "library_binding.h"
-#include "text_encoding.h"
 
 namespace tessivar {
 namespace {

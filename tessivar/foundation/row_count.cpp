@@ -13,6 +13,7 @@
 #include "error_report.h"
 #include "failure.h"
 #include "file_access.h"
+#include "io/full_io.h"
 #include "services.h"
 
 #if defined(__x86_64__) || defined(__SSE2__)
@@ -141,11 +142,8 @@ int32_t TextFileRowCount(const std::string& pFilePath) {
 
   std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kReadSize);
   for (;;) {
-    ssize_t got = ::read(file.get(), buffer.get(), kReadSize);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Fail(kProcedure, pFilePath, FailureFromErrno(errno, kAppTitle), 60);
-    }
+    const ssize_t got = ReadFull(file.get(), buffer.get(), kReadSize);
+    if (got < 0) Fail(kProcedure, pFilePath, FailureFromErrno(errno, kAppTitle), 60);
     if (got == 0) break;
     const char* p = buffer.get();
     size_t n = static_cast<size_t>(got);

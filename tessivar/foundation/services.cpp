@@ -9,6 +9,8 @@
 #include <random>
 #include <thread>
 
+#include "io/full_io.h"
+
 namespace tessivar {
 
 namespace {

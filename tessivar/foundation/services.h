@@ -1,9 +1,9 @@
 #pragma once
 // The services that the program's procedures reach outside themselves: the
 // user's prompts, the clock, random numbers, waiting, yielding to the event
-// loop, progress display and the end of the program. Production code uses the
-// installed implementations; tests install fakes (see services_fakes.h in the
-// tests) through ScopedServices.
+// loop, progress display, file dialogs, starting programs and the end of the
+// program. Production code uses the installed implementations; tests install
+// fakes (tests/fakes/service_fakes.h) through ScopedServices.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -14,7 +14,7 @@
 #include "foundation/ini_files.h"
 #include "foundation/program_folder.h"
 #include "foundation/recent_path_scrambling.h"
-#include "foundation/text_encoding.h"
+#include "codepage/windows1252.h"
 #include "mainwindow/handler_support.h"
 
 namespace tessivar::mainwindow {

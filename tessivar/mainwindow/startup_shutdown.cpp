@@ -8,7 +8,7 @@
 #include "foundation/file_version_utils.h"
 #include "foundation/ini_files.h"
 #include "foundation/program_folder.h"
-#include "foundation/text_encoding.h"
+#include "codepage/windows1252.h"
 #include "mainwindow/handler_support.h"
 
 namespace tessivar::mainwindow {

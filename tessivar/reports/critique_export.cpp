@@ -8,8 +8,8 @@
 #include <fstream>
 #include <vector>
 
+#include "codepage/windows1252.h"
 #include "foundation/failure.h"
-#include "foundation/text_encoding.h"
 
 namespace tessivar::reports {
 

@@ -2,10 +2,10 @@
 
 #include <new>
 
+#include "codepage/windows1252.h"
 #include "foundation/error_report.h"
 #include "foundation/file_version_utils.h"
 #include "foundation/services.h"
-#include "foundation/text_encoding.h"
 #include "validation/record_layouts.h"
 #include "validation/text_fields.h"
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "DllInscE32/dllinsce32.h"
+#include "codepage/windows1252.h"
 #include "foundation/cnpj_cpf_checks.h"
 #include "foundation/date_checks.h"
 #include "foundation/error_report.h"
 #include "foundation/library_binding.h"
-#include "foundation/text_encoding.h"
+#include "interfaces/dllinsce32.h"
 #include "validation/text_fields.h"
 
 namespace tessivar::validation {

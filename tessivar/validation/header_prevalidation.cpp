@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <optional>
 
+#include "codepage/windows1252.h"
 #include "foundation/date_checks.h"
 #include "foundation/error_report.h"
 #include "foundation/line_reader.h"
 #include "foundation/services.h"
-#include "foundation/text_encoding.h"
 #include "validation/field_validation.h"
 #include "validation/record_type.h"
 #include "validation/text_fields.h"

@@ -4,11 +4,11 @@
 #include <limits>
 #include <memory>
 
+#include "codepage/windows1252.h"
 #include "foundation/error_report.h"
 #include "foundation/file_version_utils.h"
 #include "foundation/line_reader.h"
 #include "foundation/services.h"
-#include "foundation/text_encoding.h"
 #include "municipalities/municipality_registry.h"
 #include "validation/field_validation.h"
 #include "validation/text_fields.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "conta.h"
+#include "interfaces/conta.h"
 #include "test_support.h"
 
 namespace {

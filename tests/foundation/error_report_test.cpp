@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "codepage/windows1252.h"
 #include "foundation/program_folder.h"
-#include "foundation/text_encoding.h"
 #include "tessivar_version.h"
 #include "test_support.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "lumadex.h"
+#include "interfaces/lumadex.h"
 #include "test_support.h"
 
 namespace {

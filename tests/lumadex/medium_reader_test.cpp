@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "forvask.h"
-#include "lumadex.h"
+#include "interfaces/forvask.h"
+#include "interfaces/lumadex.h"
 #include "medium_fixtures.h"
 #include "test_support.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lumadex.h"
+#include "interfaces/lumadex.h"
 #include "test_support.h"
 
 extern "C" const char* VersaoModulo(void);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "codepage/windows1252.h"
 #include "foundation/program_folder.h"
-#include "foundation/text_encoding.h"
 #include "reports/critique_export.h"
 #include "test_support.h"
 #include "validation/header_prevalidation.h"

@@ -21,13 +21,19 @@
 #ifndef CONTA_H
 #define CONTA_H
 
-#ifdef __cplusplus
-long contalinha(const char* arquivo);                                      /* _Z10contalinhaPKc */
-long retornalinha(const char* arquivo, char* linha, long numero);         /* _Z12retornalinhaPKcPcl */
-long retornalinhatam(const char* arquivo, char* linha, long tamanho, long numero); /* _Z15retornalinhatamPKcPcll */
-void xcontalinha(const char* arquivo, int* quantidade);                    /* _Z11xcontalinhaPKcPi */
+#if defined(CONTA_BUILDING)
+#define CONTA_API __attribute__((visibility("default")))
+#else
+#define CONTA_API
+#endif
 
-class DllClass {
+#ifdef __cplusplus
+CONTA_API long contalinha(const char* arquivo);                              /* _Z10contalinhaPKc */
+CONTA_API long retornalinha(const char* arquivo, char* linha, long numero); /* _Z12retornalinhaPKcPcl */
+CONTA_API long retornalinhatam(const char* arquivo, char* linha, long tamanho, long numero); /* _Z15retornalinhatamPKcPcll */
+CONTA_API void xcontalinha(const char* arquivo, int* quantidade);            /* _Z11xcontalinhaPKcPi */
+
+class CONTA_API DllClass {
  public:
   DllClass();
   virtual ~DllClass();

@@ -1,4 +1,4 @@
-#include "text_encoding.h"
+#include "codepage/windows1252.h"
 
 #include <cstdint>
 
