@@ -19,6 +19,9 @@ fail() {
   exit 1
 }
 
+# Under the sanitizers, what system libraries keep until the end is not ours.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 # A copy of the program folder, so the test's settings stay its own.
 mkdir "$work/prog"
 cp "$bin/tessivar" "$bin"/lib*.so "$work/prog/"

@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
@@ -15,13 +17,30 @@ namespace tessivar::gui {
 
 namespace {
 constexpr int kButtonWidth = 21;  // pixels
+
+// A small folder, drawn once: the style's own icon would send the program
+// through the desktop's icon theme at start-up.
+QIcon FolderIcon() {
+  static const QIcon icon = [] {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(150, 110, 30));
+    p.setBrush(QColor(240, 200, 90));
+    p.drawRoundedRect(QRectF(1.5, 2.5, 6, 3), 1, 1);
+    p.drawRoundedRect(QRectF(1.5, 4.5, 13, 9), 1, 1);
+    return QIcon(pm);
+  }();
+  return icon;
+}
 }  // namespace
 
 FolderBrowser::FolderBrowser(QWidget* parent)
     : QWidget(parent), txtFolder_(new QLineEdit(this)), cmdBrowse_(new QToolButton(this)) {
   txtFolder_->setObjectName("txtFolder");
   cmdBrowse_->setObjectName("cmdBrowse");
-  cmdBrowse_->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+  cmdBrowse_->setIcon(FolderIcon());
   cmdBrowse_->setToolTip(controls::kBrowseButtonTip);
   connect(cmdBrowse_, &QToolButton::clicked, this, &FolderBrowser::Browse);
   connect(txtFolder_, &QLineEdit::textChanged, this, &FolderBrowser::Change);

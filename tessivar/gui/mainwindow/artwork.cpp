@@ -37,15 +37,15 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-QPixmap BannerPicture(int index, int width, int height) {
-  QPixmap pm(width, height);
-  QPainter p(&pm);
+void Banner::paintEvent(QPaintEvent*) {
+  const int width = this->width(), height = this->height(), index = index_;
+  QPainter p(this);
   QLinearGradient g(0, 0, width, 0);
   // Each tab's banner has a shade of its own.
   QColor base = QColor::fromHsv((210 + index * 12) % 360, 150, 120);
   g.setColorAt(0, base);
   g.setColorAt(1, base.lighter(170));
-  p.fillRect(pm.rect(), g);
+  p.fillRect(rect(), g);
   p.drawPixmap(8, (height - 32) / 2, ProgramPicture(32));
   QFont f("DejaVu Sans");
   f.setBold(true);
@@ -53,7 +53,6 @@ QPixmap BannerPicture(int index, int width, int height) {
   p.setFont(f);
   p.setPen(Qt::white);
   p.drawText(QRect(48, 0, width - 56, height), Qt::AlignVCenter | Qt::AlignLeft, "Tessivar");
-  return pm;
 }
 
 }  // namespace tessivar::gui

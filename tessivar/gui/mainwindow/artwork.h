@@ -3,12 +3,23 @@
 // banners above the tabs.
 #include <QIcon>
 #include <QPixmap>
+#include <QWidget>
 
 namespace tessivar::gui {
 
 QPixmap ProgramPicture(int size);
 QIcon ProgramIcon();
-// A banner of the given size for the tab of that index.
-QPixmap BannerPicture(int index, int width, int height);
+// A banner over the tabs; each index has a shade of its own. It is drawn
+// when shown, so banners out of sight cost nothing at start-up.
+class Banner : public QWidget {
+ public:
+  Banner(int index, QWidget* parent = nullptr) : QWidget(parent), index_(index) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int index_;
+};
 
 }  // namespace tessivar::gui

@@ -85,10 +85,8 @@ MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
   picBanner_ = new QStackedWidget(this);
   picBanner_->setObjectName("picBanners");
   for (int k = 0; k < 6; ++k) {
-    auto* banner = new QLabel(picBanner_);
+    auto* banner = new Banner(k, picBanner_);
     banner->setObjectName(QString("picBanner(%1)").arg(k));
-    banner->setPixmap(BannerPicture(k, 640, kBannerHeight));
-    banner->setScaledContents(true);
     picBanner_->addWidget(banner);
   }
   picBanner_->setFixedHeight(kBannerHeight);
