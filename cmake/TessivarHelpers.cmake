@@ -22,14 +22,23 @@ endfunction()
 
 # One GoogleTest program per *_test.cpp file of the current folder, each
 # linking the given libraries, so that every unit builds and runs alone.
+# MAIN names the library with the programs' main (GoogleTest's own by
+# default); ENVIRONMENT is set for every test.
 function(tessivar_add_test_programs)
-  cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN" "LIBRARIES;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN GTest::gtest_main)
+  endif()
   include(GoogleTest)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(src ${sources})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} ${ARG_MAIN})
+    if(ARG_ENVIRONMENT)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    else()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    endif()
   endforeach()
 endfunction()

@@ -13,14 +13,10 @@
 #include "foundation/ini_files.h"
 #include "foundation/recent_path_scrambling.h"
 #include "read_only_folder.h"
+#include "settings_printer.h"
 #include "test_support.h"
 
 namespace tessivar::mainwindow {
-
-void PrintTo(const Settings& s, std::ostream* os) {
-  *os << "{\"" << s.hovPath << "\", \"" << s.limitText << "\", option " << static_cast<int>(s.listOption)
-      << ", fileMode " << s.fileMode << "}";
-}
 
 namespace {
 

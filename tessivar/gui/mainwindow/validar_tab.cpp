@@ -144,25 +144,23 @@ void ValidarTab::SelectMode(bool fileMode) {
   }
 }
 
-void ValidarTab::optValArq_Click() {
-  cboArqQEM_->setEnabled(true);
-  SetModeColours(cboArqQEM_, true);
-  cboDirQEM_->setEditText(QString());
-  cboDirQEM_->setEnabled(false);
-  SetModeColours(cboDirQEM_, false);
-  cmdPath3_->setEnabled(false);
-  cmdPath2_->setEnabled(true);
-}
+void ValidarTab::optValArq_Click() { ApplyMode(true); }
 
 void ValidarTab::optValDir_Click() {
-  cboDirQEM_->setEnabled(true);
-  SetModeColours(cboDirQEM_, true);
-  cboArqQEM_->setEditText(QString());
-  cboArqQEM_->setEnabled(false);
-  SetModeColours(cboArqQEM_, false);
-  cmdPath3_->setEnabled(true);
-  cmdPath2_->setEnabled(false);
+  ApplyMode(false);
   SelectFolderEntry(cboDirQEM_->count() > 0 ? 0 : -1);
+}
+
+void ValidarTab::ApplyMode(bool fileMode) {
+  QComboBox* active = fileMode ? cboArqQEM_ : cboDirQEM_;
+  QComboBox* other = fileMode ? cboDirQEM_ : cboArqQEM_;
+  active->setEnabled(true);
+  SetModeColours(active, true);
+  other->setEditText(QString());
+  other->setEnabled(false);
+  SetModeColours(other, false);
+  cmdPath2_->setEnabled(fileMode);
+  cmdPath3_->setEnabled(!fileMode);
 }
 
 void ValidarTab::SetRecentLists(const std::vector<std::string>& files, const std::vector<std::string>& folders) {

@@ -45,6 +45,8 @@ class ValidarTab : public QWidget {
   void optValDir_Click();
 
  private:
+  // The chosen mode's box is the one in use; the other is emptied and idle.
+  void ApplyMode(bool fileMode);
   QGroupBox* Frame1_;
   QRadioButton* optValArq_;
   QComboBox* cboArqQEM_;
