@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
   std::string prog = std::filesystem::temp_directory_path() / ("tessivar-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(prog);
   for (const char* f : {"tessivar", "libLumadex.so", "libconta.so", "libForvask.so", "libDllInscE32.so"})
-    std::filesystem::copy_file(bin + "/" + f, prog + "/" + f, std::filesystem::copy_options::overwrite_existing);
+    if (std::filesystem::exists(bin + "/" + f))
+      std::filesystem::copy_file(bin + "/" + f, prog + "/" + f, std::filesystem::copy_options::overwrite_existing);
   const std::vector<std::string> tessivar = {prog + "/tessivar"};
   const std::vector<std::string> minimal = {bin + "/bench_minimal_window"};
   TimeToWindow(c, tessivar, prog);
