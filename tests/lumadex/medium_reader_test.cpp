@@ -319,7 +319,11 @@ TEST_F(MediumTest, EachCheckFailsWithItsCodeAndMessage) {
   auto uppercaseCheck = [](std::string& b) {
     std::string h = b.substr(0, 895);
     medium::DesembaralharCabecalho(reinterpret_cast<unsigned char*>(h.data()));
+    const std::string before = h.substr(887, 8);
     for (std::size_t i = 887; i < 895; ++i) h[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(h[i])));
+    // A check value of digits alone has no case: change its last digit, so
+    // the case still shows a check value that differs from the computed one.
+    if (h.compare(887, 8, before) == 0) h[894] = h[894] == '0' ? '1' : '0';
     b.replace(0, 895, medium::EmbaralharCabecalho(h));
   };
   const std::vector<CheckCase> cases = {
