@@ -70,24 +70,23 @@ bool XDisplayAnswers(const std::string& display) {
 }  // namespace
 
 bool DisplayReachable(std::string& reason) {
-  std::string platform = Env("QT_QPA_PLATFORM");
+  const std::string platform = Env("QT_QPA_PLATFORM");
+  // Platforms that draw without a display server.
   if (platform == "offscreen" || platform == "minimal" || platform == "vnc" || platform == "eglfs" ||
       platform == "linuxfb")
     return true;
-  bool wantsWayland = platform.rfind("wayland", 0) == 0;
-  if (!wantsWayland) {
-    std::string display = Env("DISPLAY");
-    if (!display.empty()) {
-      if (XDisplayAnswers(display)) return true;
-      reason = "cannot open the display \"" + display + "\": no X server answers there.";
-      if (platform.empty() || platform == "xcb") {
-        if (!Env("WAYLAND_DISPLAY").empty()) return true;
-        return false;
-      }
-    }
+  const bool wayland = !Env("WAYLAND_DISPLAY").empty();
+  if (platform.rfind("wayland", 0) == 0) {
+    if (wayland) return true;
+    reason = "no display: WAYLAND_DISPLAY is not set; start Tessivar from a desktop session.";
+    return false;
   }
-  if (!Env("WAYLAND_DISPLAY").empty() && (wantsWayland || platform.empty())) return true;
-  if (reason.empty()) reason = "no display: DISPLAY is not set; start Tessivar from a desktop session.";
+  const std::string display = Env("DISPLAY");
+  if (!display.empty() && XDisplayAnswers(display)) return true;
+  // Left to choose, Qt falls back to Wayland.
+  if (platform.empty() && wayland) return true;
+  reason = display.empty() ? "no display: DISPLAY is not set; start Tessivar from a desktop session."
+                           : "cannot open the display \"" + display + "\": no X server answers there.";
   return false;
 }
 

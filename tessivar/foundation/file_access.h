@@ -1,8 +1,9 @@
 #pragma once
-// Opening files for reading safely: a folder, a FIFO or a device is refused
-// at once instead of blocking or reading garbage.
+// Opening files for reading safely (a folder, a FIFO or a device is refused
+// at once instead of blocking or reading garbage), and replacing one whole.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tessivar {
 
@@ -10,6 +11,13 @@ namespace tessivar {
 // library's error number in *errnum (EISDIR for a folder, ENODEV for any
 // other kind of file that is not a regular file).
 int OpenRegularFile(const std::string& path, int* errnum, uint64_t* size = nullptr);
+
+// Replaces a file's content as a whole, or creates the file: through a
+// temporary file in the same folder and a rename, so readers see either the
+// old or the new content and a failure leaves the old one. An existing file
+// keeps its permissions, and a link keeps pointing at it. 0, or the C
+// library's error number of the failure.
+int ReplaceFileContent(const std::string& path, std::string_view content);
 
 // True when `path` names an existing regular file.
 bool IsRegularFile(const std::string& path);

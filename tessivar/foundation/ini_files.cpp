@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -69,50 +68,6 @@ bool ReadWhole(const std::string& path, std::string& out, int& errnum) {
   }
   ::close(fd);
   return true;
-}
-
-// Replaces the file's content as a whole, or creates it: through a
-// temporary file in the same folder and a rename, so readers see either the
-// old or the new content and a failure leaves the old one.
-bool ReplaceFile(const std::string& path, std::string_view content) {
-  std::string target = path;
-  struct stat st{};
-  bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists) {
-    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), W_OK) != 0) return false;
-    // Write through a link to the file it names, keeping the link.
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved)) target = resolved;
-  } else if (errno != ENOENT) {
-    return false;
-  }
-  auto slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = folder + "/." + base + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = WriteFull(fd, content.data(), content.size());
-  if (ok) {
-    if (exists) {
-      ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-      if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-        // Keeping the owner needs privileges; the content matters more.
-      }
-    } else {
-      // A new file gets the usual permissions under the process's umask.
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      ok = ::fchmod(fd, 0666 & ~mask) == 0;
-    }
-  }
-  if (ok) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(name.data(), target.c_str()) == 0;
-  if (!ok) ::unlink(name.data());
-  return ok;
 }
 
 // ---- the value service's reading of lines ----------------------------------
@@ -287,7 +242,7 @@ bool IniFiles::DeleteKey(const std::string& sFilePath, const std::string& sSecti
     if (at.key != SIZE_MAX) {
       const Line& l = lines[at.key];
       text.erase(l.begin, l.next - l.begin);
-      ReplaceFile(sFilePath, text);
+      ReplaceFileContent(sFilePath, text);
     }
   }
   return true;
@@ -327,7 +282,7 @@ bool IniFiles::AddToIni(const std::string& sFilePath, const std::string& sSectio
       if (!text.empty() && (lines.empty() || lines.back().next == lines.back().end)) text += eol;
       text += "[" + section + "]" + eol + key + "=" + sKeyValue + eol;
     }
-    return ReplaceFile(sFilePath, text);
+    return ReplaceFileContent(sFilePath, text) == 0;
   } catch (const std::exception&) {
     return false;
   }

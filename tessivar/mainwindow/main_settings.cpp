@@ -1,7 +1,5 @@
 #include "mainwindow/main_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include "foundation/program_folder.h"
 #include "foundation/recent_path_scrambling.h"
 #include "codepage/windows1252.h"
+#include "io/full_io.h"
 #include "mainwindow/handler_support.h"
 
 namespace tessivar::mainwindow {
@@ -32,43 +31,11 @@ constexpr std::string_view kDefaultConfig =
     "[TIPO VALIDACAO]\r\n"
     "Value = 0\r\n";
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FailureFromErrno(errno, kAppTitle);
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-// Replaces the file with `content` through a temporary file in the same
-// folder and a rename, so the file is either the old one or the new one.
+// Replaces the file whole, so it is either the old one or the new one.
 void ReplaceWhole(const std::string& path, std::string_view content) {
   if (path.empty() || path.find('\0') != std::string::npos)
     throw Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle);
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = BuildPath(folder, "." + base + ".XXXXXX");
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw FailureFromErrno(errno, kAppTitle);
-  try {
-    WriteAll(fd, content);
-    // mkostemp makes the file private; give it the usual permissions.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0) throw FailureFromErrno(errno, kAppTitle);
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) throw FailureFromErrno(errno, kAppTitle);
-    if (::rename(temp.c_str(), path.c_str()) != 0) throw FailureFromErrno(errno, kAppTitle);
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
+  if (int e = ReplaceFileContent(path, content)) throw FailureFromErrno(e, kAppTitle);
 }
 
 bool SameLetters(std::string_view text, std::string_view upper) {
@@ -111,11 +78,8 @@ std::vector<std::string> ReadRecentList(const std::string& path) {
   char buf[65536];
   try {
     for (;;) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw FailureFromErrno(errno, kAppTitle);
-      }
+      ssize_t n = ReadFull(fd, buf, sizeof buf);
+      if (n < 0) throw FailureFromErrno(errno, kAppTitle);
       if (n == 0) break;
       size_t take = static_cast<size_t>(n);
       if (total + take > kMaxRecentFileBytes) {
@@ -145,14 +109,6 @@ std::vector<std::string> ReadRecentList(const std::string& path) {
   return entries;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool ContainsHovExe(const std::string& path) {
   std::string lower = path;
   for (char& c : lower)
@@ -162,18 +118,32 @@ bool ContainsHovExe(const std::string& path) {
 
 }  // namespace
 
+std::string_view TrimBlanks(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 void ShowNotice(const Notice& notice) { Prompt(notice.icon, kAppTitle, std::string(notice.text), PromptButtons::Ok); }
 
-void WriteDefaultConfig(const std::string& gsArqConfig) { ReplaceWhole(gsArqConfig, kDefaultConfig); }
-
-void CreateFileConfig(const std::string& gsArqConfig) {
+bool CreateFileConfig(const std::string& gsArqConfig, bool endOnFailure) {
+  auto report = [&](const Failure& f) {
+    try {
+      ReportFailure("frmMain", "CreateFileConfig", "", f, 10, endOnFailure, true, true);
+    } catch (const Failure&) {
+      // The log could not be written either; the box has been shown.
+    }
+  };
   try {
-    WriteDefaultConfig(gsArqConfig);
+    ReplaceWhole(gsArqConfig, kDefaultConfig);
+    return true;
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "CreateFileConfig", "", f, 10, true, true, true);
+    report(f);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "CreateFileConfig", "", OutOfMemoryFailure(), 10, true, true, true);
+    report(OutOfMemoryFailure());
   }
+  return false;
 }
 
 LoadedConfig LoadConfig(const std::string& gsArqConfig) {

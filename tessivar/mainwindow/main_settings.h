@@ -75,10 +75,9 @@ struct LoadedConfig {
 
 // Writes the default settings file, replacing any file there; a file that
 // cannot be written is left as it was. A failure is reported (shown, logged)
-// and ends the program.
-void CreateFileConfig(const std::string& gsArqConfig);
-// The same without the report: throws Failure.
-void WriteDefaultConfig(const std::string& gsArqConfig);
+// and ends the program unless the caller goes on without the file (start-up
+// in a read-only program folder, shut-down); then the result is false.
+bool CreateFileConfig(const std::string& gsArqConfig, bool endOnFailure = true);
 
 // Reads the settings file. An unexpected failure is reported (shown, logged)
 // and what was read so far is returned.
@@ -97,6 +96,9 @@ std::vector<std::string> LoadCombo(const std::string& pFilePath);
 // Replaces a recent-path file with the entries given, one scrambled line
 // each, CR LF after each. Throws Failure; a failed write leaves the old file.
 void WriteRecentList(const std::string& pFilePath, const std::vector<std::string>& entries);
+
+// A typed setting without the blanks and tabs around it.
+std::string_view TrimBlanks(std::string_view s);
 
 // ---- the critique list limit ----------------------------------------------
 // The limit box accepts blanks around its text, a sign, digits and the

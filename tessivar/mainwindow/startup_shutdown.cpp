@@ -16,12 +16,6 @@ namespace {
 
 bool BlankText(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 const char* ListOptionText(ListOption option) {
   switch (option) {
     case ListOption::Tudo:
@@ -44,27 +38,6 @@ std::vector<std::string> StillThere(const std::vector<std::string>& entries, Exi
   for (const std::string& e : entries)
     if (!e.empty() && e.find('\0') == std::string::npos && exists(e)) kept.push_back(e);
   return kept;
-}
-
-}  // namespace
-
-namespace {
-
-// Writes the default settings file at start-up. One that cannot be written
-// (a read-only program folder) does not keep the program from starting: the
-// failure is shown and logged where the log can be written, and the caller
-// goes on with the defaults.
-bool CreateAtStartup(const std::string& gsArqConfig) {
-  try {
-    WriteDefaultConfig(gsArqConfig);
-    return true;
-  } catch (const Failure& f) {
-    try {
-      ReportFailure("frmMain", "CreateFileConfig", "", f, 10, false, true, true);
-    } catch (const Failure&) {
-    }
-  }
-  return false;
 }
 
 // The settings of the default file, for when it cannot be written.
@@ -92,9 +65,11 @@ StartupState LoadStartupState(const StartupOptions& options) {
     s.mediaFolder = BuildPath(folder, kMediaFolderName);
     step = 80;
     s.gsArqConfig = BuildPath(folder, kConfigFileName);
-    bool present = FileExists(s.gsArqConfig) || CreateAtStartup(s.gsArqConfig);
+    // A settings file that cannot be written (a read-only program folder)
+    // does not keep the program from starting: it runs on the defaults.
+    bool present = FileExists(s.gsArqConfig) || CreateFileConfig(s.gsArqConfig, false);
     LoadedConfig config = present ? LoadConfig(s.gsArqConfig) : DefaultConfig();
-    if (!config.complete) config = CreateAtStartup(s.gsArqConfig) ? LoadConfig(s.gsArqConfig) : DefaultConfig();
+    if (!config.complete) config = CreateFileConfig(s.gsArqConfig, false) ? LoadConfig(s.gsArqConfig) : DefaultConfig();
     s.settings = config.settings;
     step = 90;
     s.glLimiteCriticas = LimitFromText(s.settings.limitText);
@@ -118,9 +93,9 @@ void SaveAtShutdown(const ShutdownState& state) {
   int32_t step = 0;
   // The program ends after this whatever happens, so a log that cannot be
   // written either is not passed on.
-  auto report = [&](const char* procedure, const Failure& f) {
+  auto report = [&](const Failure& f) {
     try {
-      ReportFailure("frmMain", procedure, "", f, step, false, true, true);
+      ReportFailure("frmMain", "Form_Unload", "", f, step, false, true, true);
     } catch (const Failure&) {
     }
   };
@@ -129,14 +104,7 @@ void SaveAtShutdown(const ShutdownState& state) {
     const std::string config = BuildPath(folder, kConfigFileName);
     IniFiles ini;
     step = 10;
-    if (!FileExists(config)) {
-      try {
-        WriteDefaultConfig(config);
-      } catch (const Failure& f) {
-        report("CreateFileConfig", f);
-        return;
-      }
-    }
+    if (!FileExists(config) && !CreateFileConfig(config, false)) return;
 
     step = 20;
     const Settings& settings = state.settings;
@@ -164,9 +132,9 @@ void SaveAtShutdown(const ShutdownState& state) {
     step = 70;
     WriteRecentList(BuildPath(folder, kRecentFoldersFileName), StillThere(state.recentFolders, IsFolder));
   } catch (const Failure& f) {
-    report("Form_Unload", f);
+    report(f);
   } catch (const std::bad_alloc&) {
-    report("Form_Unload", OutOfMemoryFailure());
+    report(OutOfMemoryFailure());
   }
 }
 

@@ -37,6 +37,9 @@ struct CnpjCheckCache {
   bool set = false;
 };
 
+template <typename View>
+class ScopedView;
+
 class ValidationSession {
  public:
   ValidationSession() : critiques(run) { critiques.gsArquivoAtual = &file.gsArquivoAtual; }
@@ -59,45 +62,38 @@ class ValidationSession {
   CnpjCheckCache cnpjCache;
 
  private:
-  friend class ScopedRunView;
-  friend class ScopedMainView;
+  template <typename View>
+  friend class ScopedView;
   // Set only by the guards below, so a view is never called after its guard ends.
+  RunView*& Slot(RunView*) { return runView_; }
+  MainView*& Slot(MainView*) { return mainView_; }
   RunView* runView_ = nullptr;
   MainView* mainView_ = nullptr;
   RunView noRunView_;
   MainView noMainView_;
 };
 
-// Attaches a run view to a session for the guard's lifetime; a window holds
-// one while it is open. The session must outlive the guard. A guard that
-// ends detaches its own view only, leaving one attached later in place.
-class ScopedRunView {
+// Attaches a view to a session for the guard's lifetime; a window holds one
+// while it is open. The session must outlive the guard. A guard that ends
+// detaches its own view only, leaving one attached later in place.
+template <typename View>
+class ScopedView {
  public:
-  ScopedRunView(ValidationSession& s, RunView& view) : s_(s), view_(&view) { s_.runView_ = view_; }
-  ~ScopedRunView() {
-    if (s_.runView_ == view_) s_.runView_ = nullptr;
+  ScopedView(ValidationSession& s, View& view) : slot_(s.Slot(static_cast<View*>(nullptr))), view_(&view) {
+    slot_ = view_;
   }
-  ScopedRunView(const ScopedRunView&) = delete;
-  ScopedRunView& operator=(const ScopedRunView&) = delete;
+  ~ScopedView() {
+    if (slot_ == view_) slot_ = nullptr;
+  }
+  ScopedView(const ScopedView&) = delete;
+  ScopedView& operator=(const ScopedView&) = delete;
 
  private:
-  ValidationSession& s_;
-  RunView* view_;
+  View*& slot_;
+  View* view_;
 };
 
-// The same for the main window's view.
-class ScopedMainView {
- public:
-  ScopedMainView(ValidationSession& s, MainView& view) : s_(s), view_(&view) { s_.mainView_ = view_; }
-  ~ScopedMainView() {
-    if (s_.mainView_ == view_) s_.mainView_ = nullptr;
-  }
-  ScopedMainView(const ScopedMainView&) = delete;
-  ScopedMainView& operator=(const ScopedMainView&) = delete;
-
- private:
-  ValidationSession& s_;
-  MainView* view_;
-};
+using ScopedRunView = ScopedView<RunView>;
+using ScopedMainView = ScopedView<MainView>;
 
 }  // namespace tessivar::validation

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,7 +13,6 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <new>
@@ -253,20 +251,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void MainWindow::BackToConfigurar(QWidget* focus) {
+void MainWindow::BackToConfigurar(const mainwindow::Notice& notice, QWidget* focus) {
+  // The focus moves the message and the return cause are not the user's.
+  checking_ = true;
+  mainwindow::ShowNotice(notice);
   tabGuia_->setCurrentIndex(0);
   focus->setFocus(Qt::OtherFocusReason);
+  checking_ = false;
 }
 
 void MainWindow::txtNum_LostFocus() {
   if (checking_) return;
   try {
-    std::optional<mainwindow::Notice> notice = mainwindow::CheckLimitText(S(configurar_->txtNum()->text()));
-    if (!notice) return;
-    checking_ = true;
-    mainwindow::ShowNotice(*notice);
-    BackToConfigurar(configurar_->txtNum());
-    checking_ = false;
+    if (auto notice = mainwindow::CheckLimitText(S(configurar_->txtNum()->text())))
+      BackToConfigurar(*notice, configurar_->txtNum());
   } catch (const Failure& f) {
     checking_ = false;
     ReportFailure("frmMain", "txtNum_lostFocus", "", f, 0, true, true, true);
@@ -290,13 +288,8 @@ void MainWindow::tabGuia_Click(int newIndex) {
     if (previous == static_cast<int>(validation::MainTab::Criticas)) criticas_->HideLine();
     step = 30;
     if (previous == static_cast<int>(validation::MainTab::Configurar) && !checking_) {
-      std::optional<mainwindow::Notice> notice = mainwindow::CheckHovPath(S(configurar_->txtPathHOV()->Text()));
-      if (notice) {
-        checking_ = true;
-        mainwindow::ShowNotice(*notice);
-        BackToConfigurar(configurar_->txtPathHOV());
-        checking_ = false;
-      }
+      if (auto notice = mainwindow::CheckHovPath(S(configurar_->txtPathHOV()->Text())))
+        BackToConfigurar(*notice, configurar_->txtPathHOV());
     }
   } catch (const Failure& f) {
     checking_ = false;

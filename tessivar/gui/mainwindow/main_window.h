@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "mainwindow/hidden_key_sequence.h"
+#include "mainwindow/main_settings.h"
 #include "mainwindow/single_instance.h"
 #include "validation/validation_session.h"
 
@@ -64,7 +65,7 @@ class MainWindow : public QWidget {
  private:
   void Form_Unload();
   // Shows a check's message, then tab 0 with the focus on the box concerned.
-  void BackToConfigurar(QWidget* focus);
+  void BackToConfigurar(const mainwindow::Notice& notice, QWidget* focus);
 
   validation::ValidationSession& session_;
   std::unique_ptr<mainwindow::SingleInstanceLock> instanceLock_;
