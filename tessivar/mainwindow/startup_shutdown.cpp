@@ -60,7 +60,6 @@ StartupState LoadStartupState(const StartupOptions& options) {
     step = 60;
     s.buildText = BuildText();
     s.versionText = VersionText();
-    s.mediaGeneratorVersion = MediaGeneratorVersion();
     step = 70;
     s.mediaFolder = BuildPath(folder, kMediaFolderName);
     step = 80;

@@ -21,7 +21,6 @@ struct StartupOptions {
 struct StartupState {
   std::string buildText;              // "Sobre" tab build label
   std::string versionText;            // the six version labels
-  std::string mediaGeneratorVersion;  // media generator's version label
   std::string mediaFolder;            // program folder + "/Midias"
   std::string gsArqConfig;            // program folder + "/Config.ini"
   // As read; hovPath holds the default when the file named none and the

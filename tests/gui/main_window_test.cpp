@@ -85,6 +85,9 @@ TEST(MainWindowStart, FirstStartWritesTheDefaultsAndShowsThem) {
   for (int k = 1; k <= 6; ++k)
     EXPECT_EQ(m.findChild<QLabel*>(QString("lblVersao(%1)").arg(k))->text(), QString::fromUtf8(VersionText().c_str()));
   EXPECT_FALSE(m.sobre()->lblEasterEggs()->isVisibleTo(&m));
+  // The media generator is asked once the window is up.
+  QApplication::processEvents();
+  EXPECT_EQ(m.findChild<QLabel*>("lblVersaoGM_")->text(), QString::fromUtf8(MediaGeneratorVersion().c_str()));
 }
 
 TEST(MainWindowStart, EveryNamedControlIsThere) {

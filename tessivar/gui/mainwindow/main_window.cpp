@@ -18,6 +18,7 @@
 #include <new>
 
 #include "foundation/error_report.h"
+#include "foundation/file_version_utils.h"
 #include "foundation/program_folder.h"
 #include "gui/controls/folder_browser.h"
 #include "gui/controls/progress_bar.h"
@@ -168,7 +169,10 @@ bool MainWindow::Load() {
 
     step = 60;
     mainwindow::StartupState state = mainwindow::LoadStartupState();
-    sobre_->SetVersions(state.buildText, state.mediaGeneratorVersion);
+    sobre_->SetBuildText(state.buildText);
+    // Asking the media generator loads its library and those it needs: done
+    // once the window is up, where nobody waits for it.
+    QTimer::singleShot(0, this, [this] { sobre_->SetMediaGeneratorVersion(MediaGeneratorVersion()); });
     for (size_t k = 1; k < lblVersao_.size(); ++k) lblVersao_[k]->setText(Q(state.versionText));
     step = 70;
     midias_->txtPathMidias()->SetText(Q(state.mediaFolder));

@@ -50,10 +50,9 @@ SobreTab::SobreTab(QWidget* parent) : QWidget(parent) {
   page->addWidget(lblEasterEggs_, 0, Qt::AlignHCenter);
 }
 
-void SobreTab::SetVersions(const std::string& build, const std::string& mediaGenerator) {
-  lblVersao0_->setText(Q(build));
-  lblVersaoGMValue_->setText(Q(mediaGenerator));
-}
+void SobreTab::SetBuildText(const std::string& build) { lblVersao0_->setText(Q(build)); }
+
+void SobreTab::SetMediaGeneratorVersion(const std::string& version) { lblVersaoGMValue_->setText(Q(version)); }
 
 void SobreTab::RevealHiddenLabel() {
   QPalette p = lblEasterEggs_->palette();

@@ -16,7 +16,8 @@ class SobreTab : public QWidget {
   QLabel* lblVersaoGM_() const { return lblVersaoGMValue_; }
   QLabel* lblEasterEggs() const { return lblEasterEggs_; }
 
-  void SetVersions(const std::string& build, const std::string& mediaGenerator);
+  void SetBuildText(const std::string& build);
+  void SetMediaGeneratorVersion(const std::string& version);
   // The hidden label comes into view.
   void RevealHiddenLabel();
 
