@@ -26,6 +26,7 @@ struct RunFlags {
   bool bCancelado = false;    // cancelled: the critiques are discarded
   bool bInterromper = false;  // interrupted: reading stops, critiques kept
   bool gbPararMonitor = true;  // stops the directory watch; set at start-up
+  bool bProcessando = false;   // the watch is processing one file
 };
 
 inline constexpr int32_t kCritiqueBlock = 175000;

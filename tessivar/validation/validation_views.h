@@ -27,6 +27,9 @@ class RunView {
   virtual void StopAnimation() {}
   // Repaint at once, before a step that does not yield.
   virtual void Repaint() {}
+  // A new file or a new pass of the watch: the animation runs again (200 ms
+  // a frame), both bars are at 0, the line counter is empty; repainted.
+  virtual void ResetIndicators() {}
 };
 
 // The main window's tabs; the value is the tab's index in the window.
@@ -51,6 +54,9 @@ class MainView {
   // Clears the result panes and the current-file state (a cancelled run).
   virtual void Reseta() {}
   virtual void ShowTab(MainTab /*tab*/) {}
+  // Generates the transmission medium of the current file; true on success.
+  // Every failure has been told to the user.
+  virtual bool MidiaGerar() { return false; }
   // Brings the window back from the tray before a message.
   virtual void RestoreFromTray() {}
 };
