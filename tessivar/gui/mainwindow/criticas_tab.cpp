@@ -1,16 +1,38 @@
 #include "gui/mainwindow/criticas_tab.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextCursor>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
+#include "foundation/error_report.h"
+#include "gui/mainwindow/critique_list_model.h"
+#include "gui/services/qt_services.h"
+#include "mainwindow/handler_support.h"
+
 namespace tessivar::gui {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+// The hourglass for the life of the object, whatever leaves the scope.
+struct WaitCursor {
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
 
 CriticasTab::CriticasTab(QWidget* parent) : QWidget(parent) {
   lblMsg2_ = new QLabel(QString::fromUtf8("Nenhum arquivo validado!"), this);
@@ -32,18 +54,27 @@ CriticasTab::CriticasTab(QWidget* parent) : QWidget(parent) {
     optErros_[k]->setEnabled(false);
     group->addButton(optErros_[k], static_cast<int>(k));
   }
+  connect(group, &QButtonGroup::idClicked, this, &CriticasTab::optErros_Click);
 
-  // Report view; its columns are set when critiques are listed.
-  lsvErro_ = new QTreeWidget(this);
+  // Report view; its columns appear when critiques are first listed.
+  model_ = new CritiqueListModel(this);
+  lsvErro_ = new QTreeView(this);
   lsvErro_->setObjectName("lsvErro");
+  lsvErro_->setModel(model_);
   lsvErro_->setRootIsDecorated(false);
+  lsvErro_->setItemsExpandable(false);
   lsvErro_->setUniformRowHeights(true);
-  lsvErro_->setHeaderHidden(false);
-  lsvErro_->setColumnCount(0);
+  lsvErro_->setSortingEnabled(false);
+  lsvErro_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lsvErro_->setSelectionMode(QAbstractItemView::SingleSelection);
+  lsvErro_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lsvErro_->header()->setStretchLastSection(false);
+  connect(lsvErro_, &QTreeView::clicked, this, &CriticasTab::lsvErro_ItemClick);
 
   rtbRow_ = new QTextEdit(this);
   rtbRow_->setObjectName("rtbRow");
   rtbRow_->setReadOnly(true);
+  rtbRow_->setAcceptRichText(false);
   rtbRow_->setLineWrapMode(QTextEdit::NoWrap);
   rtbRow_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   rtbRow_->setFixedHeight(rtbRow_->fontMetrics().height() * 2 + 16);
@@ -104,6 +135,134 @@ void CriticasTab::LockListOption() {
 void CriticasTab::HideLine() {
   rtbRow_->hide();
   lblRow_->hide();
+}
+
+void CriticasTab::Reseta() {
+  lblMsg2_->setText(QString::fromUtf8("Nenhum arquivo validado!"));
+  for (QWidget* w : std::initializer_list<QWidget*>{lblRel_, lsvErro_, rtbRow_, lblRow_, lblSelErro_}) w->hide();
+  for (QRadioButton* o : optErros_) o->setEnabled(false);
+  cmdExport_->setEnabled(false);
+  cmdPrint_->setEnabled(false);
+}
+
+void CriticasTab::ShowVerdict(const mainwindow::VerdictPanes& verdict) {
+  lblMsg2_->setText(Q(verdict.lblMsg2));
+  if (!verdict.closeCritiques) return;
+  for (QWidget* w : std::initializer_list<QWidget*>{lblRel_, lsvErro_, rtbRow_, lblRow_}) w->hide();
+  for (QRadioButton* o : optErros_) o->setEnabled(false);
+  cmdExport_->setEnabled(false);
+  cmdPrint_->setEnabled(false);
+}
+
+void CriticasTab::VerificaOpcao() {
+  if (!session_) return;
+  try {
+    WaitCursor wait;
+    HideLine();
+    const validation::CritiqueList& list = session_->critiques;
+    if (optErros_[0]->isChecked()) {
+      LoadErr(list.GetQtdCriticas(), 0);
+    } else if (optErros_[1]->isChecked()) {
+      LoadErr(list.QtdAdvertencias(), 1);
+    } else if (optErros_[2]->isChecked()) {
+      LoadErr(list.QtdRejeicoes(), 2);
+    }
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "VerificaOpcao", "", f, 0, true, true, true);
+  } catch (const std::bad_alloc&) {
+    ReportFailure("frmMain", "VerificaOpcao", "", mainwindow::OutOfMemoryFailure(), 0, true, true, true);
+  }
+  lblSelErro_->show();
+}
+
+void CriticasTab::ApplyColumns() {
+  QHeaderView* header = lsvErro_->header();
+  for (int c = 0; c < 3; ++c)
+    header->resizeSection(c, (mainwindow::kCritiqueColumnTwips[static_cast<size_t>(c)] + kTwipsPerPixel / 2) /
+                                 kTwipsPerPixel);
+}
+
+void CriticasTab::LoadErr(int32_t plNumErros, int16_t piTipoErro) {
+  if (!session_) return;
+  int step = 10;
+  try {
+    YieldService& yield = *CurrentServices().yield;
+    if (yield.InputPending()) yield.Yield();
+    step = 20;
+    lblRel_->show();
+    lsvErro_->show();
+    cmdExport_->setEnabled(true);
+    cmdPrint_->setEnabled(true);
+    step = 40;
+    int32_t limit = limit_ ? limit_() : 3000;
+    mainwindow::CritiqueListing listing = mainwindow::ListCritiques(*session_, plNumErros, piTipoErro, limit);
+    model_->Load(std::move(listing.rows));
+    ApplyColumns();
+    step = 50;
+    if (!listing.limitMessage.empty()) Prompt(PromptIcon::Information, kAppTitle, listing.limitMessage);
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "LoadErr",
+                  "plNumErros=" + std::to_string(plNumErros) + "\r\npiTipoErro=" + std::to_string(piTipoErro), f,
+                  step, true, true, true);
+  } catch (const std::bad_alloc&) {
+    ReportFailure("frmMain", "LoadErr",
+                  "plNumErros=" + std::to_string(plNumErros) + "\r\npiTipoErro=" + std::to_string(piTipoErro),
+                  mainwindow::OutOfMemoryFailure(), step, true, true, true);
+  }
+}
+
+void CriticasTab::optErros_Click(int /*index*/) {
+  if (session_ && session_->critiques.HasErr()) VerificaOpcao();
+}
+
+void CriticasTab::lsvErro_ItemClick(const QModelIndex& index) {
+  if (index.isValid()) ShowCritiqueLine(index.row());
+}
+
+void CriticasTab::ShowCritiqueLine(int row) {
+  if (!session_) return;
+  try {
+    if (row >= 0 && row < model_->rowCount()) lsvErro_->setCurrentIndex(model_->index(row, 0));
+    if (!mainwindow::CheckCritiqueFile(session_->file)) return;
+    QModelIndexList selected = lsvErro_->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return;
+    const mainwindow::CritiqueRow& item = model_->Row(selected.front().row());
+
+    rtbRow_->clear();
+    rtbRow_->show();
+    mainwindow::CritiqueLineView view = mainwindow::BuildCritiqueLine(*session_, item.line, item.tag);
+    rtbRow_->setPlainText(Q(view.text));
+    lblRow_->show();
+    lblRow_->setText(Q(view.caption));
+
+    QTextCursor cursor(rtbRow_->document());
+    cursor.select(QTextCursor::Document);
+    QTextCharFormat plain;
+    plain.setFontWeight(QFont::Normal);
+    plain.setForeground(QColor(0, 0, 0));
+    plain.setFontUnderline(false);
+    cursor.mergeCharFormat(plain);
+    if (view.marking) {
+      // A field past the end of a short line marks only what is there.
+      int end = static_cast<int>(rtbRow_->document()->characterCount()) - 1;
+      int from = std::min(std::max(view.marking->start, 0), end);
+      int to = std::min(std::max(view.marking->start + view.marking->length, from), end);
+      cursor.setPosition(from);
+      cursor.setPosition(to, QTextCursor::KeepAnchor);
+      QTextCharFormat mark;
+      mark.setFontWeight(QFont::Bold);
+      mark.setForeground(QColor(192, 0, 0));
+      mark.setFontUnderline(true);
+      cursor.mergeCharFormat(mark);
+    }
+    QTextCursor caret(rtbRow_->document());
+    caret.setPosition(0);
+    rtbRow_->setTextCursor(caret);
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "lsvErro_ItemClick", "", f, 0, false, true, true);
+  } catch (const std::bad_alloc&) {
+    ReportFailure("frmMain", "lsvErro_ItemClick", "", mainwindow::OutOfMemoryFailure(), 0, false, true, true);
+  }
 }
 
 }  // namespace tessivar::gui

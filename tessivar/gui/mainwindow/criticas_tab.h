@@ -2,24 +2,41 @@
 // The "Críticas" tab: the critique list, its filter, and the offending line.
 #include <QWidget>
 #include <array>
+#include <cstdint>
+#include <functional>
+
+#include "mainwindow/result_panes.h"
+#include "validation/validation_session.h"
 
 class QLabel;
+class QModelIndex;
 class QPushButton;
 class QRadioButton;
 class QTextEdit;
-class QTreeWidget;
+class QTreeView;
 
 namespace tessivar::gui {
+
+class CritiqueListModel;
 
 class CriticasTab : public QWidget {
   Q_OBJECT
  public:
   explicit CriticasTab(QWidget* parent = nullptr);
 
+  // The session whose critiques are listed; must outlive the tab's use.
+  void SetSession(validation::ValidationSession* session) { session_ = session; }
+  // Where the number of critiques listed at most is read (3000 until set).
+  void SetLimitSource(std::function<int32_t()> limit) { limit_ = std::move(limit); }
+
   QLabel* lblMsg2() const { return lblMsg2_; }
   QLabel* Label2() const { return Label2_; }
+  QLabel* lblRel() const { return lblRel_; }
+  QLabel* lblSelErro() const { return lblSelErro_; }
   QRadioButton* optErros(int index) const { return optErros_[static_cast<size_t>(index)]; }
-  QTreeWidget* lsvErro() const { return lsvErro_; }
+  QTreeView* lsvErro() const { return lsvErro_; }
+  // The list's rows, headers and icon kinds, as the report reads them.
+  const CritiqueListModel* critiqueModel() const { return model_; }
   QTextEdit* rtbRow() const { return rtbRow_; }
   QLabel* lblRow() const { return lblRow_; }
   QPushButton* cmdExport() const { return cmdExport_; }
@@ -33,13 +50,36 @@ class CriticasTab : public QWidget {
   // Leaving the tab hides the offending line.
   void HideLine();
 
+  // This tab's part of clearing the results: verdict text, list, line and
+  // filter hidden or disabled. The rows stay in the list.
+  void Reseta();
+  // This tab's part of showing a result (lblMsg2, and the list closed for a
+  // file without critiques).
+  void ShowVerdict(const mainwindow::VerdictPanes& verdict);
+  // Lists the critiques again by the chosen filter.
+  void VerificaOpcao();
+  // Fills the list with the critiques of kind piTipoErro (0 all), up to the
+  // limit; plNumErros is the total the closing message names.
+  void LoadErr(int32_t plNumErros, int16_t piTipoErro);
+  // Shows the line of the critique at `row` of the list, as a click does.
+  void ShowCritiqueLine(int row);
+
+ public slots:
+  void optErros_Click(int index);
+  void lsvErro_ItemClick(const QModelIndex& index);
+
  private:
+  void ApplyColumns();
+
+  validation::ValidationSession* session_ = nullptr;
+  std::function<int32_t()> limit_;
   QLabel* lblMsg2_;
   QLabel* lblRel_;
   QLabel* lblSelErro_;
   QLabel* Label2_;
   std::array<QRadioButton*, 3> optErros_{};
-  QTreeWidget* lsvErro_;
+  QTreeView* lsvErro_;
+  CritiqueListModel* model_;
   QTextEdit* rtbRow_;
   QLabel* lblRow_;
   QPushButton* cmdExport_;

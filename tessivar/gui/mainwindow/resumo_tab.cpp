@@ -7,7 +7,17 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "foundation/error_report.h"
+#include "gui/services/qt_services.h"
+#include "mainwindow/handler_support.h"
+
 namespace tessivar::gui {
+
+namespace {
+constexpr int kTwipsPerPixel = 15;
+constexpr int kHeadRowTwips = 500;
+constexpr int kColumnTwips = 1200;
+}  // namespace
 
 ResumoTab::ResumoTab(QWidget* parent) : QWidget(parent) {
   lblMsg_ = new QLabel(QString::fromUtf8("Nenhum arquivo validado!"), this);
@@ -18,29 +28,19 @@ ResumoTab::ResumoTab(QWidget* parent) : QWidget(parent) {
   big.setPointSizeF(big.pointSizeF() * 1.4);
   lblMsg_->setFont(big);
 
-  // Seven rows and five columns; the first row and column are captions.
-  grdResumo_ = new QTableWidget(7, 5, this);
+  // Seven rows and five columns; the first row and column are captions,
+  // shaded like a grid's fixed cells.
+  grdResumo_ = new QTableWidget(mainwindow::kSummaryRows, mainwindow::kSummaryColumns, this);
   grdResumo_->setObjectName("grdResumo");
   grdResumo_->horizontalHeader()->hide();
   grdResumo_->verticalHeader()->hide();
   grdResumo_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grdResumo_->setSelectionMode(QAbstractItemView::NoSelection);
-  grdResumo_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  const char* captions[7] = {"Registros", "Registro 10", "Registro 11", "Registro 65",
-                             "Registro 66", "Registro 90", "Total"};
-  const char* headers[5] = {"Registros", "Válidos", "Advertências", "Rejeitados", "Total"};
-  for (int row = 0; row < 7; ++row) {
-    for (int col = 0; col < 5; ++col) {
+  for (int row = 0; row < grdResumo_->rowCount(); ++row) {
+    for (int col = 0; col < grdResumo_->columnCount(); ++col) {
       auto* item = new QTableWidgetItem;
-      if (row == 0) item->setText(QString::fromUtf8(headers[col]));
-      else if (col == 0) item->setText(QString::fromUtf8(captions[row]));
-      if (row == 0 || col == 0) {
-        item->setBackground(palette().button());
-        QFont f = item->font();
-        f.setBold(true);
-        item->setFont(f);
-      }
-      item->setTextAlignment(col == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+      if (row == 0 || col == 0) item->setBackground(palette().button());
+      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       grdResumo_->setItem(row, col, item);
     }
   }
@@ -61,6 +61,49 @@ ResumoTab::ResumoTab(QWidget* parent) : QWidget(parent) {
   page->addWidget(lblMsg_);
   page->addWidget(grdResumo_, 1);
   page->addLayout(buttons);
+}
+
+void ResumoTab::Reseta() {
+  cmdGeraMidia_->setEnabled(false);
+  cmdTransmite_->setEnabled(false);
+  lblMsg_->setText(QString::fromUtf8("Nenhum arquivo validado!"));
+  grdResumo_->hide();
+}
+
+mainwindow::VerdictPanes ResumoTab::MontaResultado(const validation::CritiqueList& list) {
+  mainwindow::VerdictPanes verdict;
+  int step = 10;
+  try {
+    grdResumo_->show();
+    step = 20;
+    // The cells are worked out first: an overflow leaves the grid as it was.
+    mainwindow::SummaryCells cells = mainwindow::BuildSummaryCells(list.gaResumo);
+    const int rows = grdResumo_->rowCount(), columns = grdResumo_->columnCount();
+    step = 30;
+    grdResumo_->setRowHeight(0, kHeadRowTwips / kTwipsPerPixel);
+    for (int c = 0; c < columns; ++c) grdResumo_->setColumnWidth(c, kColumnTwips / kTwipsPerPixel);
+    step = 40;
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < columns; ++c) {
+        QTableWidgetItem* item = grdResumo_->item(r, c);
+        bool known = r < mainwindow::kSummaryRows && c < mainwindow::kSummaryColumns;
+        item->setText(known ? Q(cells.At(r, c)) : QString("0"));
+        if (r == 0 || c == 0) item->setTextAlignment(Qt::AlignCenter);
+        QFont f = item->font();
+        f.setBold(c == columns - 1 || r == rows - 1);
+        item->setFont(f);
+      }
+    }
+    step = 50;
+    verdict = mainwindow::ChooseVerdict(list.QtdRejeicoes(), list.QtdAdvertencias());
+    lblMsg_->setText(Q(verdict.lblMsg));
+    if (verdict.enableGeraMidia) cmdGeraMidia_->setEnabled(true);
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "MontaResultado", "", f, step, true, true, true);
+  } catch (const std::bad_alloc&) {
+    ReportFailure("frmMain", "MontaResultado", "", mainwindow::OutOfMemoryFailure(), step, true, true, true);
+  }
+  return verdict;
 }
 
 }  // namespace tessivar::gui

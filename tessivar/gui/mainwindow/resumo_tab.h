@@ -2,6 +2,9 @@
 // The "Resumo" tab: the verdict and the records per record type.
 #include <QWidget>
 
+#include "mainwindow/result_panes.h"
+#include "validation/critique_list.h"
+
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -17,6 +20,14 @@ class ResumoTab : public QWidget {
   QTableWidget* grdResumo() const { return grdResumo_; }
   QPushButton* cmdGeraMidia() const { return cmdGeraMidia_; }
   QPushButton* cmdTransmite() const { return cmdTransmite_; }
+
+  // This tab's part of clearing the results: both buttons disabled, no
+  // verdict, the grid hidden (its cells stay).
+  void Reseta();
+  // Fills the grid from the list's per-record-type counters and shows the
+  // verdict; returns it for the critiques tab. A counter overflow is
+  // reported and ends the program.
+  mainwindow::VerdictPanes MontaResultado(const validation::CritiqueList& list);
 
  private:
   QLabel* lblMsg_;

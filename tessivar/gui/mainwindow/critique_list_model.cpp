@@ -1,0 +1,68 @@
+#include "gui/mainwindow/critique_list_model.h"
+
+#include <QApplication>
+#include <QStyle>
+
+namespace tessivar::gui {
+
+namespace {
+QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+}  // namespace
+
+CritiqueListModel::CritiqueListModel(QObject* parent) : QAbstractTableModel(parent) {
+  QStyle* style = QApplication::style();
+  warning_ = style->standardIcon(QStyle::SP_MessageBoxWarning);
+  rejection_ = style->standardIcon(QStyle::SP_MessageBoxCritical);
+}
+
+void CritiqueListModel::Load(std::vector<mainwindow::CritiqueRow> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  columns_ = true;
+  endResetModel();
+}
+
+int CritiqueListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int CritiqueListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() || !columns_ ? 0 : 3;
+}
+
+QVariant CritiqueListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+  const mainwindow::CritiqueRow& r = rows_[static_cast<size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+      switch (index.column()) {
+        case 0: return Text(r.line);
+        case 1: return Text(r.message);
+        case 2: return Text(r.recordType);
+      }
+      return {};
+    case Qt::DecorationRole:
+      if (index.column() != 0) return {};
+      if (r.icon == mainwindow::CritiqueIcon::Warning) return warning_;
+      if (r.icon == mainwindow::CritiqueIcon::Rejection) return rejection_;
+      return {};
+    case Qt::TextAlignmentRole:
+      return index.column() == 2 ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    case IconKindRole:
+      return static_cast<int>(r.icon);
+    case TagRole:
+      return Text(r.tag);
+  }
+  return {};
+}
+
+QVariant CritiqueListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || !columns_ || section < 0 || section > 2) return {};
+  static const char* const kHeads[3] = {mainwindow::kLineHeader, mainwindow::kMessageHeader,
+                                        mainwindow::kRecordHeader};
+  if (role == Qt::DisplayRole) return QString::fromUtf8(kHeads[section]);
+  if (role == Qt::TextAlignmentRole) return section == 2 ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft);
+  return {};
+}
+
+}  // namespace tessivar::gui

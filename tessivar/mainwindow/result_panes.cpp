@@ -1,0 +1,212 @@
+#include "mainwindow/result_panes.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <memory>
+
+#include "codepage/windows1252.h"
+#include "foundation/error_report.h"
+#include "foundation/failure.h"
+#include "foundation/library_binding.h"
+#include "interfaces/conta.h"
+
+namespace tessivar::mainwindow {
+
+namespace {
+
+Failure Overflow() { return Failure(err::kOverflow, StandardDescription(err::kOverflow), kAppTitle); }
+
+int32_t Add(int32_t a, int32_t b) {
+  int32_t r = 0;
+  if (__builtin_add_overflow(a, b, &r)) throw Overflow();
+  return r;
+}
+
+int32_t Sub(int32_t a, int32_t b) {
+  int32_t r = 0;
+  if (__builtin_sub_overflow(a, b, &r)) throw Overflow();
+  return r;
+}
+
+}  // namespace
+
+SummaryCells BuildSummaryCells(const std::array<int32_t, 15>& gaResumo) {
+  static const char* const kHeads[kSummaryColumns] = {"Registros", "Válidos", "Advertências", "Rejeitados", "Total"};
+  static const char* const kRows[kSummaryRows] = {"Registros",   "Registro 10", "Registro 11", "Registro 65",
+                                                  "Registro 66", "Registro 90", "Total"};
+  SummaryCells g;
+  g.cells.fill("0");
+  for (int c = 0; c < kSummaryColumns; ++c) g.cells[static_cast<size_t>(c)] = kHeads[c];
+  for (int r = 1; r < kSummaryRows; ++r) g.cells[static_cast<size_t>(r * kSummaryColumns)] = kRows[r];
+
+  std::array<int32_t, 4> total{};
+  for (int t = 0; t < 5; ++t) {
+    int32_t warned = gaResumo[static_cast<size_t>(3 * t)];
+    int32_t rejected = gaResumo[static_cast<size_t>(3 * t + 1)];
+    int32_t read = gaResumo[static_cast<size_t>(3 * t + 2)];
+    std::array<int32_t, 4> row = {Sub(Sub(read, rejected), warned), warned, rejected, read};
+    for (size_t c = 0; c < row.size(); ++c) {
+      g.cells[static_cast<size_t>((t + 1) * kSummaryColumns) + c + 1] = std::to_string(row[c]);
+      total[c] = Add(total[c], row[c]);
+    }
+  }
+  for (size_t c = 0; c < total.size(); ++c)
+    g.cells[static_cast<size_t>(6 * kSummaryColumns) + c + 1] = std::to_string(total[c]);
+  return g;
+}
+
+VerdictPanes ChooseVerdict(int32_t qtdRejeicoes, int32_t qtdAdvertencias) {
+  VerdictPanes v;
+  if (qtdRejeicoes >= 1) {
+    v.verdict = Verdict::Rejected;
+    v.lblMsg = "ARQUIVO REJEITADO";
+  } else if (qtdAdvertencias >= 1) {
+    v.verdict = Verdict::AcceptedWithWarnings;
+    v.lblMsg = "ARQUIVO ACEITO COM ADVERTÊNCIAS";
+    v.enableGeraMidia = true;
+  } else {
+    v.verdict = Verdict::Accepted;
+    v.lblMsg = "ARQUIVO ACEITO";
+    v.lblMsg2 = "Nenhum erro ou advertência encontrado.";
+    v.enableGeraMidia = true;
+    v.closeCritiques = true;
+  }
+  return v;
+}
+
+std::string LimitMessage(int32_t listed, int32_t total, int16_t kind) {
+  std::string n = std::to_string(listed), t = std::to_string(total);
+  std::string text;
+  switch (kind) {
+    case 0:
+      text = "Somente as primeiras " + n + " críticas foram listadas do total de " + t + ".";
+      break;
+    case 1:
+      text = "Somente as primeiras " + n + " advertências foram listadas do total de " + t + ".";
+      break;
+    case 2:
+      text = "Somente os primeiros " + n + " erros foram listados do total de " + t + ".";
+      break;
+    default:
+      return {};
+  }
+  text += "\r\n";
+  text += listed == kLargestListLimit ? "Para ver todas as críticas, você deve clicar em Exportar."
+                                      : "Para listar mais, deve-se aumentar o limite na página Configurar.";
+  return text;
+}
+
+CritiqueListing ListCritiques(const validation::ValidationSession& s, int32_t plNumErros, int16_t piTipoErro,
+                              int32_t limit) {
+  const validation::CritiqueList& list = s.critiques;
+  const auto& fields = s.tables.gaCamposTR;
+  // The "field: " prefixes, built once per listing.
+  std::array<std::string, validation::kLayoutEntries + 1> prefix{};
+  for (size_t k = 1; k < fields.size(); ++k) prefix[k] = fields[k].Campo + ": ";
+
+  CritiqueListing out;
+  int32_t n = list.GetQtdCriticas();
+  int32_t expected = n < limit ? n : limit;
+  out.rows.reserve(static_cast<size_t>(expected > 0 ? expected : 0));
+  int32_t listed = 0;
+  char number[16];
+  for (int32_t j = 1; j <= n; ++j) {
+    const validation::tCritica& c = list[j];
+    if (piTipoErro != 0 && c.Tipo != piTipoErro) continue;
+    CritiqueRow& row = out.rows.emplace_back();
+    auto end = std::to_chars(number, number + sizeof number, c.Registro).ptr;
+    row.line.assign(number, end);
+    end = std::to_chars(number, number + sizeof number, static_cast<int>(c.Indice)).ptr;
+    row.tag.assign(number, end);
+    row.tag += ';';
+    end = std::to_chars(number, number + sizeof number, j).ptr;
+    row.tag.append(number, end);
+    if (c.Indice > 0 && c.Indice < prefix.size()) row.message = prefix[c.Indice];
+    row.message += s.tables.Message(c.Descricao);
+    row.recordType = FromWindows1252(c.TRText());
+    row.icon = c.Tipo == 1 ? CritiqueIcon::Warning : c.Tipo == 2 ? CritiqueIcon::Rejection : CritiqueIcon::None;
+    if (++listed >= limit) break;
+  }
+  if (listed < plNumErros) out.limitMessage = LimitMessage(listed, plNumErros, piTipoErro);
+  return out;
+}
+
+CritiqueTag ParseCritiqueTag(const std::string& tag) {
+  size_t semi = tag.find(';');
+  CritiqueTag t;
+  auto number = [&](size_t from, size_t to, int32_t& value) {
+    auto r = std::from_chars(tag.data() + from, tag.data() + to, value);
+    return r.ec == std::errc() && r.ptr == tag.data() + to && from < to;
+  };
+  if (semi == std::string::npos || !number(0, semi, t.entry) || !number(semi + 1, tag.size(), t.index))
+    throw Failure(13, "Type mismatch", kAppTitle);
+  return t;
+}
+
+std::string FetchFileLine(const std::string& path, int32_t number) {
+  static LibraryFunction<long(const char*, char*, long, long)> retornalinhatam("libconta.so",
+                                                                              "_Z15retornalinhatamPKcPcll");
+  auto buffer = std::make_unique<char[]>(static_cast<size_t>(kLineChunk));
+  buffer[0] = '\0';  // a line the library does not find shows nothing
+  retornalinhatam(path.c_str(), buffer.get(), kLineChunk, static_cast<long>(number));
+  std::string_view line(buffer.get());
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return FromWindows1252(line);
+}
+
+bool CheckCritiqueFile(const validation::CurrentFile& file) {
+  struct stat st{};
+  if (::stat(file.gsArquivoAtual.c_str(), &st) != 0) {
+    Prompt(PromptIcon::Exclamation, "Arquivo Inválido", "Erro ao abrir arquivo " + file.gsArquivoAtual);
+    return false;
+  }
+  validation::FileStamp now{static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+  if (!(now == file.gdtModificacao)) {
+    Prompt(PromptIcon::Critical, "Arquivo Inválido", "O arquivo foi modificado! Voce deve validá-lo novamente.");
+    return false;
+  }
+  return true;
+}
+
+CritiqueLineView BuildCritiqueLine(const validation::ValidationSession& s, const std::string& itemText,
+                                   const std::string& tag, const LineFetcher& fetch) {
+  CritiqueLineView view;
+  CritiqueTag parts;
+  int step = 0;
+  // Each step that fails is reported and the next one runs.
+  auto run = [&](int number, auto&& body) {
+    step = number;
+    try {
+      body();
+    } catch (const Failure& f) {
+      ReportFailure("frmMain", "lsvErro_ItemClick", "", f, step, false, true, true);
+    } catch (const std::bad_alloc&) {
+      ReportFailure("frmMain", "lsvErro_ItemClick", "",
+                    Failure(err::kOutOfMemory, StandardDescription(err::kOutOfMemory), kAppTitle), step, false,
+                    true, true);
+    }
+  };
+  run(50, [&] { parts = ParseCritiqueTag(tag); });
+  run(70, [&] {
+    int32_t line = 0;
+    // The item's text is its line number; anything else reads as 0.
+    std::from_chars(itemText.data(), itemText.data() + itemText.size(), line);
+    if (line != 0) view.text = fetch(s.file.gsArquivoAtual, line);
+  });
+  run(80, [&] { view.caption = "Linha: " + std::to_string(s.critiques[parts.index].Registro); });
+  run(100, [&] {
+    if (parts.entry <= 0) return;
+    if (parts.entry > validation::kLayoutEntries)
+      throw Failure(err::kSubscriptOutOfRange, StandardDescription(err::kSubscriptOutOfRange), kAppTitle);
+    const validation::tCampoTR& e = s.tables.gaCamposTR[static_cast<size_t>(parts.entry)];
+    view.marking = FieldMarking{e.Inicio - 1, e.Tamanho};
+    view.caption += "        Posição: " + std::to_string(e.Inicio);
+    view.caption += "        Tamanho: " + std::to_string(e.Tamanho);
+  });
+  return view;
+}
+
+}  // namespace tessivar::mainwindow
