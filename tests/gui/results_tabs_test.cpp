@@ -1,0 +1,229 @@
+// The "Resumo" and "Críticas" tabs after a validation: the summary grid and
+// verdict, the critique list, and the line of a clicked critique.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTreeView>
+#include <filesystem>
+
+#include "gui/mainwindow/criticas_tab.h"
+#include "gui/mainwindow/critique_list_model.h"
+#include "gui/mainwindow/resumo_tab.h"
+#include "test_support.h"
+
+namespace tessivar::gui {
+namespace {
+
+using testing::FakeEnvironment;
+
+void Store(validation::ValidationSession& s, int32_t line, int32_t kind, int16_t message, const char* tr,
+           uint8_t entry) {
+  validation::tCritica c;
+  c.Registro = line;
+  c.Tipo = kind;
+  c.Descricao = message;
+  c.TR[0] = tr[0];
+  c.TR[1] = tr[1];
+  c.Indice = entry;
+  s.critiques.gaCriticas.push_back(c);
+  s.critiques.glQtdCriticas = static_cast<int32_t>(s.critiques.gaCriticas.size()) - 1;
+  (kind == 1 ? s.critiques.glQtdAdvertencias : s.critiques.glQtdRejeicoes) += 1;
+}
+
+TEST(ResumoTab, GridAndVerdictAfterAResult) {
+  FakeEnvironment env;
+  validation::ValidationSession s;
+  ResumoTab tab;
+  s.critiques.gaResumo = {0, 1, 1, 0, 0, 1, 0, 2, 10, 0, 0, 3, 0, 0, 1};
+  s.critiques.glQtdCriticas = 3;
+  s.critiques.glQtdRejeicoes = 3;
+  mainwindow::VerdictPanes v = tab.MontaResultado(s.critiques);
+
+  QTableWidget* g = tab.grdResumo();
+  EXPECT_FALSE(g->isHidden());
+  const char* expected[7][5] = {
+      {"Registros", "Válidos", "Advertências", "Rejeitados", "Total"},
+      {"Registro 10", "0", "0", "1", "1"},
+      {"Registro 11", "1", "0", "0", "1"},
+      {"Registro 65", "8", "0", "2", "10"},
+      {"Registro 66", "3", "0", "0", "3"},
+      {"Registro 90", "1", "0", "0", "1"},
+      {"Total", "13", "0", "3", "16"},
+  };
+  for (int r = 0; r < 7; ++r) {
+    for (int c = 0; c < 5; ++c) {
+      QTableWidgetItem* item = g->item(r, c);
+      EXPECT_EQ(item->text(), QString::fromUtf8(expected[r][c])) << r << "," << c;
+      EXPECT_EQ(item->font().bold(), r == 6 || c == 4) << r << "," << c;
+      if (r == 0 || c == 0) {
+        EXPECT_EQ(item->textAlignment(), int(Qt::AlignCenter)) << r << "," << c;
+      }
+    }
+  }
+  EXPECT_EQ(g->rowHeight(0), 33);
+  EXPECT_EQ(g->columnWidth(3), 80);
+  EXPECT_EQ(tab.lblMsg()->text(), "ARQUIVO REJEITADO");
+  EXPECT_FALSE(tab.cmdGeraMidia()->isEnabled());  // as the reset left it
+  EXPECT_FALSE(v.closeCritiques);
+
+  // Accepted without critiques: the medium can be generated and the
+  // critiques tab closes its list.
+  CriticasTab criticas;
+  criticas.SetSession(&s);
+  s.critiques.SetQtdCriticas(0);
+  criticas.lsvErro()->show();
+  criticas.cmdExport()->setEnabled(true);
+  criticas.ShowVerdict(tab.MontaResultado(s.critiques));
+  EXPECT_EQ(tab.lblMsg()->text(), "ARQUIVO ACEITO");
+  EXPECT_TRUE(tab.cmdGeraMidia()->isEnabled());
+  EXPECT_EQ(criticas.lblMsg2()->text(), QString::fromUtf8("Nenhum erro ou advertência encontrado."));
+  EXPECT_TRUE(criticas.lsvErro()->isHidden());
+  EXPECT_FALSE(criticas.cmdExport()->isEnabled());
+
+  tab.Reseta();
+  criticas.Reseta();
+  EXPECT_EQ(tab.lblMsg()->text(), "Nenhum arquivo validado!");
+  EXPECT_FALSE(tab.cmdGeraMidia()->isEnabled());
+  EXPECT_TRUE(g->isHidden());
+  EXPECT_EQ(criticas.lblMsg2()->text(), "Nenhum arquivo validado!");
+}
+
+// A validated data file with three critiques: a field of line 1, a whole
+// record on line 2, and one of the whole file.
+class CriticasTabTest : public ::testing::Test {
+ protected:
+  CriticasTabTest() {
+    std::filesystem::copy_file(testing::BuiltProgramFolder() + "/libconta.so", env.folder() + "/libconta.so");
+    path = env.folder() + "/data.txt";
+    line1 = "10" + std::string(14, '1') + "IE-FIELD-14CHR" + std::string(96, '.');
+    testing::WriteFileBytes(path, line1 + "\r\nsecond line\r\n");
+    s.file.gsArquivoAtual = path;
+    struct stat st{};
+    ::stat(path.c_str(), &st);
+    s.file.gdtModificacao = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    Store(s, 1, 2, 34, "10", 3);  // IE of record 10: columns 17 to 30
+    Store(s, 2, 2, 5, "11", 0);
+    Store(s, 0, 2, 5, "  ", 0);
+    tab.SetSession(&s);
+    tab.SetListOption(0);
+  }
+  QTextCharFormat FormatAt(int position) {
+    QTextCursor c(tab.rtbRow()->document());
+    c.setPosition(position + 1);  // the format of the character before the cursor
+    return c.charFormat();
+  }
+  FakeEnvironment env;
+  validation::ValidationSession s;
+  CriticasTab tab;
+  std::string path, line1;
+};
+
+TEST_F(CriticasTabTest, ListsTheCritiquesInAModel) {
+  tab.VerificaOpcao();
+  const CritiqueListModel* m = tab.critiqueModel();
+  ASSERT_EQ(m->rowCount(), 3);
+  ASSERT_EQ(m->columnCount(), 3);
+  EXPECT_EQ(tab.lsvErro()->objectName(), "lsvErro");
+  const char* heads[3] = {"Linha", "Mensagem de Erro", "Registro"};
+  const int widths[3] = {63, 335, 53};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(m->headerData(c, Qt::Horizontal).toString(), heads[c]);
+    EXPECT_EQ(tab.lsvErro()->header()->sectionSize(c), widths[c]);
+  }
+  EXPECT_EQ(m->data(m->index(0, 0)).toString(), "1");
+  EXPECT_EQ(m->data(m->index(0, 1)).toString().toStdString(), "IE: " + s.tables.Message(34));
+  EXPECT_EQ(m->data(m->index(2, 2)).toString(), "  ");
+  EXPECT_EQ(m->data(m->index(2, 2), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+  EXPECT_FALSE(m->data(m->index(1, 0), Qt::DecorationRole).value<QIcon>().isNull());
+  EXPECT_EQ(m->data(m->index(1, 0), CritiqueListModel::IconKindRole).toInt(),
+            int(mainwindow::CritiqueIcon::Rejection));
+  EXPECT_EQ(m->data(m->index(1, 0), CritiqueListModel::TagRole).toString(), "0;2");
+  EXPECT_FALSE(tab.lsvErro()->isHidden());
+  EXPECT_FALSE(tab.lblSelErro()->isHidden());
+  EXPECT_TRUE(tab.cmdExport()->isEnabled());
+  EXPECT_TRUE(tab.cmdPrint()->isEnabled());
+
+  // Under the limit: the first ones, and the advice to raise it.
+  tab.SetLimitSource([] { return 2; });
+  env.prompts.Script(PromptAnswer::Ok);
+  tab.VerificaOpcao();
+  EXPECT_EQ(m->rowCount(), 2);
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Information);
+  EXPECT_EQ(env.prompts.shown[0].title, "Tessivar");
+  EXPECT_EQ(env.prompts.shown[0].text,
+            "Somente as primeiras 2 críticas foram listadas do total de 3.\r\n"
+            "Para listar mais, deve-se aumentar o limite na página Configurar.");
+}
+
+TEST_F(CriticasTabTest, ClickShowsTheLineWithTheFieldMarked) {
+  tab.VerificaOpcao();
+  tab.ShowCritiqueLine(0);
+  EXPECT_FALSE(tab.rtbRow()->isHidden());
+  EXPECT_EQ(tab.rtbRow()->toPlainText().toStdString(), line1);
+  EXPECT_EQ(tab.lblRow()->text(), QString::fromUtf8("Linha: 1        Posição: 17        Tamanho: 14"));
+  for (int p : {15, 16, 29, 30}) {
+    QTextCharFormat f = FormatAt(p);
+    bool marked = p >= 16 && p < 30;
+    EXPECT_EQ(f.fontWeight() == QFont::Bold, marked) << p;
+    EXPECT_EQ(f.fontUnderline(), marked) << p;
+    EXPECT_EQ(f.foreground().color(), marked ? QColor(192, 0, 0) : QColor(0, 0, 0)) << p;
+  }
+  EXPECT_EQ(tab.rtbRow()->textCursor().position(), 0);
+
+  // A whole record: its line unmarked, the line number alone.
+  tab.ShowCritiqueLine(1);
+  EXPECT_EQ(tab.rtbRow()->toPlainText(), "second line");
+  EXPECT_EQ(tab.lblRow()->text(), "Linha: 2");
+  EXPECT_NE(FormatAt(0).fontWeight(), QFont::Bold);
+
+  // Line 0: nothing fetched.
+  tab.ShowCritiqueLine(2);
+  EXPECT_EQ(tab.rtbRow()->toPlainText(), "");
+  EXPECT_FALSE(tab.rtbRow()->isHidden());
+  EXPECT_EQ(tab.lblRow()->text(), "Linha: 0");
+  EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+TEST_F(CriticasTabTest, AModifiedFileGivesItsMessageAndNothingElse) {
+  tab.VerificaOpcao();
+  tab.ShowCritiqueLine(1);
+  struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  env.prompts.Script(PromptAnswer::Ok);
+  tab.ShowCritiqueLine(0);
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].text, "O arquivo foi modificado! Voce deve validá-lo novamente.");
+  EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Critical);
+  EXPECT_EQ(env.prompts.shown[0].title, "Arquivo Inválido");
+  EXPECT_EQ(tab.rtbRow()->toPlainText(), "second line");
+  EXPECT_EQ(tab.lblRow()->text(), "Linha: 2");
+}
+
+TEST_F(CriticasTabTest, FilterOptionsRelistOnlyWithCritiques) {
+  s.critiques.glQtdCriticas = 0;
+  tab.optErros_Click(0);
+  EXPECT_TRUE(tab.lblSelErro()->isHidden());
+  EXPECT_EQ(tab.critiqueModel()->columnCount(), 0);
+
+  s.critiques.glQtdCriticas = 3;
+  tab.SetListOption(2);
+  tab.optErros_Click(2);
+  EXPECT_EQ(tab.critiqueModel()->rowCount(), 3);
+  EXPECT_FALSE(tab.lblSelErro()->isHidden());
+  tab.SetListOption(1);
+  tab.optErros_Click(1);
+  EXPECT_EQ(tab.critiqueModel()->rowCount(), 0);  // no warnings are stored
+}
+
+}  // namespace
+}  // namespace tessivar::gui
