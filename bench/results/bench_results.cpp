@@ -1,0 +1,189 @@
+// Filling the critique list with 30,000 critiques against writing the
+// export of the same list, and the line of a critique near the end of a
+// 1,000,000-line file against "sed" printing that line; each ratio is
+// printed at the end.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mainwindow/result_panes.h"
+#include "qem_builder.h"
+#include "reports/critique_export.h"
+
+#ifdef RESULTS_BENCH_GUI
+#include <QApplication>
+#include <QTreeView>
+
+#include "gui/mainwindow/criticas_tab.h"
+#endif
+
+extern char** environ;
+
+namespace {
+
+using namespace tessivar;
+using namespace tessivar::testing;
+
+constexpr int32_t kCritiques = 30000;
+constexpr long kLines = 1000000;
+constexpr long kWantedLine = kLines - 10;
+
+// A session holding 30,000 rejections spread over fields and messages, as a
+// badly broken file gives.
+validation::ValidationSession& Session() {
+  static validation::ValidationSession* s = [] {
+    auto* session = new validation::ValidationSession;
+    for (int32_t i = 1; i <= kCritiques; ++i) {
+      static const char* const kTypes[] = {"65", "66", "65", "XX"};
+      uint8_t entry = static_cast<uint8_t>(i % 3 == 0 ? 0 : 22 + i % 18);
+      session->critiques.AddErr(i + 2, 0, 2, static_cast<int16_t>(1 + i % 40), kTypes[i % 4], "", entry);
+    }
+    return session;
+  }();
+  return *s;
+}
+
+// A realistic data file: header, card operations, their totals, CR LF.
+const std::string& DataFile() {
+  static const std::string path = [] {
+    std::string p = std::filesystem::temp_directory_path().string() + "/bench-results-" +
+                    std::to_string(::getpid()) + ".txt";
+    std::ofstream out(p, std::ios::binary);
+    std::string block;
+    block += R10().str() + "\r\n" + R11().str() + "\r\n";
+    for (long n = 2; n < kLines - 1; ++n) {
+      if (n % 40 == 39)
+        block += R66("202601", 10000 + static_cast<unsigned long long>(n), 20000).str();
+      else
+        block += R65("20260115", static_cast<unsigned long long>(n), n % 3 ? '1' : '2',
+                     1000 + static_cast<unsigned long long>(n % 997))
+                     .str();
+      block += "\r\n";
+      if (block.size() > (1u << 20)) {
+        out << block;
+        block.clear();
+      }
+    }
+    block += QemFile().Totals() + "\r\n";
+    out << block;
+    return p;
+  }();
+  return path;
+}
+
+void BM_ExportFloor(benchmark::State& state) {
+  validation::ValidationSession& s = Session();
+  std::ofstream null("/dev/null", std::ios::binary);
+  for (auto _ : state) reports::WriteCritiqueExport(null, s, LocalDateTime{2026, 12, 12, 10, 0, 0, 0});
+}
+
+void BM_ListRows(benchmark::State& state) {
+  validation::ValidationSession& s = Session();
+  for (auto _ : state) benchmark::DoNotOptimize(mainwindow::ListCritiques(s, kCritiques, 0, kCritiques));
+}
+
+#ifdef RESULTS_BENCH_GUI
+// The whole LoadErr of the tab, with the list on screen and painted.
+void BM_FillList(benchmark::State& state) {
+  gui::CriticasTab tab;
+  tab.resize(900, 600);
+  tab.SetSession(&Session());
+  tab.SetLimitSource([] { return kCritiques; });
+  tab.show();
+  QApplication::processEvents();
+  for (auto _ : state) {
+    tab.LoadErr(kCritiques, 0);
+    tab.lsvErro()->viewport()->repaint();
+  }
+}
+BENCHMARK(BM_FillList)->Unit(benchmark::kMillisecond);
+#endif
+
+// "sed" printing the line and stopping there, as a process of its own.
+void BM_SedFloor(benchmark::State& state) {
+  const std::string& path = DataFile();
+  std::string script = std::to_string(kWantedLine) + "p;" + std::to_string(kWantedLine) + "q";
+  std::vector<std::string> args = {"sed", "-n", script, path};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto _ : state) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "sed", &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    posix_spawn_file_actions_destroy(&actions);
+  }
+}
+
+void BM_CritiqueLine(benchmark::State& state) {
+  const std::string& path = DataFile();
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::string line = mainwindow::FetchFileLine(path, kWantedLine);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (line.size() != 126) std::abort();
+  }
+}
+
+BENCHMARK(BM_ExportFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SedFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CritiqueLine)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+        seconds_[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    Ratio("BM_FillList", "BM_ExportFloor", 3.0);
+    Ratio("BM_ListRows", "BM_ExportFloor", 3.0);
+    Ratio("BM_CritiqueLine", "BM_SedFloor", 1.5);
+  }
+
+ private:
+  void Ratio(const char* path, const char* floor, double goal) {
+    if (!seconds_.count(path) || !seconds_.count(floor)) return;
+    std::printf("%-16s / %-14s = %.2fx (goal <= %.1fx)\n", path, floor, seconds_[path] / seconds_[floor], goal);
+  }
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef RESULTS_BENCH_GUI
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+#endif
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove(std::filesystem::temp_directory_path().string() + "/bench-results-" +
+                              std::to_string(::getpid()) + ".txt",
+                          ec);
+  return 0;
+}
