@@ -11,8 +11,10 @@
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTest>
 #include <QTextEdit>
 #include <QTreeView>
+#include <climits>
 #include <filesystem>
 
 #include "gui/mainwindow/criticas_tab.h"
@@ -89,6 +91,14 @@ TEST(ResumoTab, GridAndVerdictAfterAResult) {
   EXPECT_TRUE(criticas.lsvErro()->isHidden());
   EXPECT_FALSE(criticas.cmdExport()->isEnabled());
 
+  // A counter overflow is reported and ends the program.
+  s.critiques.gaResumo[2] = INT32_MAX;
+  s.critiques.gaResumo[5] = 1;
+  env.prompts.Script(PromptAnswer::Ok);
+  EXPECT_THROW(tab.MontaResultado(s.critiques), testing::ProgramEnded);
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_NE(env.prompts.shown[0].text.find("MontaResultado"), std::string::npos);
+
   tab.Reseta();
   criticas.Reseta();
   EXPECT_EQ(tab.lblMsg()->text(), "Nenhum arquivo validado!");
@@ -128,7 +138,9 @@ class CriticasTabTest : public ::testing::Test {
 };
 
 TEST_F(CriticasTabTest, ListsTheCritiquesInAModel) {
+  env.yield.inputPending = true;
   tab.VerificaOpcao();
+  EXPECT_EQ(env.yield.yields, 1);  // once, before listing
   const CritiqueListModel* m = tab.critiqueModel();
   ASSERT_EQ(m->rowCount(), 3);
   ASSERT_EQ(m->columnCount(), 3);
@@ -191,6 +203,13 @@ TEST_F(CriticasTabTest, ClickShowsTheLineWithTheFieldMarked) {
   EXPECT_EQ(tab.rtbRow()->toPlainText(), "");
   EXPECT_FALSE(tab.rtbRow()->isHidden());
   EXPECT_EQ(tab.lblRow()->text(), "Linha: 0");
+
+  // A click of the mouse on the list does the same.
+  tab.resize(800, 500);
+  tab.show();
+  QTreeView* v = tab.lsvErro();
+  QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(tab.critiqueModel()->index(1, 1)).center());
+  EXPECT_EQ(tab.lblRow()->text(), "Linha: 2");
   EXPECT_TRUE(env.prompts.shown.empty());
 }
 
