@@ -36,6 +36,17 @@ constexpr int32_t kErrorBufferSize = 1000;
 constexpr int kMaxNameDraws = 1000;
 constexpr int32_t kFileAlreadyExists = 58;
 
+// Shows and logs a failure; the program goes on. A report whose log cannot
+// be written has shown its box already, so the handler goes on without it.
+void Report(const char* procedure, const std::string& message, const std::string& params, const Failure& f,
+            int32_t line) {
+  try {
+    ReportError(kAppTitle, kModule, procedure, message, params, f.Number(), f.Description(), f.Source(), line, false,
+                true, true);
+  } catch (const Failure&) {
+  }
+}
+
 std::string Trimmed(std::string_view s) { return std::string(TrimBlanks(s)); }
 
 bool ExistsAtAll(const std::string& path) {
@@ -197,9 +208,8 @@ bool KillFiles(const std::string& pPath, const std::string& pFile) {
   auto report = [&](const Failure& f, const std::string& file) {
     if (reported) return;
     reported = true;
-    // The receipt left behind does no harm: the program goes on.
-    ReportError(kAppTitle, kModule, "KillFiles", file, "pPath=" + pPath + "\r\npFile=" + pFile, f.Number(),
-                f.Description(), f.Source(), 10, false, true, true);
+    // A receipt left behind does no harm: the program goes on.
+    Report("KillFiles", file, "pPath=" + pPath + "\r\npFile=" + pFile, f, 10);
   };
   try {
     DirHandle dir = OpenFolder(pPath);
@@ -344,7 +354,7 @@ bool MidiaGerar(validation::ValidationSession& s, MediaWindow& window, MediaStat
       throw OutOfMemoryFailure();
     }
   } catch (const Failure& f) {
-    ReportFailure(kModule, "MidiaGerar", "", f, step, false, true, true);
+    Report("MidiaGerar", "", "", f, step);
     KillFiles(ProgramFolder(), kReceiptPattern);
     return false;
   }
@@ -373,9 +383,9 @@ void TransmiteArq(const std::string& sArq, MediaWindow& window) {
       throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), "TransmiteArq");
     }
   } catch (const Failure& f) {
-    ReportFailure(kModule, "TransmiteArq", "sArq=" + sArq, f, step, false, true, true);
+    Report("TransmiteArq", "", "sArq=" + sArq, f, step);
   } catch (const std::bad_alloc&) {
-    ReportFailure(kModule, "TransmiteArq", "sArq=" + sArq, OutOfMemoryFailure(), step, false, true, true);
+    Report("TransmiteArq", "", "sArq=" + sArq, OutOfMemoryFailure(), step);
   }
 }
 
@@ -428,9 +438,9 @@ std::optional<std::vector<MediaRow>> ListarMidias(const std::string& folder) {
     }
     if (errno != 0) throw FailureFromErrno(errno, "readdir");
   } catch (const Failure& f) {
-    ReportFailure(kModule, "cmdListar_Click", "", f, 20, false, true, true);
+    Report("cmdListar_Click", "", "", f, 20);
   } catch (const std::bad_alloc&) {
-    ReportFailure(kModule, "cmdListar_Click", "", OutOfMemoryFailure(), 20, false, true, true);
+    Report("cmdListar_Click", "", "", OutOfMemoryFailure(), 20);
   }
   return rows;
 }
@@ -447,9 +457,9 @@ bool RemoverMidia(const std::string& folder, const std::string& fileName) {
     if (::unlink(path.c_str()) != 0) throw FailureFromErrno(errno, "unlink");
     return true;
   } catch (const Failure& f) {
-    ReportFailure(kModule, "cmdDel_Click", "", f, 10, false, true, true);
+    Report("cmdDel_Click", "", "", f, 10);
   } catch (const std::bad_alloc&) {
-    ReportFailure(kModule, "cmdDel_Click", "", OutOfMemoryFailure(), 10, false, true, true);
+    Report("cmdDel_Click", "", "", OutOfMemoryFailure(), 10);
   }
   return false;
 }
