@@ -342,7 +342,7 @@ bool MidiaGerar(validation::ValidationSession& s, MediaWindow& window, MediaStat
 
       step = 110;
       window.MediumGenerated();
-      if (s.singleFileMode) {
+      if (window.FileMode()) {
         if (Prompt(PromptIcon::Question, "Transmitir Arquivo", "Mídia gerada com sucesso. Deseja transmitir agora ?",
                    PromptButtons::YesNo) == PromptAnswer::Yes) {
           TransmiteArq(state.gsArquivoMidia, window);

@@ -28,6 +28,9 @@ class MediaWindow {
   // The transmission program's path box ("Configurar" tab), and its focus.
   virtual std::string HovPathText() = 0;
   virtual void FocusHovPath() = 0;
+  // True when the window validates one file ("Validar um Arquivo"), false
+  // for a folder.
+  virtual bool FileMode() = 0;
 };
 
 // The medium last generated ("" until then) and the CRC of its data file.

@@ -42,7 +42,7 @@ class MidiasTabTest : public ::testing::Test {
     folder = dir.File("minhas midias");
     fs::create_directory(folder);
     validation::ValidationSession session;
-    session.singleFileMode = false;
+    window.fileMode = false;
     testing::PrepareValidatedFile(session, dir.File("dados.txt"), "RS", std::string(126, '9') + "\r\n");
     window.mediaFolder = folder;
     mainwindow::MediaState state;

@@ -36,9 +36,9 @@ TEST(MediaGenerationWithTheLibraries, GeneratesAMediumThatTheReaderListsAndTheRe
   env.clock.randoms = {0.000415};
   TempDir data, media;
   validation::ValidationSession session;
-  session.singleFileMode = false;
   testing::PrepareValidatedFile(session, data.File("qem dados.txt"), "SP", std::string(126, '9') + "\r\n");
   testing::RecordingMediaWindow window;
+  window.fileMode = false;
   window.mediaFolder = media.path();
   MediaState state;
 

@@ -96,7 +96,7 @@ class MediaGeneration : public ::testing::Test {
 };
 
 TEST_F(MediaGeneration, NamesTheMediumAndPassesTheSixteenArgumentsInFolderMode) {
-  session.singleFileMode = false;
+  window.fileMode = false;
   ASSERT_TRUE(Generate());
   const std::string name = "RS_12345678000195_0503200414070900042.ZIP";
   ASSERT_EQ(name.size(), 41u);
@@ -151,7 +151,7 @@ TEST_F(MediaGeneration, WritesTheReceiptOfEachStateInTheFilesCodePage) {
        "\r\n"
        "    O arquivo recepcionado est\xE1 sujeito a verifica\xE7\xF5" "es posteriores.\r\n"},
   };
-  session.singleFileMode = false;
+  window.fileMode = false;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uf);
     gCalls.clear();
@@ -164,7 +164,7 @@ TEST_F(MediaGeneration, WritesTheReceiptOfEachStateInTheFilesCodePage) {
 }
 
 TEST_F(MediaGeneration, DrawsAnotherNumberWhileAMediumOfThatNameExists) {
-  session.singleFileMode = false;
+  window.fileMode = false;
   ticking.ticks = false;
   ticking.randoms = {0.000415, 0.000415, 0.5};
   const std::string taken = media.File("RS_12345678000195_0503200414070900042.ZIP");
@@ -177,7 +177,7 @@ TEST_F(MediaGeneration, DrawsAnotherNumberWhileAMediumOfThatNameExists) {
 }
 
 TEST_F(MediaGeneration, TakesBackTheTextsTheGeneratorRewrote) {
-  session.singleFileMode = false;
+  window.fileMode = false;
   gBehaviour = [](GeneratorCall& call) {
     std::strcpy(call.buffers[1], "/elsewhere/m.ZIP");
     std::strcpy(call.buffers[12], "ABC");
@@ -268,7 +268,7 @@ TEST_F(MediaGeneration, InFileModeOffersTheTransmissionThenShowsTheMediaTab) {
 }
 
 TEST_F(MediaGeneration, FallsBackToTheProgramsMediaFolder) {
-  session.singleFileMode = false;
+  window.fileMode = false;
   // A box with blanks around an existing folder: trimmed, kept.
   window.mediaFolder = "  " + media.path() + " ";
   ASSERT_TRUE(Generate());
@@ -289,7 +289,7 @@ TEST_F(MediaGeneration, FallsBackToTheProgramsMediaFolder) {
 }
 
 TEST_F(MediaGeneration, EveryReceiptGoesAlsoAfterAFailure) {
-  session.singleFileMode = false;
+  window.fileMode = false;
   WriteFileBytes(env.folder() + "/stray.cte", "old");
   WriteFileBytes(env.folder() + "/OTHER.CTE", "old");
   WriteFileBytes(env.folder() + "/Config.ini", "kept");
@@ -311,7 +311,7 @@ TEST_F(MediaGeneration, EveryReceiptGoesAlsoAfterAFailure) {
 }
 
 TEST_F(MediaGeneration, AnUndeletableReceiptIsReportedAndTheProgramGoesOn) {
-  session.singleFileMode = false;
+  window.fileMode = false;
   std::unique_ptr<testing::ReadOnlyFolder> locked;
   gBehaviour = [&](GeneratorCall&) {
     locked = std::make_unique<testing::ReadOnlyFolder>(env.folder());

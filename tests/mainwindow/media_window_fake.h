@@ -20,9 +20,11 @@ class RecordingMediaWindow final : public mainwindow::MediaWindow {
   void ShowTab(validation::MainTab tab) override { calls.push_back("ShowTab " + std::to_string(static_cast<int>(tab))); }
   std::string HovPathText() override { return hovPath; }
   void FocusHovPath() override { calls.push_back("FocusHovPath"); }
+  bool FileMode() override { return fileMode; }
 
   std::string mediaFolder;
   std::string hovPath;
+  bool fileMode = true;
   std::vector<std::string> calls;
 };
 
