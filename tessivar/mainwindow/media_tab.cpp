@@ -49,9 +49,10 @@ void Report(const char* procedure, const std::string& message, const std::string
 
 std::string Trimmed(std::string_view s) { return std::string(TrimBlanks(s)); }
 
+// Any entry of that name: a file, a folder, a link.
 bool ExistsAtAll(const std::string& path) {
   struct stat st{};
-  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 // One character of a UTF-8 name: its bytes up to the next character start.
