@@ -25,21 +25,30 @@ std::string SemBrancos(const std::string& texto) {
   return texto.substr(inicio, fim - inicio + 1);
 }
 
-// The library's texts are Windows-1252, but a path it quotes is passed through
-// as the file system's own bytes: those stay as they are.
-std::string MensagemEmUtf8(const std::string& bytes, const std::string& caminho) {
-  if (caminho.empty()) return FromWindows1252(bytes);
+}  // namespace
+
+std::string LibraryMessageToUtf8(std::string_view bytes, const std::vector<std::string>& quotedPaths) {
   std::string saida;
   std::size_t de = 0;
-  for (std::size_t achado; (achado = bytes.find(caminho, de)) != std::string::npos; de = achado + caminho.size()) {
-    saida += FromWindows1252(std::string_view(bytes).substr(de, achado - de));
-    saida += caminho;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // The longest path quoted here, if any.
+    std::size_t achado = 0;
+    for (const std::string& caminho : quotedPaths) {
+      if (caminho.size() > achado && bytes.substr(i, caminho.size()) == caminho) achado = caminho.size();
+    }
+    if (achado == 0) {
+      ++i;
+      continue;
+    }
+    saida += FromWindows1252(bytes.substr(de, i - de));
+    saida.append(bytes.substr(i, achado));
+    i += achado;
+    de = i;
   }
-  saida += FromWindows1252(std::string_view(bytes).substr(de));
+  saida += FromWindows1252(bytes.substr(de));
   return saida;
 }
-
-}  // namespace
 
 std::string ObterDadosMidia(const std::string& caminho, std::string& textoErro) {
   static LibraryFunction<ObterInfoAdicionais> obterInfo("libLumadex.so", "Lumadex_ObterInfoAdicionais");
@@ -52,7 +61,7 @@ std::string ObterDadosMidia(const std::string& caminho, std::string& textoErro) 
     char erro[kErro + 1] = {};
     int32_t resultado = obterInfo(nome.data(), classe, documento, informacao, versao, erro);
     erro[kErro] = '\0';
-    textoErro = MensagemEmUtf8(SemBrancos(std::string(erro, ::strnlen(erro, kErro))), caminho);
+    textoErro = LibraryMessageToUtf8(SemBrancos(std::string(erro, ::strnlen(erro, kErro))), {caminho});
     if (resultado != 0) return {};
     return std::string(informacao + kInicioResultado, kInformacao - kInicioResultado);
   } catch (const Failure& falha) {

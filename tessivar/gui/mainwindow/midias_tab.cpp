@@ -5,13 +5,32 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "foundation/error_report.h"
+#include "foundation/program_folder.h"
 #include "gui/controls/folder_browser.h"
+#include "gui/services/qt_services.h"
+#include "mainwindow/handler_support.h"
+#include "mainwindow/media_tab.h"
 
 namespace tessivar::gui {
 
 namespace {
 // Column widths are given in twips; a pixel is 15 twips on a 96 dpi screen.
 constexpr int kTwipsPerPixel = 15;
+// The file name's own bytes, kept beside the text shown.
+constexpr int kNameRole = Qt::UserRole;
+
+// The last resort of a handler: a failure of the error report itself.
+template <typename F>
+void Guarded(const char* procedure, F&& body) {
+  try {
+    body();
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", procedure, "", f, 0, true, true, true);
+  } catch (const std::bad_alloc&) {
+    ReportFailure("frmMain", procedure, "", mainwindow::OutOfMemoryFailure(), 0, true, true, true);
+  }
+}
 }  // namespace
 
 MidiasTab::MidiasTab(QWidget* parent) : QWidget(parent) {
@@ -54,6 +73,55 @@ MidiasTab::MidiasTab(QWidget* parent) : QWidget(parent) {
   page->addLayout(buttons);
 
   connect(txtPathMidias_, &FolderBrowser::Change, this, &MidiasTab::txtPathMidias_Change);
+  connect(cmdListar_, &QPushButton::clicked, this, &MidiasTab::cmdListar_Click);
+  connect(lsvMidias_, &QTreeWidget::clicked, this, &MidiasTab::lsvMidias_Click);
+  connect(cmdTransMidia_, &QPushButton::clicked, this, &MidiasTab::cmdTransMidia_Click);
+  connect(cmdDel_, &QPushButton::clicked, this, &MidiasTab::cmdDel_Click);
+}
+
+void MidiasTab::cmdListar_Click() {
+  Guarded("cmdListar_Click", [&] {
+    std::optional<std::vector<mainwindow::MediaRow>> rows = mainwindow::ListarMidias(S(txtPathMidias_->Text()));
+    if (!rows) return;
+    lsvMidias_->clear();
+    for (const mainwindow::MediaRow& row : *rows) {
+      auto* item = new QTreeWidgetItem(lsvMidias_, {Q(row.fileName), Q(row.protocolo), Q(row.dataTransmissao),
+                                                    Q(row.destino)});
+      item->setData(0, kNameRole, QByteArray::fromStdString(row.fileName));
+    }
+    if (lsvMidias_->topLevelItemCount() > 0) {
+      cmdTransMidia_->setEnabled(true);
+      cmdDel_->setEnabled(true);
+    }
+  });
+}
+
+void MidiasTab::lsvMidias_Click() {
+  if (lsvMidias_->currentItem() != nullptr && lsvMidias_->currentItem()->isSelected()) {
+    cmdTransMidia_->setEnabled(true);
+    cmdDel_->setEnabled(true);
+  }
+}
+
+void MidiasTab::cmdTransMidia_Click() {
+  Guarded("cmdTransMidia_Click", [&] {
+    QTreeWidgetItem* item = lsvMidias_->currentItem();
+    if (item == nullptr || !item->isSelected() || window_ == nullptr) return;
+    const std::string name = item->data(0, kNameRole).toByteArray().toStdString();
+    mainwindow::TransmiteArq(BuildPath(S(txtPathMidias_->Text()), name), *window_);
+  });
+}
+
+void MidiasTab::cmdDel_Click() {
+  Guarded("cmdDel_Click", [&] {
+    QTreeWidgetItem* item = lsvMidias_->currentItem();
+    if (item == nullptr || !item->isSelected()) return;
+    const std::string name = item->data(0, kNameRole).toByteArray().toStdString();
+    if (!mainwindow::RemoverMidia(S(txtPathMidias_->Text()), name)) return;
+    delete item;
+    cmdDel_->setEnabled(false);
+    cmdTransMidia_->setEnabled(false);
+  });
 }
 
 void MidiasTab::txtPathMidias_Change() {

@@ -5,6 +5,10 @@
 class QPushButton;
 class QTreeWidget;
 
+namespace tessivar::mainwindow {
+class MediaWindow;
+}
+
 namespace tessivar::gui {
 
 class FolderBrowser;
@@ -20,6 +24,17 @@ class MidiasTab : public QWidget {
   QPushButton* cmdTransMidia() const { return cmdTransMidia_; }
   QPushButton* cmdDel() const { return cmdDel_; }
 
+  // The window that transmits a medium; without one "&Transmitir" does nothing.
+  void SetWindow(mainwindow::MediaWindow* window) { window_ = window; }
+
+ public slots:
+  // Lists the media of the folder; a folder that does not exist changes nothing.
+  void cmdListar_Click();
+  void lsvMidias_Click();
+  // Transmits or removes the selected medium; nothing without a selection.
+  void cmdTransMidia_Click();
+  void cmdDel_Click();
+
  private slots:
   // Another folder: the list no longer shows it.
   void txtPathMidias_Change();
@@ -30,6 +45,7 @@ class MidiasTab : public QWidget {
   QTreeWidget* lsvMidias_;
   QPushButton* cmdTransMidia_;
   QPushButton* cmdDel_;
+  mainwindow::MediaWindow* window_ = nullptr;
 };
 
 }  // namespace tessivar::gui

@@ -1,0 +1,468 @@
+#include "mainwindow/media_tab.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "codepage/windows1252.h"
+#include "foundation/crc32.h"
+#include "foundation/date_checks.h"
+#include "foundation/error_report.h"
+#include "foundation/file_access.h"
+#include "foundation/library_binding.h"
+#include "foundation/media_query.h"
+#include "foundation/program_folder.h"
+#include "mainwindow/handler_support.h"
+#include "mainwindow/main_settings.h"
+#include "tessivar_version.h"
+
+namespace tessivar::mainwindow {
+namespace {
+
+constexpr const char* kModule = "frmMain";
+constexpr const char* kReceiptPattern = "*.cte";
+constexpr const char* kPassword = "q2v8T)r#B4";
+constexpr const char* kSecondKey = "k471wmd62pa9";
+constexpr int32_t kErrorBufferSize = 1000;
+// Names are drawn again while one exists; past this many draws something
+// else is wrong with the folder.
+constexpr int kMaxNameDraws = 1000;
+constexpr int32_t kFileAlreadyExists = 58;
+
+// Shows and logs a failure; the program goes on. A report whose log cannot
+// be written has shown its box already, so the handler goes on without it.
+void Report(const char* procedure, const std::string& message, const std::string& params, const Failure& f,
+            int32_t line) {
+  try {
+    ReportError(kAppTitle, kModule, procedure, message, params, f.Number(), f.Description(), f.Source(), line, false,
+                true, true);
+  } catch (const Failure&) {
+  }
+}
+
+std::string Trimmed(std::string_view s) { return std::string(TrimBlanks(s)); }
+
+// Any entry of that name: a file, a folder, a link.
+bool ExistsAtAll(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// One character of a UTF-8 name: its bytes up to the next character start.
+size_t NextChar(std::string_view s, size_t i) {
+  ++i;
+  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// "*" any run of characters, "?" one character; ASCII letters of any case,
+// as file patterns match on the platform the media come from.
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  if (pattern.empty()) return name.empty();
+  if (pattern[0] == '*') {
+    for (size_t i = 0;; i = NextChar(name, i)) {
+      if (MatchesPattern(name.substr(i), pattern.substr(1))) return true;
+      if (i >= name.size()) return false;
+    }
+  }
+  if (name.empty()) return false;
+  if (pattern[0] == '?') return MatchesPattern(name.substr(NextChar(name, 0)), pattern.substr(1));
+  return Lower(name[0]) == Lower(pattern[0]) && MatchesPattern(name.substr(1), pattern.substr(1));
+}
+
+std::string Digits(int value, int width) {
+  std::string s = std::to_string(value);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), '0');
+  return s;
+}
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The CNPJ's root through "00,000,000" (at least eight digits, grouped by
+// three with the Brazilian separator) and its branch through "0000-00". A
+// text that is no number stays as it is.
+std::string CnpjRoot(std::string_view text) {
+  if (!AllDigits(text)) return FromWindows1252(text);
+  std::string digits = std::to_string(std::stoull(std::string(text)));
+  if (digits.size() < 8) digits.insert(0, 8 - digits.size(), '0');
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string CnpjBranch(std::string_view text) {
+  if (!AllDigits(text)) return FromWindows1252(text);
+  std::string digits = std::to_string(std::stoull(std::string(text)));
+  if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
+  return digits.substr(0, digits.size() - 2) + "-" + digits.substr(digits.size() - 2);
+}
+
+std::string HexUpper(uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%X", value);
+  return text;
+}
+
+// A writable, NUL-ended copy of a text for the generator.
+std::vector<char> Buffer(const std::string& text, size_t room = 0) {
+  std::vector<char> b(std::max(text.size(), room) + 1, '\0');
+  std::memcpy(b.data(), text.data(), text.size());
+  return b;
+}
+
+std::string BufferText(const std::vector<char>& b) { return std::string(b.data(), ::strnlen(b.data(), b.size())); }
+
+ForvaskExFunction* BoundGenerator() {
+  static LibraryFunction<ForvaskExFunction> forvaskEx(kMediaGeneratorLibrary, "ForvaskEx");
+  return forvaskEx.Get();
+}
+
+// A run of a display column: NULs show as blanks, trailing blanks go.
+std::string Column(std::string_view info, size_t from, size_t count) {
+  std::string text(from < info.size() ? info.substr(from, count) : std::string_view());
+  for (char& c : text)
+    if (c == '\0') c = ' ';
+  text.erase(text.find_last_not_of(' ') + 1);
+  return FromWindows1252(text);
+}
+
+// "hhmmss" through "##:##:##": 093015 shows as 9:30:15.
+std::string TimeText(std::string_view hhmmss) {
+  if (!AllDigits(hhmmss) || hhmmss.size() != 6) return Trimmed(hhmmss);
+  const int hour = (hhmmss[0] - '0') * 10 + (hhmmss[1] - '0');
+  return std::to_string(hour) + ":" + std::string(hhmmss.substr(2, 2)) + ":" + std::string(hhmmss.substr(4, 2));
+}
+
+// The short date of a date value (dd/MM/yyyy); the zero date, which names
+// no date, shows nothing.
+std::string ShortDate(SerialDate date) {
+  if (date == kZeroDate) return "";
+  int year = 0, month = 0, day = 0;
+  SplitDate(date, year, month, day);
+  return Digits(day, 2) + "/" + Digits(month, 2) + "/" + Digits(year, 4);
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+DirHandle OpenFolder(const std::string& folder) {
+  DirHandle dir(::opendir(folder.c_str()));
+  if (!dir) throw FailureFromErrno(errno, "opendir");
+  return dir;
+}
+
+}  // namespace
+
+std::string MediumName(std::string_view uf, std::string_view cnpj, const LocalDateTime& when, int32_t number,
+                       std::string_view extension) {
+  return FromWindows1252(uf) + "_" + FromWindows1252(cnpj) + "_" + Digits(when.day, 2) + Digits(when.month, 2) +
+         Digits(when.year, 4) + Digits(when.hour, 2) + Digits(when.minute, 2) + Digits(when.second, 2) +
+         Digits(number, 5) + std::string(extension);
+}
+
+bool IsMediumFileName(std::string_view name) {
+  return MatchesPattern(name, "??_??????????????_??????????????*.ZIP");
+}
+
+std::vector<std::string> ReceiptLines(std::string_view uf, std::string_view cnpj, const std::string& crcText) {
+  std::vector<std::string> lines = {
+      "  CNPJ: " + CnpjRoot(cnpj.substr(0, 8)) + "/" + CnpjBranch(cnpj.substr(cnpj.size() >= 6 ? cnpj.size() - 6 : 0)),
+      "  CRC do arquivo: " + crcText, ""};
+  std::string state = FromWindows1252(uf);
+  for (char& c : state) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  if (state == "RS") {
+    lines.insert(lines.end(), {"    Apontamos o recebimento do arquivo descrito acima. Para sua",
+                               "  maior segurança quanto à entrega de seus documentos, recomendamos",
+                               "  verificar na sua caixa postal que V.Sa. escolheu quando da trans-",
+                               "  missão do arquivo, os recibos definitivos dos documentos remetidos.", "",
+                               "    Comprovante de transmissão representativo de documentos (sem",
+                               "  valor fiscal). Este comprovante será substituído pelo recibo",
+                               "  definitivo após o processamento das informações."});
+  } else {
+    lines.insert(lines.end(), {"    Apontamos o recebimento do arquivo descrito acima.", "",
+                               "    O arquivo recepcionado está sujeito a verificações posteriores."});
+  }
+  return lines;
+}
+
+bool KillFiles(const std::string& pPath, const std::string& pFile) {
+  bool reported = false;
+  auto report = [&](const Failure& f, const std::string& file) {
+    if (reported) return;
+    reported = true;
+    // A receipt left behind does no harm: the program goes on.
+    Report("KillFiles", file, "pPath=" + pPath + "\r\npFile=" + pFile, f, 10);
+  };
+  try {
+    DirHandle dir = OpenFolder(pPath);
+    errno = 0;
+    while (dirent* entry = ::readdir(dir.get())) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == ".." || !MatchesPattern(name, pFile)) continue;
+      const std::string path = BuildPath(pPath, name);
+      struct stat st{};
+      if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) report(FailureFromErrno(errno, "unlink"), path);
+      errno = 0;
+    }
+    if (errno != 0) throw FailureFromErrno(errno, "readdir");
+  } catch (const Failure& f) {
+    report(f, "");
+  } catch (const std::bad_alloc&) {
+    report(OutOfMemoryFailure(), "");
+  }
+  return !reported;
+}
+
+bool MidiaGerar(validation::ValidationSession& s, MediaWindow& window, MediaState& state,
+                ForvaskExFunction* generator) {
+  const std::string& path = s.file.gsArquivoAtual;
+  const std::string_view uf(s.file.gsUF, sizeof s.file.gsUF);
+  const std::string_view cnpj = validation::FieldText(s.file.gtRegistro10.CNPJ);
+  int step = 10;
+  try {
+    try {
+      if (!IsRegularFile(path)) {
+        Prompt(PromptIcon::Critical, kAppTitle, "O Aquivo " + path + " não foi encontrado!");
+        return false;
+      }
+      step = 20;
+      if (s.critiques.QtdRejeicoes() >= 1) {
+        Prompt(PromptIcon::Critical, kAppTitle,
+               "O Aquivo " + path + " contém erros! Este processo não poderá continuar");
+        return false;
+      }
+      step = 30;
+      struct stat st{};
+      if (::stat(path.c_str(), &st) != 0) {
+        // Gone since the first look: the same answer as a missing file.
+        Prompt(PromptIcon::Critical, kAppTitle, "O Aquivo " + path + " não foi encontrado!");
+        return false;
+      }
+      if (validation::FileStamp{st.st_mtim.tv_sec, st.st_mtim.tv_nsec} != s.file.gdtModificacao) {
+        Prompt(PromptIcon::Critical, kAppTitle, "O arquivo foi modificado! Voce deverá validá-lo novamente.");
+        window.ShowTab(validation::MainTab::Validar);
+        return false;
+      }
+
+      step = 40;
+      std::string folder = Trimmed(window.MediaFolderText());
+      window.SetMediaFolderText(folder);
+      if (!IsFolder(folder)) {
+        folder = BuildPath(ProgramFolder(), "Midias");
+        window.SetMediaFolderText(folder);
+        if (!IsFolder(folder)) {
+          if (::mkdir(folder.c_str(), 0777) != 0) throw FailureFromErrno(errno, "mkdir");
+        } else {
+          window.ListMedia();
+        }
+      }
+
+      step = 50;
+      double crc = 0;
+      try {
+        crc = cCRC32().GetLongFileCrc32(path, path, s.file.gdTamanhoArquivo);
+      } catch (const Failure&) {
+        // Already shown and logged by the CRC itself.
+        KillFiles(ProgramFolder(), kReceiptPattern);
+        return false;
+      }
+      state.gsCRCArquivo = HexUpper(static_cast<uint32_t>(static_cast<int32_t>(crc)));
+
+      step = 60;
+      ClockService& clock = *CurrentServices().clock;
+      clock.Randomize();
+      int32_t number = 0;
+      for (int draw = 0;; ++draw) {
+        if (draw == kMaxNameDraws) {
+          throw Failure(kFileAlreadyExists, "File already exists: " + state.gsArquivoMidia, "MidiaGerar");
+        }
+        number = static_cast<int32_t>(clock.Random() * 99999 + 1);
+        state.gsArquivoMidia = BuildPath(folder, MediumName(uf, cnpj, clock.Now(), number, ".ZIP"));
+        if (!ExistsAtAll(state.gsArquivoMidia)) break;
+      }
+
+      step = 70;
+      const std::string receipt = BuildPath(ProgramFolder(), MediumName(uf, cnpj, clock.Now(), number, ".cte"));
+      std::string content;
+      for (const std::string& line : ReceiptLines(uf, cnpj, state.gsCRCArquivo)) content += line + "\r\n";
+      if (int e = ReplaceFileContent(receipt, ToWindows1252(content)); e != 0) throw FailureFromErrno(e, "receipt");
+
+      step = 80;
+      ForvaskExFunction* forvaskEx = generator != nullptr ? generator : BoundGenerator();
+      std::vector<char> arquivos = Buffer(path + ",TXT,1;");
+      std::vector<char> midia = Buffer(state.gsArquivoMidia);
+      std::vector<char> comprovante = Buffer(receipt);
+      std::vector<char> classe = Buffer("CL_PADRAO"), documento = Buffer("QEM"), texto = Buffer("ECF/QEM");
+      std::vector<char> senha = Buffer(kPassword), codigo = Buffer("11");
+      std::vector<char> maior = Buffer(std::to_string(kVersionMajor));
+      std::vector<char> menor = Buffer(std::to_string(kVersionMinor));
+      std::vector<char> revisao = Buffer(std::to_string(kVersionRevision));
+      std::vector<char> estado = Buffer(std::string(uf)), crcText = Buffer(state.gsCRCArquivo);
+      std::vector<char> chave = Buffer(kSecondKey);
+      std::vector<char> erro = Buffer("", kErrorBufferSize);
+      const int32_t result = forvaskEx(arquivos.data(), midia.data(), comprovante.data(), classe.data(),
+                                       documento.data(), texto.data(), senha.data(), codigo.data(), maior.data(),
+                                       menor.data(), revisao.data(), estado.data(), crcText.data(), chave.data(),
+                                       erro.data(), kErrorBufferSize);
+      state.gsArquivoMidia = BufferText(midia);
+      state.gsCRCArquivo = BufferText(crcText);
+      const std::string ufBack = BufferText(estado);
+      for (size_t k = 0; k < sizeof s.file.gsUF; ++k) s.file.gsUF[k] = k < ufBack.size() ? ufBack[k] : ' ';
+      const std::string failureText =
+          LibraryMessageToUtf8(Trimmed(BufferText(erro)), {path, state.gsArquivoMidia, BufferText(comprovante)});
+
+      step = 90;
+      KillFiles(ProgramFolder(), kReceiptPattern);
+
+      step = 100;
+      if (result == 1) {
+        Prompt(PromptIcon::Critical, "Gerar Midia",
+               "Ocorreu o seguinte erro ao Gerar a Midia de Transmissão: \n" + failureText);
+        return false;
+      }
+
+      step = 110;
+      window.MediumGenerated();
+      if (window.FileMode()) {
+        if (Prompt(PromptIcon::Question, "Transmitir Arquivo", "Mídia gerada com sucesso. Deseja transmitir agora ?",
+                   PromptButtons::YesNo) == PromptAnswer::Yes) {
+          TransmiteArq(state.gsArquivoMidia, window);
+        }
+        window.ShowTab(validation::MainTab::Midias);
+      }
+      return true;
+    } catch (const std::bad_alloc&) {
+      throw OutOfMemoryFailure();
+    }
+  } catch (const Failure& f) {
+    Report("MidiaGerar", "", "", f, step);
+    KillFiles(ProgramFolder(), kReceiptPattern);
+    return false;
+  }
+}
+
+void TransmiteArq(const std::string& sArq, MediaWindow& window) {
+  int step = 10;
+  try {
+    const std::string hov = window.HovPathText();
+    if (TrimBlanks(hov).empty()) {
+      Prompt(PromptIcon::Information, kAppTitle,
+             "Para fazer a transmissão é preciso configurar o caminho completo\ndo HOV na página Configurar.");
+      window.ShowTab(validation::MainTab::Configurar);
+      window.FocusHovPath();
+      return;
+    }
+    step = 20;
+    if (!IsRegularFile(hov)) {
+      Prompt(PromptIcon::Information, kAppTitle, "Caminho completo do HOV inválido. Configure novamente.");
+      window.ShowTab(validation::MainTab::Configurar);
+      window.FocusHovPath();
+      return;
+    }
+    step = 30;
+    if (!CurrentServices().processes->Start(hov, {sArq})) {
+      throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), "TransmiteArq");
+    }
+  } catch (const Failure& f) {
+    Report("TransmiteArq", "", "sArq=" + sArq, f, step);
+  } catch (const std::bad_alloc&) {
+    Report("TransmiteArq", "", "sArq=" + sArq, OutOfMemoryFailure(), step);
+  }
+}
+
+void TransmiteMidiaGerada(const MediaState& state, MediaWindow& window) {
+  if (!TrimBlanks(state.gsArquivoMidia).empty()) TransmiteArq(state.gsArquivoMidia, window);
+}
+
+MediaRow MediaRowFromInfo(const std::string& fileName, const std::string& info, const std::string& errorText) {
+  MediaRow row;
+  row.fileName = fileName;
+  std::string shown = info;
+  for (char& c : shown)
+    if (c == '\0') c = ' ';
+  if (TrimBlanks(shown).empty()) {
+    row.protocolo = errorText;
+    return row;
+  }
+  const std::string_view t = shown;
+  row.protocolo = Column(t, 23, 7);
+  const std::string_view ymd = t.substr(std::min<size_t>(38, t.size())).substr(0, 8);
+  const std::string_view hms = t.substr(std::min<size_t>(46, t.size())).substr(0, 6);
+  row.dataTransmissao = Trimmed(ShortDate(MatchDate(ymd, "yyyymmdd")) + " " + TimeText(hms));
+  const std::string destination = Column(t, 205, 55);
+  row.destino = Column(t, 285, 2) + " - " + destination;
+  return row;
+}
+
+std::optional<std::vector<MediaRow>> ListarMidias(const std::string& folder) {
+  if (!IsFolder(folder)) return std::nullopt;
+  std::vector<MediaRow> rows;
+  try {
+    DirHandle dir = OpenFolder(folder);
+    errno = 0;
+    while (dirent* entry = ::readdir(dir.get())) {
+      const std::string name = entry->d_name;
+      if (!IsMediumFileName(name)) {
+        errno = 0;
+        continue;
+      }
+      const std::string path = BuildPath(folder, name);
+      // Only regular files (a link to one too); one gone meanwhile is skipped.
+      const bool regular = entry->d_type == DT_REG || ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
+                                                       IsRegularFile(path));
+      if (regular) {
+        std::string errorText;
+        const std::string info = ObterDadosMidia(path, errorText);
+        rows.push_back(MediaRowFromInfo(name, info, errorText));
+      }
+      errno = 0;
+    }
+    if (errno != 0) throw FailureFromErrno(errno, "readdir");
+  } catch (const Failure& f) {
+    Report("cmdListar_Click", "", "", f, 20);
+  } catch (const std::bad_alloc&) {
+    Report("cmdListar_Click", "", "", OutOfMemoryFailure(), 20);
+  }
+  return rows;
+}
+
+bool RemoverMidia(const std::string& folder, const std::string& fileName) {
+  const std::string path = BuildPath(folder, fileName);
+  try {
+    if (!IsRegularFile(path)) return false;
+    if (Prompt(PromptIcon::Question, "Remover Mídia",
+               "Você tem certeza que deseja remover o arquivo de mídia\n" + path + " ?",
+               PromptButtons::YesNo) != PromptAnswer::Yes) {
+      return false;
+    }
+    if (::unlink(path.c_str()) != 0) throw FailureFromErrno(errno, "unlink");
+    return true;
+  } catch (const Failure& f) {
+    Report("cmdDel_Click", "", "", f, 10);
+  } catch (const std::bad_alloc&) {
+    Report("cmdDel_Click", "", "", OutOfMemoryFailure(), 10);
+  }
+  return false;
+}
+
+}  // namespace tessivar::mainwindow

@@ -1,0 +1,157 @@
+// The "Mídias" tab: listing a media folder through the media reader,
+// removing a medium, the buttons without a selection, and handing a medium
+// to the transmission program through the desktop's process service.
+#include "gui/mainwindow/midias_tab.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "gui/controls/folder_browser.h"
+#include "gui/services/qt_services.h"
+#include "media_window_fake.h"
+#include "test_support.h"
+
+namespace tessivar::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BuiltProgramFolder;
+using testing::FakeEnvironment;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+const char* const kMedium = "RS_12345678000195_1212202610304500001.ZIP";
+const char* const kDamaged = "RS_12345678000195_0101200400000000002.ZIP";
+
+// A media folder (its name has blanks) with one medium from the built
+// generator and one damaged medium, and the tab showing it.
+class MidiasTabTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* library : {"libForvask.so", "libLumadex.so"}) {
+      if (!fs::exists(BuiltProgramFolder() + "/" + library)) GTEST_SKIP() << library << " not built";
+      fs::copy_file(BuiltProgramFolder() + "/" + library, env.folder() + "/" + library);
+    }
+    folder = dir.File("minhas midias");
+    fs::create_directory(folder);
+    validation::ValidationSession session;
+    window.fileMode = false;
+    testing::PrepareValidatedFile(session, dir.File("dados.txt"), "RS", std::string(126, '9') + "\r\n");
+    window.mediaFolder = folder;
+    mainwindow::MediaState state;
+    ASSERT_TRUE(mainwindow::MidiaGerar(session, window, state));
+    ASSERT_EQ(state.gsArquivoMidia, folder + "/" + kMedium);
+    WriteFileBytes(folder + "/" + kDamaged, "not a medium");
+    WriteFileBytes(folder + "/leia-me.txt", "x");
+    window.calls.clear();
+    tab.SetWindow(&window);
+    tab.txtPathMidias()->SetText(Q(folder));
+  }
+
+  QTreeWidgetItem* Item(const char* name) {
+    auto found = tab.lsvMidias()->findItems(QString::fromUtf8(name), Qt::MatchExactly, 0);
+    return found.empty() ? nullptr : found[0];
+  }
+
+  FakeEnvironment env;
+  TempDir dir;
+  std::string folder;
+  testing::RecordingMediaWindow window;
+  MidiasTab tab;
+};
+
+TEST_F(MidiasTabTest, ListsTheMediaWithWhatTheReaderFindsInThem) {
+  EXPECT_FALSE(tab.cmdTransMidia()->isEnabled());
+  tab.cmdListar()->click();
+  ASSERT_EQ(tab.lsvMidias()->topLevelItemCount(), 2);
+  QTreeWidgetItem* good = Item(kMedium);
+  QTreeWidgetItem* damaged = Item(kDamaged);
+  ASSERT_TRUE(good && damaged);
+  EXPECT_EQ(good->text(1), "");
+  EXPECT_EQ(good->text(2), "");
+  EXPECT_EQ(good->text(3), "RS - ");
+  EXPECT_FALSE(damaged->text(1).isEmpty());
+  EXPECT_EQ(damaged->text(3), "");
+  EXPECT_TRUE(tab.cmdTransMidia()->isEnabled());
+  EXPECT_TRUE(tab.cmdDel()->isEnabled());
+
+  // A folder that does not exist leaves the list as it is.
+  tab.txtPathMidias()->SetText(Q(dir.File("ausente")));
+  tab.lsvMidias()->addTopLevelItem(new QTreeWidgetItem(QStringList{"kept"}));
+  tab.cmdListar_Click();
+  EXPECT_EQ(tab.lsvMidias()->topLevelItemCount(), 1);
+  EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+TEST_F(MidiasTabTest, RemovesTheSelectedMediumOnlyOnYes) {
+  tab.cmdListar_Click();
+  tab.lsvMidias()->setCurrentItem(Item(kDamaged));
+  const std::string path = folder + "/" + kDamaged;
+
+  env.prompts.Script(PromptAnswer::No);
+  tab.cmdDel_Click();
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(tab.lsvMidias()->topLevelItemCount(), 2);
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].title, "Remover Mídia");
+  EXPECT_EQ(env.prompts.shown[0].text, "Você tem certeza que deseja remover o arquivo de mídia\n" + path + " ?");
+
+  env.prompts.Script(PromptAnswer::Yes);
+  tab.cmdDel_Click();
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(tab.lsvMidias()->topLevelItemCount(), 1);
+  EXPECT_EQ(Item(kDamaged), nullptr);
+  EXPECT_FALSE(tab.cmdDel()->isEnabled());
+  EXPECT_FALSE(tab.cmdTransMidia()->isEnabled());
+
+  // A click on a medium enables the buttons again.
+  tab.lsvMidias()->setCurrentItem(Item(kMedium));
+  tab.lsvMidias_Click();
+  EXPECT_TRUE(tab.cmdDel()->isEnabled());
+  EXPECT_TRUE(tab.cmdTransMidia()->isEnabled());
+}
+
+TEST_F(MidiasTabTest, WithNothingSelectedTheButtonsDoNothing) {
+  const std::string hov = dir.File("Hov.exe");
+  WriteFileBytes(hov, "");
+  window.hovPath = hov;
+  tab.cmdListar_Click();
+  tab.lsvMidias()->setCurrentItem(nullptr);
+  tab.lsvMidias()->clearSelection();
+  ASSERT_TRUE(tab.cmdDel()->isEnabled());
+  tab.cmdTransMidia()->click();
+  tab.cmdDel()->click();
+  EXPECT_TRUE(env.processes.started.empty());
+  EXPECT_TRUE(env.prompts.shown.empty());  // a question would have failed the test
+  EXPECT_EQ(tab.lsvMidias()->topLevelItemCount(), 2);
+  EXPECT_TRUE(window.calls.empty());
+}
+
+TEST_F(MidiasTabTest, StartsTheTransmissionProgramWithTheMediumAsOneArgument) {
+  const std::string record = dir.File("arguments");
+  ::setenv("TESSIVAR_HOV_RECORD", record.c_str(), 1);
+  window.hovPath = HOV_RECORDER;
+  QtProcesses desktop;
+  ScopedServices real{Services{.processes = &desktop}};
+  tab.cmdListar_Click();
+  tab.lsvMidias()->setCurrentItem(Item(kMedium));
+  tab.cmdTransMidia_Click();
+
+  for (int waited = 0; waited < 10000 && !fs::exists(record); waited += 20) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::unsetenv("TESSIVAR_HOV_RECORD");
+  ASSERT_TRUE(fs::exists(record)) << "the stand-in was not started";
+  EXPECT_EQ(ReadFileBytes(record), folder + "/" + kMedium + std::string(1, '\0'));
+  EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+}  // namespace
+}  // namespace tessivar::gui
