@@ -53,17 +53,6 @@ struct RecordingRun : validation::RunView {
   std::vector<std::string> texts;
 };
 
-// 10, 11, `operations` credit operations and their monthly total, 90: more
-// than 775 lines make the record pass yield.
-QemFile ValidWith(int operations) {
-  QemFile f;
-  f.lines = {R10(), R11()};
-  for (int k = 1; k <= operations; ++k) f.lines.push_back(R65("20260115", static_cast<unsigned long long>(k), '1', 10));
-  f.lines.push_back(R66("202601", 10ull * static_cast<unsigned long long>(operations), 0));
-  f.AppendTotals();
-  return f;
-}
-
 std::string Rejected() {
   QemFile f = QemFile::Valid();
   f.lines.push_back("XX");
@@ -329,7 +318,7 @@ TEST_F(WatchTest, CancelDuringAFileAsksWhetherToFinishIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir folder;
-    WriteFileBytes(folder.File("a.txt"), ValidWith(1000).Bytes());
+    WriteFileBytes(folder.File("a.txt"), QemFile::Operations(1000).Bytes());
     WriteFileBytes(folder.File("b.txt"), valid);
     main.calls.clear();
     env.prompts.shown.clear();
