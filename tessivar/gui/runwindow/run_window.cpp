@@ -43,6 +43,10 @@ RunWindow::RunWindow(validation::ValidationSession& session, QWidget* parent)
   lblReg_->setObjectName("lblReg");
   lblNumRegs_ = new QLabel(this);
   lblNumRegs_->setObjectName("lblNumRegs");
+  // The counter changes at every yield of the record pass: a fixed size
+  // keeps each change from laying out the whole window again.
+  lblNumRegs_->setFixedSize(lblNumRegs_->fontMetrics().horizontalAdvance("0.000.000.000 de 0.000.000.000") + 8,
+                            lblNumRegs_->sizeHint().height());
   pbrRegistro_ = new PBar(this);
   pbrRegistro_->setObjectName("pbrRegistro");
   pbrFormato_ = new PBar(this);
