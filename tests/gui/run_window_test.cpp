@@ -117,6 +117,21 @@ TEST_F(RunWindowTest, CloseBoxEscAndCancelarAskFirst) {
   }
 }
 
+TEST_F(RunWindowTest, CancelarWhileTheWatchWaitsClosesWithoutAQuestion) {
+  session.singleFileMode = false;
+  RunWindow w(session);
+  w.SetarDiretorioValidar(dir.path());
+  env.yield.onYield = [&] { w.findChild<QPushButton*>("cmdClose")->click(); };
+  w.ShowModal();
+  env.yield.onYield = nullptr;
+
+  EXPECT_EQ(env.yield.yields, 1);
+  EXPECT_TRUE(env.prompts.shown.empty());
+  EXPECT_TRUE(session.run.bCancelado);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(Text(w, "lblValidando"), "Aguardando arquivos para validar...");
+}
+
 // A notification area that is there and remembers its icon.
 struct FakeTray : TrayArea {
   bool Available() override { return true; }

@@ -350,6 +350,21 @@ TEST_F(WatchTest, CancelDuringAFileAsksWhetherToFinishIt) {
   }
 }
 
+TEST_F(WatchTest, AFolderThatGoesAwayEndsTheWatchNotTheProgram) {
+  TempDir outer;
+  const std::string folder = outer.File("entrada");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  env.prompts.Script(PromptAnswer::Ok);
+
+  WatchFolder(folder, 5, [&](int) { std::filesystem::remove_all(folder); });
+
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Critical);
+  EXPECT_NE(env.prompts.shown[0].text.find("Rotina:Tessivar.frmStatus.IniciarValidacao"), std::string::npos) << env.prompts.shown[0].text;
+  EXPECT_TRUE(session->run.gbPararMonitor);
+  EXPECT_EQ(env.clock.slept, 1000);
+}
+
 TEST(CancelButton, AsksWhatTheSituationCallsFor) {
   struct Case {
     const char* name;
