@@ -57,6 +57,8 @@ class MainView {
   // Generates the transmission medium of the current file; true on success.
   // Every failure has been told to the user.
   virtual bool MidiaGerar() { return false; }
+  // The path of the medium that MidiaGerar made last; empty when unknown.
+  virtual std::string MidiaGerada() { return {}; }
   // Brings the window back from the tray before a message.
   virtual void RestoreFromTray() {}
 };

@@ -97,6 +97,18 @@ struct QemFile {
     return f;
   }
 
+  // 10, 11, `operations` credit operations and their monthly total, 90;
+  // more than 775 lines make the record pass yield.
+  static QemFile Operations(int operations) {
+    QemFile f;
+    f.lines = {R10(), R11()};
+    for (int k = 1; k <= operations; ++k)
+      f.lines.push_back(R65("20260115", static_cast<unsigned long long>(k), '1', 10));
+    f.lines.push_back(R66("202601", 10ull * static_cast<unsigned long long>(operations), 0));
+    f.AppendTotals();
+    return f;
+  }
+
   // The record 90 that matches the lines so far (and itself).
   std::string Totals() const {
     size_t n65 = 0, n66 = 0;

@@ -1,0 +1,78 @@
+#pragma once
+// A realistic valid data file for the benchmarks: businesses with
+// operations over three months of the year and the monthly totals of each.
+#include <cstdio>
+#include <string>
+
+#include "qem_builder.h"
+
+namespace tessivar::testing {
+
+inline std::string Cnpj(unsigned long long base) {
+  std::string b = Digits(base, 12);
+  auto digit = [](const std::string& s, const int* w, int n) {
+    int sum = 0;
+    for (int k = 0; k < n; ++k) sum += (s[static_cast<size_t>(k)] - '0') * w[k];
+    int r = sum % 11;
+    return static_cast<char>('0' + (r < 2 ? 0 : 11 - r));
+  };
+  static const int w1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+  static const int w2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+  b += digit(b, w1, 12);
+  b += digit(b, w2, 13);
+  return b;
+}
+
+// A valid file of about `lines` lines: businesses with operations over three
+// months of the year and the monthly totals of each.
+inline std::string WriteValidFile(const std::string& folder, long lines) {
+  std::string path = folder + "/valid_" + std::to_string(lines) + ".txt";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  auto put = [&](const std::string& l) {
+    std::fwrite(l.data(), 1, l.size(), f);
+    std::fwrite("\r\n", 1, 2, f);
+  };
+  put(Rec("").Put(1, R10()).Put(108, "20250101").Put(116, "20251231").str());
+  put(R11());
+  long n = 2, n65 = 0, n66 = 0;
+  // Whole businesses only: twelve operations in each of three months, then
+  // the three monthly totals.
+  for (unsigned long long business = 100000000001ull; n + 39 < lines; ++business) {
+    std::string id = Cnpj(business);
+    unsigned long long credit[3] = {}, debit[3] = {};
+    for (int month = 1; month <= 3; ++month) {
+      for (int op = 0; op < 12; ++op) {
+        char date[16];
+        std::snprintf(date, sizeof date, "2025%02d%02d", month, 1 + op * 2);
+        char nature = op % 3 ? '1' : '2';
+        unsigned long long amount = 1000 + static_cast<unsigned long long>(op) * 37 + business % 100;
+        (nature == '1' ? credit : debit)[month - 1] += amount;
+        put(R65(date, static_cast<unsigned long long>(op + 1), nature, amount, id));
+        ++n;
+        ++n65;
+      }
+    }
+    for (int month = 1; month <= 3; ++month) {
+      char period[8];
+      std::snprintf(period, sizeof period, "2025%02d", month);
+      put(R66(period, credit[month - 1], debit[month - 1], id));
+      ++n;
+      ++n66;
+    }
+  }
+  put(Rec("90")
+          .Put(3, kDeclarantCnpj)
+          .Put(17, kDeclarantIe)
+          .Put(31, "65")
+          .Put(33, Digits(static_cast<unsigned long long>(n65), 8))
+          .Put(41, "66")
+          .Put(43, Digits(static_cast<unsigned long long>(n66), 8))
+          .Put(51, "99")
+          .Put(53, Digits(static_cast<unsigned long long>(n + 1), 8))
+          .Put(126, "1")
+          .str());
+  std::fclose(f);
+  return path;
+}
+
+}  // namespace tessivar::testing

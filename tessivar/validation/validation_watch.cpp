@@ -1,0 +1,297 @@
+#include "validation/validation_watch.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+
+#include "foundation/error_report.h"
+#include "foundation/file_access.h"
+#include "foundation/file_version_utils.h"
+#include "foundation/services.h"
+#include "validation/validation_run.h"
+
+namespace tessivar::validation {
+
+namespace {
+
+constexpr const char* kProcessedPrefix = "MIDIA_GERADA_";
+constexpr size_t kProcessedPrefixLength = 13;
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Lower(c);
+  return out;
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name without its extension.
+std::string BaseNameOf(const std::string& name) {
+  size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
+void StopWatch(ValidationSession& s) { s.run.gbPararMonitor = true; }
+
+std::string MediumClause(ValidationSession& s) {
+  std::string medium = s.MainWindow().MidiaGerada();
+  return medium.empty() ? std::string("A mídia do arquivo") : "A mídia \"" + medium + "\" do arquivo";
+}
+
+// The validated file is no longer the one that was validated: it keeps its
+// name, so that it is validated again, and the user hears why the watch ends.
+void TellChangedAfterValidation(ValidationSession& s, const std::string& path) {
+  Prompt(PromptIcon::Exclamation, kAppTitle,
+         MediumClause(s) + " \"" + path +
+             "\" foi gerada, mas o arquivo foi alterado ou substituído depois de validado e não foi renomeado. "
+             "Confira a mídia e valide o arquivo novamente. O monitoramento do diretório foi encerrado.");
+}
+
+// A processed file that could not be moved: reported and logged; the
+// program goes on.
+void ReportFailedMove(ValidationSession& s, const std::string& procedure, const std::string& path,
+                      const std::string& target, const Failure& f, int step) {
+  ReportError(kAppTitle, "frmStatus", procedure,
+              MediumClause(s) + " \"" + path + "\" foi gerada, mas o arquivo não pôde ser renomeado para \"" + target +
+                  "\". O monitoramento do diretório foi encerrado.",
+              "sPathArq=" + target, f.Number(), f.Description(), f.Source(), step, false, true, true);
+}
+
+// One file taken from the watched folder, from validation to renaming.
+void ProcessFile(ValidationSession& s, const std::string& folder, const WatchedFolder::Entry& entry) {
+  const std::string path = Join(folder, entry.name);
+  // Gone or changed since it was listed: left for a later pass.
+  std::optional<FileIdentity> now = RegularFileIdentity(path);
+  if (!now || !(*now == entry.identity)) return;
+  if (!CanOpenTextFile(path)) return;
+
+  if (!ArquivoValido(s, path)) return StopWatch(s);
+  s.RunWindow().SetStatusText("Gerando Mídia, Aguarde...");
+  s.RunWindow().Repaint();
+  if (!s.MainWindow().MidiaGerar()) return StopWatch(s);
+
+  // Only the file that was validated is marked as processed.
+  now = RegularFileIdentity(path);
+  if (!now || !(*now == entry.identity)) {
+    StopWatch(s);
+    TellChangedAfterValidation(s, path);
+    return;
+  }
+  const std::string target = Join(folder, kProcessedPrefix + entry.name);
+  try {
+    RenomearArqExistentes(target);
+  } catch (const Failure& f) {
+    StopWatch(s);
+    ReportFailedMove(s, "RenomearArqExistentes", path, target, f, 30);
+    return;
+  }
+  if (int e = MoveNoReplace(path, target); e != 0) {
+    StopWatch(s);
+    ReportFailedMove(s, "IniciarValidacao", path, target, FailureFromErrno(e, "IniciarValidacao"), 40);
+    return;
+  }
+  s.file.gsArquivoAtual = target;
+  if (!s.run.gbPararMonitor) s.MainWindow().Reseta();
+}
+
+void MonitoraDiretorio(ValidationSession& s, const std::string& folder) {
+  WatchedFolder watched(folder);
+  s.run.gbPararMonitor = false;
+  while (!s.run.gbPararMonitor) {
+    s.RunWindow().SetStatusText("Aguardando arquivos para validar...");
+    s.RunWindow().ResetIndicators();
+    std::vector<WatchedFolder::Entry> ready;
+    try {
+      ready = watched.StableCandidates();
+    } catch (const Failure& f) {
+      // The folder went away or became unreadable: the watch cannot go on,
+      // but nothing is lost by going on with the program.
+      StopWatch(s);
+      ReportFailure("frmStatus", "IniciarValidacao", "sPath=" + folder, f, 20, false, true, true);
+      break;
+    }
+    for (const WatchedFolder::Entry& entry : ready) {
+      s.run.bProcessando = true;
+      ProcessFile(s, folder, entry);
+      s.run.bProcessando = false;
+      if (s.run.gbPararMonitor) break;
+    }
+    if (s.run.gbPararMonitor) break;
+    CurrentServices().clock->SleepMilliseconds(1000);
+    CurrentServices().yield->Yield();
+  }
+}
+
+}  // namespace
+
+ValidationTarget ValidationTarget::ForFile(const std::string& path) {
+  if (!IsRegularFile(path)) throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle);
+  return {Kind::File, path};
+}
+
+ValidationTarget ValidationTarget::ForFolder(const std::string& path) {
+  if (!IsFolder(path)) throw Failure(err::kPathNotFound, StandardDescription(err::kPathNotFound), kAppTitle);
+  return {Kind::Folder, path};
+}
+
+void IniciarValidacao(ValidationSession& s, const ValidationTarget& target) {
+  int step = 10;
+  try {
+    s.run.bProcessando = false;
+    s.RunWindow().ResetIndicators();
+    step = 20;
+    if (target.kind == ValidationTarget::Kind::Folder) {
+      MonitoraDiretorio(s, target.path);
+    } else if (target.kind == ValidationTarget::Kind::File) {
+      ArquivoValido(s, target.path);
+    }
+    step = 30;
+    s.run.bProcessando = false;
+    s.RunWindow().StopAnimation();
+  } catch (const Failure& f) {
+    s.run.bProcessando = false;
+    ReportFailure("frmStatus", "IniciarValidacao", "", f, step, true, true, true);
+  }
+}
+
+void cmdClose_Click(ValidationSession& s) {
+  try {
+    if (s.singleFileMode) {
+      if (Prompt(PromptIcon::Question, kAppTitle, "Deseja realmente cancelar a validação do arquivo?",
+                 PromptButtons::YesNo) == PromptAnswer::Yes)
+        s.run.bCancelado = true;
+    } else if (s.run.bProcessando) {
+      switch (Prompt(PromptIcon::Question, kAppTitle,
+                     "Deseja terminar a validação que está em curso antes de encerrar o processamento?",
+                     PromptButtons::YesNoCancel)) {
+        case PromptAnswer::Yes:
+          s.run.gbPararMonitor = true;
+          break;
+        case PromptAnswer::No:
+          s.run.bCancelado = true;
+          s.run.gbPararMonitor = true;
+          break;
+        default:
+          break;
+      }
+    } else {
+      s.run.bCancelado = true;
+      s.run.gbPararMonitor = true;
+    }
+  } catch (const Failure& f) {
+    ReportFailure("frmStatus", "cmdClose_Click", "", f, 0, true, true, true);
+  }
+}
+
+int MoveByLink(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::unlink(from.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(to.c_str());
+    return e;
+  }
+  return 0;
+}
+
+int MoveNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const int e = errno;
+  // File systems without the no-replace rename: a link cannot replace either.
+  if (e == EINVAL || e == ENOSYS || e == ENOTSUP) return MoveByLink(from, to);
+  return e;
+}
+
+void RenomearArqExistentes(const std::string& sPathArq) {
+  struct stat st{};
+  if (::lstat(sPathArq.c_str(), &st) != 0) {
+    if (errno == ENOENT) return;
+    throw FailureFromErrno(errno, "RenomearArqExistentes");
+  }
+  const std::string stem = Join(ParentOf(sPathArq), BaseNameOf(NameOf(sPathArq))) + ".OLD";
+  // Each try is itself the test for a free name, so nothing can slip in
+  // between a test and the move.
+  for (uint64_t n = 1; n != 0; ++n) {
+    const int e = MoveNoReplace(sPathArq, stem + std::to_string(n));
+    if (e == 0 || e == ENOENT) return;
+    if (e != EEXIST) throw FailureFromErrno(e, "RenomearArqExistentes");
+  }
+  throw Failure(err::kOverflow, StandardDescription(err::kOverflow), "RenomearArqExistentes");
+}
+
+std::optional<FileIdentity> RegularFileIdentity(const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return IdentityOf(st);
+}
+
+bool IsCandidateName(const std::string& name) {
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || Lowered(std::string_view(name).substr(dot + 1)) != "txt") return false;
+  return Lowered(std::string_view(name).substr(0, kProcessedPrefixLength)) != "midia_gerada_";
+}
+
+std::vector<WatchedFolder::Entry> WatchedFolder::StableCandidates() {
+  int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw FailureFromErrno(errno, "IniciarValidacao");
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    const int e = errno;
+    ::close(fd);
+    throw FailureFromErrno(e, "IniciarValidacao");
+  }
+  std::map<std::string, FileIdentity> listed;
+  int readError = 0;
+  for (;;) {
+    errno = 0;
+    dirent* d = ::readdir(dir);
+    if (!d) {
+      readError = errno;
+      break;
+    }
+    std::string name = d->d_name;
+    if (!IsCandidateName(name)) continue;
+    // The entry itself: a link, a folder or a FIFO is neither taken nor waited for.
+    struct stat st{};
+    if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    listed.emplace(std::move(name), IdentityOf(st));
+  }
+  ::closedir(dir);
+  if (readError != 0) throw FailureFromErrno(readError, "IniciarValidacao");
+
+  std::vector<Entry> ready;
+  for (const auto& [name, identity] : listed) {
+    auto before = previous_.find(name);
+    if (before != previous_.end() && before->second == identity) ready.push_back({name, identity});
+  }
+  previous_ = std::move(listed);
+  return ready;
+}
+
+}  // namespace tessivar::validation

@@ -1,0 +1,86 @@
+#pragma once
+// The run of the run window: one file, or a folder watched for files that
+// arrive in it; the moving aside and renaming of processed files; and what
+// the window's "Cancelar" button decides.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "validation/validation_session.h"
+
+namespace tessivar::validation {
+
+// What a run validates: one file, or the files that arrive in a folder.
+struct ValidationTarget {
+  enum class Kind { None, File, Folder };
+  Kind kind = Kind::None;
+  std::string path;
+
+  // Throw a Failure (53 file not found, 76 path not found) when the path
+  // names no file, or no folder.
+  static ValidationTarget ForFile(const std::string& path);
+  static ValidationTarget ForFolder(const std::string& path);
+};
+
+// Runs the validation of the target to its end: a file once, a folder until
+// the watch stops (the user, a refused file, a failed medium or rename).
+void IniciarValidacao(ValidationSession& s, const ValidationTarget& target);
+
+// The "Cancelar" button and the window's close box during a run: asks what
+// the situation calls for and sets the run flags; the loops see them later.
+void cmdClose_Click(ValidationSession& s);
+
+// Moves a file named sPathArq, if there is one, aside to its base name with
+// ".OLD1", ".OLD2", ... the first name that is free. Throws a Failure when
+// the move fails.
+void RenomearArqExistentes(const std::string& sPathArq);
+
+// Moves `from` to `to` unless something named `to` exists: 0, or the C
+// library's error number (EEXIST when `to` exists).
+int MoveNoReplace(const std::string& from, const std::string& to);
+// The same through a hard link and an unlink, for file systems that cannot
+// refuse a replacing rename.
+int MoveByLink(const std::string& from, const std::string& to);
+
+// What tells one version of a file from another.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t mtimeSeconds = 0;
+  int64_t mtimeNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of a regular file, the link itself when `path` is a link;
+// none when there is nothing of that name or it is no regular file.
+std::optional<FileIdentity> RegularFileIdentity(const std::string& path);
+
+// A ".txt" name (any case) that does not begin with "MIDIA_GERADA_" (any case).
+bool IsCandidateName(const std::string& name);
+
+// The files of a watched folder that are ready to be taken.
+class WatchedFolder {
+ public:
+  struct Entry {
+    std::string name;
+    FileIdentity identity;
+  };
+
+  explicit WatchedFolder(std::string folder) : folder_(std::move(folder)) {}
+  const std::string& folder() const { return folder_; }
+
+  // Lists the folder anew: the regular files with a candidate name that
+  // were listed unchanged the time before, in name order. A file still
+  // being written waits until it holds still. Throws a Failure when the
+  // folder cannot be read.
+  std::vector<Entry> StableCandidates();
+
+ private:
+  std::string folder_;
+  std::map<std::string, FileIdentity> previous_;
+};
+
+}  // namespace tessivar::validation

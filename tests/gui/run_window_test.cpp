@@ -1,0 +1,187 @@
+// The run window as the user meets it: a file validated from start to end,
+// the close box, Esc and "Cancelar" during the run, the tray, and the window
+// outliving a request to delete it while the run still uses it.
+#include "gui/runwindow/run_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+
+#include "../validation/qem_builder.h"
+#include "gui/controls/progress_bar.h"
+#include "gui/tray/tray_icon.h"
+#include "test_support.h"
+
+namespace tessivar::gui {
+namespace {
+
+using testing::FakeEnvironment;
+using testing::QemFile;
+
+struct RecordingMain : validation::MainView {
+  void HideResults(const std::string& name) override { calls.push_back("HideResults " + name); }
+  void MontaResultado() override { calls.push_back("MontaResultado"); }
+  void Reseta() override { calls.push_back("Reseta"); }
+  std::vector<std::string> calls;
+};
+
+class RunWindowTest : public ::testing::Test {
+ protected:
+  RunWindowTest() {
+    std::filesystem::copy_file(testing::BuiltProgramFolder() + "/libDllInscE32.so", env.folder() + "/libDllInscE32.so");
+    session.singleFileMode = true;
+  }
+  std::string Write(const QemFile& f) {
+    std::string path = dir.File("dados.txt");
+    testing::WriteFileBytes(path, f.Bytes());
+    return path;
+  }
+  QString Text(RunWindow& w, const char* label) { return w.findChild<QLabel*>(label)->text(); }
+
+  FakeEnvironment env;
+  testing::TempDir dir;
+  validation::ValidationSession session;
+  RecordingMain main;
+  validation::ScopedMainView attached{session, main};
+};
+
+TEST_F(RunWindowTest, OneFileIsValidatedShownAndTheWindowCloses) {
+  RunWindow w(session);
+  w.SetarArquivoValidar(Write(QemFile::Valid()));
+  EXPECT_EQ(w.objectName(), "frmStatus");
+  EXPECT_EQ(w.windowTitle(), "Validando Arquivo");
+  EXPECT_EQ(Text(w, "lblValidando"), "Validando os registros do arquivo...");
+  EXPECT_EQ(Text(w, "lblReg"), "Registro:");
+  EXPECT_EQ(Text(w, "lblNumRegs"), "");
+  EXPECT_EQ(w.findChild<QPushButton*>("cmdClose")->text(), "Cancelar");
+  for (const char* name : {"oAnimation", "Picture2", "pbrFormato"}) EXPECT_NE(w.findChild<QWidget*>(name), nullptr);
+
+  w.ShowModal();
+
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(w.Running());
+  EXPECT_TRUE(Text(w, "lblValidando").startsWith(QString::fromUtf8("Validação concluída em "))) << Text(w, "lblValidando").toStdString();
+  EXPECT_EQ(Text(w, "lblNumRegs"), "6 de 6");
+  EXPECT_EQ(w.findChild<PBar*>("pbrRegistro")->Value(), 100);
+  EXPECT_FALSE(w.findChild<PBar*>("pbrFormato")->isVisibleTo(&w));
+  EXPECT_EQ(main.calls, (std::vector<std::string>{"HideResults dados.txt", "MontaResultado"}));
+  for (const LoadedWindows::Entry& e : LoadedWindows::List()) EXPECT_NE(e.window, &w);
+}
+
+TEST_F(RunWindowTest, CloseBoxEscAndCancelarAskFirst) {
+  struct Case {
+    const char* name;
+    std::function<void(RunWindow&)> press;
+    PromptAnswer answer;
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {"close box, no", [](RunWindow& w) { w.close(); }, PromptAnswer::No, false},
+      {"Esc, no", [](RunWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }, PromptAnswer::No, false},
+      {"Cancelar, yes", [](RunWindow& w) { w.findChild<QPushButton*>("cmdClose")->click(); }, PromptAnswer::Yes, true},
+  };
+  const std::string path = Write(QemFile::Operations(1000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    main.calls.clear();
+    env.prompts.shown.clear();
+    RunWindow w(session);
+    w.SetarArquivoValidar(path);
+    bool stillOpen = false;
+    env.yield.onYield = [&] {
+      if (!env.prompts.shown.empty()) return;
+      env.prompts.Script(c.answer);
+      c.press(w);
+      stillOpen = w.isVisible();
+    };
+    w.ShowModal();
+    env.yield.onYield = nullptr;
+
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].text, "Deseja realmente cancelar a validação do arquivo?");
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(session.run.bCancelado, c.cancelled);
+    if (c.cancelled) {
+      EXPECT_EQ(main.calls, (std::vector<std::string>{"HideResults dados.txt", "Reseta"}));
+      EXPECT_EQ(session.critiques.GetQtdCriticas(), 0);
+    } else {
+      EXPECT_TRUE(Text(w, "lblValidando").startsWith(QString::fromUtf8("Validação concluída em ")));
+      EXPECT_EQ(Text(w, "lblNumRegs"), "1.004 de 1.004");
+    }
+  }
+}
+
+TEST_F(RunWindowTest, CancelarWhileTheWatchWaitsClosesWithoutAQuestion) {
+  session.singleFileMode = false;
+  RunWindow w(session);
+  w.SetarDiretorioValidar(dir.path());
+  env.yield.onYield = [&] { w.findChild<QPushButton*>("cmdClose")->click(); };
+  w.ShowModal();
+  env.yield.onYield = nullptr;
+
+  EXPECT_EQ(env.yield.yields, 1);
+  EXPECT_TRUE(env.prompts.shown.empty());
+  EXPECT_TRUE(session.run.bCancelado);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(Text(w, "lblValidando"), "Aguardando arquivos para validar...");
+}
+
+// A notification area that is there and remembers its icon.
+struct FakeTray : TrayArea {
+  bool Available() override { return true; }
+  void AddIcon(const TrayIconData& data) override { tips.push_back(data.tip); }
+  void DeleteIcon(const TrayIconData&) override { ++deleted; }
+  std::vector<std::string> tips;
+  int deleted = 0;
+};
+
+TEST_F(RunWindowTest, MinimisedToTheTrayAndBackTheRunGoesOnOnce) {
+  FakeTray tray;
+  SetTrayArea(&tray);
+  RunWindow w(session);
+  w.SetarArquivoValidar(Write(QemFile::Operations(1000)));
+  bool hidden = false;
+  env.yield.onYield = [&] {
+    if (!tray.tips.empty()) return;
+    w.showMinimized();
+    QApplication::processEvents();
+    hidden = !w.isVisible();
+    TrayIconMouse(kTrayLeftButtonUp);
+    QApplication::processEvents();
+  };
+  w.ShowModal();
+  env.yield.onYield = nullptr;
+  SetTrayArea(nullptr);
+
+  EXPECT_EQ(tray.tips, std::vector<std::string>{"Tessivar"});
+  EXPECT_TRUE(hidden);
+  EXPECT_EQ(main.calls, (std::vector<std::string>{"HideResults dados.txt", "MontaResultado"}));
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(RunWindowTest, DeletingTheWindowWaitsForTheEndOfTheRun) {
+  QPointer<RunWindow> w = new RunWindow(session);
+  w->SetarArquivoValidar(Write(QemFile::Operations(1000)));
+  bool aliveAfterRequest = false;
+  env.yield.onYield = [&] {
+    if (!w) return;
+    w->deleteLater();
+    QCoreApplication::sendPostedEvents(w, QEvent::DeferredDelete);
+    aliveAfterRequest = !w.isNull();
+  };
+  w->ShowModal();
+  env.yield.onYield = nullptr;
+  EXPECT_TRUE(aliveAfterRequest);
+  EXPECT_EQ(main.calls, (std::vector<std::string>{"HideResults dados.txt", "MontaResultado"}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(w.isNull());
+}
+
+}  // namespace
+}  // namespace tessivar::gui

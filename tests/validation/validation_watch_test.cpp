@@ -1,0 +1,449 @@
+// The run over a watched folder: which files are taken and when, the names
+// they get afterwards, what happens when a file changes or cannot be moved,
+// and the decisions of the "Cancelar" button.
+#include "validation/validation_watch.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <functional>
+
+#include "../mainwindow/read_only_folder.h"
+#include "foundation/failure.h"
+#include "qem_builder.h"
+#include "validation_harness.h"
+
+namespace tessivar::testing {
+namespace {
+
+using validation::ValidationTarget;
+
+std::string NameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// The main window as the watch drives it.
+struct RecordingMain : validation::MainView {
+  explicit RecordingMain(validation::ValidationSession& session) : s(session) {}
+  void MontaResultado() override { calls.push_back("MontaResultado"); }
+  void Reseta() override { calls.push_back("Reseta"); }
+  bool MidiaGerar() override {
+    const std::string name = NameOf(s.file.gsArquivoAtual);
+    calls.push_back("MidiaGerar " + name);
+    if (onMedium) onMedium(name);
+    return mediumSucceeds;
+  }
+  std::string MidiaGerada() override { return "/midias/SP11222333000181.ZIP"; }
+  std::vector<std::string> Media() const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+      if (c.rfind("MidiaGerar ", 0) == 0) out.push_back(c.substr(11));
+    return out;
+  }
+
+  validation::ValidationSession& s;
+  std::vector<std::string> calls;
+  bool mediumSucceeds = true;
+  std::function<void(const std::string&)> onMedium;
+};
+
+struct RecordingRun : validation::RunView {
+  void SetStatusText(const std::string& text) override { texts.push_back(text); }
+  std::vector<std::string> texts;
+};
+
+std::string Rejected() {
+  QemFile f = QemFile::Valid();
+  f.lines.push_back("XX");
+  f.RefreshTotals();
+  return f.Bytes();
+}
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+uint64_t InodeOf(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+class WatchTest : public ValidationTest {
+ protected:
+  WatchTest() {
+    env.prompts.answerDefault = false;
+    session->singleFileMode = false;
+  }
+
+  // Runs the watch over `dir`; `between(n)` runs at the n-th yield between
+  // passes. The watch is stopped after `passes` passes at the latest.
+  void Watch(int passes, std::function<void(int)> between = {}) { WatchFolder(dir.path(), passes, std::move(between)); }
+  void WatchFolder(const std::string& folder, int passes, std::function<void(int)> between = {}) {
+    int pass = 0;
+    env.yield.onYield = [&] {
+      // Yields inside the record pass are not between passes.
+      if (session->run.bProcessando) return;
+      ++pass;
+      if (between) between(pass);
+      if (pass >= passes) session->run.gbPararMonitor = true;
+    };
+    validation::ScopedMainView m(*session, main);
+    validation::ScopedRunView r(*session, run);
+    validation::IniciarValidacao(*session, ValidationTarget::ForFolder(folder));
+    env.yield.onYield = nullptr;
+  }
+
+  RecordingMain main{*session};
+  RecordingRun run;
+  std::string valid = QemFile::Valid().Bytes();
+};
+
+TEST(WatchNames, CandidatesByName) {
+  struct Case {
+    const char* name;
+    bool candidate;
+  };
+  const Case cases[] = {{"a.txt", true},        {"a.TXT", true},          {"vendas.Txt", true},
+                        {"midia_gerada.txt", true}, {"Midia_Gerada_a.txt", false}, {"MIDIA_GERADA_.txt", false},
+                        {"b.csv", false},       {"a.txt.part", false},    {"txt", false}};
+  for (const Case& c : cases) EXPECT_EQ(validation::IsCandidateName(c.name), c.candidate) << c.name;
+}
+
+TEST_F(WatchTest, TakesOnlyRegularTxtFilesAndIsNotBlockedByOthers) {
+  WriteFileBytes(dir.File("a.TXT"), valid);
+  WriteFileBytes(dir.File("Midia_Gerada_b.txt"), valid);
+  WriteFileBytes(dir.File("c.csv"), valid);
+  WriteFileBytes(dir.File("real.dat"), valid);
+  ASSERT_EQ(::mkfifo(dir.File("x.txt").c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir(dir.File("y.txt").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("real.dat", dir.File("z.txt").c_str()), 0);
+
+  Watch(3);
+
+  EXPECT_EQ(main.Media(), std::vector<std::string>{"a.TXT"});
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"MIDIA_GERADA_a.TXT", "Midia_Gerada_b.txt", "c.csv",
+                                                           "real.dat", "x.txt", "y.txt", "z.txt"}));
+  EXPECT_EQ(session->file.gsArquivoAtual, dir.File("MIDIA_GERADA_a.TXT"));
+  EXPECT_EQ(main.calls, (std::vector<std::string>{"MidiaGerar a.TXT", "Reseta"}));
+  EXPECT_EQ(env.clock.slept, 3000);
+  EXPECT_TRUE(run.texts.size() >= 2 && run.texts.front() == "Aguardando arquivos para validar...");
+  EXPECT_NE(std::find(run.texts.begin(), run.texts.end(), "Gerando Mídia, Aguarde..."), run.texts.end());
+}
+
+TEST_F(WatchTest, AFileStillBeingWrittenWaitsUntilItHoldsStill) {
+  QemFile f = QemFile::Valid();
+  const std::string whole = f.Bytes();
+  const std::string head = whole.substr(0, 2 * 128);
+  WriteFileBytes(dir.File("a.txt"), head);
+  int takenAtPass = 0;
+  main.onMedium = [&](const std::string&) { takenAtPass = env.yield.yields + 1; };
+
+  // Listed at pass 1, grown before pass 2, unchanged at pass 3.
+  Watch(4, [&](int pass) {
+    if (pass == 1) WriteFileBytes(dir.File("a.txt"), whole);
+  });
+
+  EXPECT_EQ(main.Media(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(takenAtPass, 3);
+  EXPECT_EQ(ReadFileBytes(dir.File("MIDIA_GERADA_a.txt")), whole);
+}
+
+TEST_F(WatchTest, FilesAreTakenInNameOrderAndOneThatVanishedIsSkipped) {
+  for (const char* name : {"c.txt", "a.txt", "b.txt", "d.txt"}) WriteFileBytes(dir.File(name), valid);
+  main.onMedium = [&](const std::string& name) {
+    if (name == "a.txt") ::unlink(dir.File("b.txt").c_str());
+  };
+
+  Watch(2);
+
+  EXPECT_EQ(main.Media(), (std::vector<std::string>{"a.txt", "c.txt", "d.txt"}));
+  EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+TEST_F(WatchTest, EarlierProcessedFilesAreMovedAsideNeverReplaced) {
+  // Names already in use (even by a folder or a link) are passed over.
+  ASSERT_EQ(::mkdir(dir.File("MIDIA_GERADA_a.OLD2").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("nowhere", dir.File("MIDIA_GERADA_a.OLD3").c_str()), 0);
+  std::vector<uint64_t> arrived;
+  auto arrive = [&] {
+    WriteFileBytes(dir.File("a.txt.tmp"), valid);
+    ::rename(dir.File("a.txt.tmp").c_str(), dir.File("a.txt").c_str());
+    arrived.push_back(InodeOf(dir.File("a.txt")));
+  };
+  arrive();
+  // Each a.txt is listed at one pass and taken at the next.
+  Watch(6, [&](int pass) {
+    if (pass == 2 || pass == 4) arrive();
+  });
+
+  ASSERT_EQ(main.Media(), (std::vector<std::string>{"a.txt", "a.txt", "a.txt"}));
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"MIDIA_GERADA_a.OLD1", "MIDIA_GERADA_a.OLD2",
+                                                           "MIDIA_GERADA_a.OLD3", "MIDIA_GERADA_a.OLD4",
+                                                           "MIDIA_GERADA_a.txt"}));
+  EXPECT_EQ(InodeOf(dir.File("MIDIA_GERADA_a.OLD1")), arrived[0]);
+  EXPECT_EQ(InodeOf(dir.File("MIDIA_GERADA_a.OLD4")), arrived[1]);
+  EXPECT_EQ(InodeOf(dir.File("MIDIA_GERADA_a.txt")), arrived[2]);
+}
+
+TEST_F(WatchTest, AFileChangedAfterValidationKeepsItsNameAndStopsTheWatch) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> change;
+  };
+  const Case cases[] = {
+      {"replaced",
+       [](const std::string& path) {
+         WriteFileBytes(path + ".new", Rejected());
+         ::rename((path + ".new").c_str(), path.c_str());
+       }},
+      {"written again", [](const std::string& path) { WriteFileBytes(path, Rejected()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    WriteFileBytes(folder.File("a.txt"), valid);
+    WriteFileBytes(folder.File("b.txt"), valid);
+    main.calls.clear();
+    env.prompts.shown.clear();
+    main.onMedium = [&](const std::string&) { c.change(folder.File("a.txt")); };
+    env.prompts.Script(PromptAnswer::Ok);
+
+    WatchFolder(folder.path(), 5);
+
+    EXPECT_EQ(main.Media(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(Listing(folder.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(ReadFileBytes(folder.File("a.txt")), Rejected());
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    const ShownPrompt& p = env.prompts.shown[0];
+    EXPECT_EQ(p.icon, PromptIcon::Exclamation);
+    EXPECT_EQ(p.title, "Tessivar");
+    EXPECT_NE(p.text.find(folder.File("a.txt")), std::string::npos) << p.text;
+    EXPECT_NE(p.text.find("/midias/SP11222333000181.ZIP"), std::string::npos) << p.text;
+    EXPECT_NE(p.text.find("alterado ou substituído depois de validado e não foi renomeado"), std::string::npos);
+    // The watch ended at once: one pass, no sleep.
+    EXPECT_EQ(env.clock.slept, 1000);
+    env.clock.slept = 0;
+  }
+}
+
+TEST_F(WatchTest, AFailedMoveIsReportedAndStopsTheWatchWithoutEndingTheProgram) {
+  struct Case {
+    const char* name;
+    bool earlierProcessed;  // a processed file of the same name is in the way
+    const char* procedure;
+  };
+  const Case cases[] = {{"the new name", false, "IniciarValidacao"},
+                        {"the earlier file", true, "RenomearArqExistentes"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    WriteFileBytes(folder.File("a.txt"), valid);
+    WriteFileBytes(folder.File("b.txt"), valid);
+    if (c.earlierProcessed) WriteFileBytes(folder.File("MIDIA_GERADA_a.txt"), "old");
+    const std::vector<std::string> before = Listing(folder.path());
+    main.calls.clear();
+    env.prompts.shown.clear();
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    main.onMedium = [&](const std::string&) { readOnly = std::make_unique<ReadOnlyFolder>(folder.path()); };
+    env.prompts.Script(PromptAnswer::Ok);
+
+    WatchFolder(folder.path(), 5);
+    const bool effective = readOnly && readOnly->Effective();
+    readOnly.reset();
+    if (!effective) GTEST_SKIP() << "the folder stays writable here";
+
+    EXPECT_EQ(main.Media(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(Listing(folder.path()), before);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    const std::string& text = env.prompts.shown[0].text;
+    EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Critical);
+    for (const std::string& part :
+         {std::string("Rotina:Tessivar.frmStatus.") + c.procedure,
+          "A mídia \"/midias/SP11222333000181.ZIP\" do arquivo \"" + folder.File("a.txt") +
+              "\" foi gerada, mas o arquivo não pôde ser renomeado para \"" + folder.File("MIDIA_GERADA_a.txt") + "\"",
+          std::string("Erro Nro:70")})
+      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_NE(ReadFileBytes(env.folder() + "/QEM_ERROS.txt").find("ser renomeado para"), std::string::npos);
+    EXPECT_EQ(session->file.gsArquivoAtual, folder.File("a.txt"));
+  }
+}
+
+TEST_F(WatchTest, ARefusedFileOrMediumStopsTheWatchAndTheFileKeepsItsName) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool mediumSucceeds;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"rejected", Rejected(), true, {"MontaResultado"}},
+      {"medium failed", valid, false, {"MidiaGerar a.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    WriteFileBytes(folder.File("a.txt"), c.bytes);
+    WriteFileBytes(folder.File("b.txt"), valid);
+    main.calls.clear();
+    main.mediumSucceeds = c.mediumSucceeds;
+
+    WatchFolder(folder.path(), 5);
+
+    EXPECT_EQ(main.calls, c.calls);
+    EXPECT_EQ(Listing(folder.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_TRUE(session->run.gbPararMonitor);
+    EXPECT_FALSE(session->run.bProcessando);
+  }
+  // The rejected file's findings stay for the main window.
+  EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+TEST_F(WatchTest, CancelDuringAFileAsksWhetherToFinishIt) {
+  struct Case {
+    const char* name;
+    PromptAnswer answer;
+    std::vector<std::string> calls;
+    std::vector<std::string> listing;
+  };
+  const Case cases[] = {
+      {"finish it", PromptAnswer::Yes, {"MontaResultado", "MidiaGerar a.txt"}, {"MIDIA_GERADA_a.txt", "b.txt"}},
+      {"drop it", PromptAnswer::No, {"Reseta"}, {"a.txt", "b.txt"}},
+      {"go on", PromptAnswer::Cancel, {"MidiaGerar a.txt", "Reseta", "MidiaGerar b.txt", "Reseta"},
+       {"MIDIA_GERADA_a.txt", "MIDIA_GERADA_b.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    WriteFileBytes(folder.File("a.txt"), QemFile::Operations(1000).Bytes());
+    WriteFileBytes(folder.File("b.txt"), valid);
+    main.calls.clear();
+    env.prompts.shown.clear();
+    bool asked = false;
+    // The user presses "Cancelar" while the record pass of a.txt yields.
+    env.yield.onYield = nullptr;
+    int pass = 0;
+    env.yield.onYield = [&] {
+      if (session->run.bProcessando) {
+        if (!asked) {
+          asked = true;
+          env.prompts.Script(c.answer);
+          validation::cmdClose_Click(*session);
+        }
+        return;
+      }
+      if (++pass >= 4) session->run.gbPararMonitor = true;
+    };
+    validation::ScopedMainView m(*session, main);
+    validation::IniciarValidacao(*session, ValidationTarget::ForFolder(folder.path()));
+
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].text,
+              "Deseja terminar a validação que está em curso antes de encerrar o processamento?");
+    EXPECT_EQ(env.prompts.shown[0].buttons, PromptButtons::YesNoCancel);
+    EXPECT_EQ(main.calls, c.calls);
+    EXPECT_EQ(Listing(folder.path()), c.listing);
+  }
+}
+
+TEST_F(WatchTest, AFolderThatGoesAwayEndsTheWatchNotTheProgram) {
+  TempDir outer;
+  const std::string folder = outer.File("entrada");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  env.prompts.Script(PromptAnswer::Ok);
+
+  WatchFolder(folder, 5, [&](int) { std::filesystem::remove_all(folder); });
+
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Critical);
+  EXPECT_NE(env.prompts.shown[0].text.find("Rotina:Tessivar.frmStatus.IniciarValidacao"), std::string::npos) << env.prompts.shown[0].text;
+  EXPECT_TRUE(session->run.gbPararMonitor);
+  EXPECT_EQ(env.clock.slept, 1000);
+}
+
+TEST(CancelButton, AsksWhatTheSituationCallsFor) {
+  struct Case {
+    const char* name;
+    bool singleFile;
+    bool processing;
+    std::optional<PromptAnswer> answer;  // none: no question
+    bool cancelled;
+    bool watchStopped;
+  };
+  const char* kFileQuestion = "Deseja realmente cancelar a validação do arquivo?";
+  const char* kWatchQuestion = "Deseja terminar a validação que está em curso antes de encerrar o processamento?";
+  const Case cases[] = {
+      {"one file, yes", true, false, PromptAnswer::Yes, true, false},
+      {"one file, no", true, false, PromptAnswer::No, false, false},
+      {"watch busy, yes", false, true, PromptAnswer::Yes, false, true},
+      {"watch busy, no", false, true, PromptAnswer::No, true, true},
+      {"watch busy, cancel", false, true, PromptAnswer::Cancel, false, false},
+      {"watch idle", false, false, std::nullopt, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnvironment env;
+    validation::ValidationSession s;
+    s.singleFileMode = c.singleFile;
+    s.run.bProcessando = c.processing;
+    s.run.gbPararMonitor = false;
+    if (c.answer) env.prompts.Script(*c.answer);
+
+    validation::cmdClose_Click(s);
+
+    EXPECT_EQ(s.run.bCancelado, c.cancelled);
+    EXPECT_EQ(s.run.gbPararMonitor, c.watchStopped);
+    ASSERT_EQ(env.prompts.shown.size(), c.answer ? 1u : 0u);
+    if (c.answer) {
+      const ShownPrompt& p = env.prompts.shown[0];
+      EXPECT_EQ(p.icon, PromptIcon::Question);
+      EXPECT_EQ(p.title, "Tessivar");
+      EXPECT_EQ(p.text, c.singleFile ? kFileQuestion : kWatchQuestion);
+      EXPECT_EQ(p.buttons, c.singleFile ? PromptButtons::YesNo : PromptButtons::YesNoCancel);
+    }
+  }
+}
+
+TEST(Moves, NeverReplaceWhatIsThere) {
+  using Move = int (*)(const std::string&, const std::string&);
+  const std::pair<const char*, Move> moves[] = {{"rename", validation::MoveNoReplace},
+                                                {"link", validation::MoveByLink}};
+  for (const auto& [name, move] : moves) {
+    SCOPED_TRACE(name);
+    TempDir d;
+    WriteFileBytes(d.File("from"), "new");
+    WriteFileBytes(d.File("to"), "old");
+    EXPECT_EQ(move(d.File("from"), d.File("to")), EEXIST);
+    EXPECT_EQ(ReadFileBytes(d.File("from")), "new");
+    EXPECT_EQ(ReadFileBytes(d.File("to")), "old");
+    EXPECT_EQ(move(d.File("from"), d.File("free")), 0);
+    EXPECT_EQ(Listing(d.path()), (std::vector<std::string>{"free", "to"}));
+    EXPECT_EQ(ReadFileBytes(d.File("free")), "new");
+  }
+}
+
+TEST(Targets, AFileOrAFolderThatIsThere) {
+  FakeEnvironment env;
+  TempDir d;
+  WriteFileBytes(d.File("a.txt"), "x");
+  EXPECT_EQ(ValidationTarget::ForFile(d.File("a.txt")).kind, ValidationTarget::Kind::File);
+  EXPECT_EQ(ValidationTarget::ForFolder(d.path()).kind, ValidationTarget::Kind::Folder);
+  auto number = [](auto make) {
+    try {
+      make();
+    } catch (const Failure& f) {
+      return f.Number();
+    }
+    return 0;
+  };
+  EXPECT_EQ(number([&] { ValidationTarget::ForFile(d.File("none.txt")); }), 53);
+  EXPECT_EQ(number([&] { ValidationTarget::ForFile(d.path()); }), 53);
+  EXPECT_EQ(number([&] { ValidationTarget::ForFolder(d.File("a.txt")); }), 76);
+}
+
+}  // namespace
+}  // namespace tessivar::testing
