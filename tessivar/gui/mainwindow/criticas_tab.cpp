@@ -137,12 +137,16 @@ void CriticasTab::HideLine() {
   lblRow_->hide();
 }
 
-void CriticasTab::Reseta() {
-  lblMsg2_->setText(QString::fromUtf8("Nenhum arquivo validado!"));
+void CriticasTab::HideResults() {
   for (QWidget* w : std::initializer_list<QWidget*>{lblRel_, lsvErro_, rtbRow_, lblRow_, lblSelErro_}) w->hide();
   for (QRadioButton* o : optErros_) o->setEnabled(false);
   cmdExport_->setEnabled(false);
   cmdPrint_->setEnabled(false);
+}
+
+void CriticasTab::Reseta() {
+  lblMsg2_->setText(QString::fromUtf8("Nenhum arquivo validado!"));
+  HideResults();
 }
 
 void CriticasTab::ShowVerdict(const mainwindow::VerdictPanes& verdict) {

@@ -50,6 +50,9 @@ class CriticasTab : public QWidget {
   // Leaving the tab hides the offending line.
   void HideLine();
 
+  // A new file is under way: the list, the line and the filter are hidden
+  // or disabled; the verdict text stays.
+  void HideResults();
   // This tab's part of clearing the results: verdict text, list, line and
   // filter hidden or disabled. The rows stay in the list.
   void Reseta();

@@ -9,10 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QComboBox>
+#include <QTreeView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <new>
@@ -29,8 +33,10 @@
 #include "gui/mainwindow/resumo_tab.h"
 #include "gui/mainwindow/sobre_tab.h"
 #include "gui/mainwindow/validar_tab.h"
+#include "gui/runwindow/run_window.h"
 #include "gui/services/qt_services.h"
 #include "gui/tray/tray_icon.h"
+#include "mainwindow/file_choice.h"
 #include "mainwindow/handler_support.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/startup_shutdown.h"
@@ -73,7 +79,53 @@ QLabel* VersionLabel(QWidget* page, int index) {
   return label;
 }
 
+std::string FileNameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
+
+// The engine's hooks, drawn on this window's tabs.
+class MainWindow::View final : public validation::MainView {
+ public:
+  explicit View(MainWindow& w) : w_(w) {}
+  void HideResults(const std::string& fileName) override { w_.HideResults(fileName); }
+  void ShowRecord10(const std::array<std::string, 13>& texts) override { w_.validar_->ShowRecord10(texts); }
+  void SetVerdict(const std::string& summary, const std::string& critiques) override {
+    w_.SetVerdict(summary, critiques);
+  }
+  void VerificaOpcao() override { w_.VerificaOpcao(); }
+  void MontaResultado() override { w_.MontaResultado(); }
+  void Reseta() override { w_.Reseta(); }
+  void ShowTab(validation::MainTab tab) override { w_.tabGuia_->setCurrentIndex(static_cast<int>(tab)); }
+  bool MidiaGerar() override { return w_.MidiaGerar(); }
+  std::string MidiaGerada() override { return w_.mediaState_.gsArquivoMidia; }
+  void RestoreFromTray() override { gui::RestoreFromTray(); }
+
+ private:
+  MainWindow& w_;
+};
+
+// What the media procedures read and change on this window.
+class MainWindow::Media final : public mainwindow::MediaWindow {
+ public:
+  explicit Media(MainWindow& w) : w_(w) {}
+  std::string MediaFolderText() override { return S(w_.midias_->txtPathMidias()->Text()); }
+  void SetMediaFolderText(const std::string& text) override { w_.midias_->txtPathMidias()->SetText(Q(text)); }
+  void ListMedia() override { w_.midias_->cmdListar_Click(); }
+  void MediumGenerated() override {
+    w_.resumo_->cmdGeraMidia()->setEnabled(false);
+    w_.resumo_->cmdTransmite()->setEnabled(true);
+  }
+  void ShowTab(validation::MainTab tab) override { w_.tabGuia_->setCurrentIndex(static_cast<int>(tab)); }
+  std::string HovPathText() override { return S(w_.configurar_->txtPathHOV()->Text()); }
+  void FocusHovPath() override { w_.configurar_->txtPathHOV()->setFocus(Qt::OtherFocusReason); }
+  bool FileMode() override { return w_.validar_->FileMode(); }
+
+ private:
+  MainWindow& w_;
+};
 
 MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
     : QWidget(parent), session_(session) {
@@ -144,6 +196,18 @@ MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
   connect(mnuSystrayEncerrar_, &QAction::triggered, this, &MainWindow::mnuSystrayEncerrar_Click);
   tabGuia_->tabBar()->installEventFilter(this);
   configurar_->txtNum()->installEventFilter(this);
+
+  media_ = std::make_unique<Media>(*this);
+  midias_->SetWindow(media_.get());
+  connect(resumo_->cmdGeraMidia(), &QPushButton::clicked, this, &MainWindow::cmdGeraMidia_Click);
+  connect(resumo_->cmdTransmite(), &QPushButton::clicked, this, &MainWindow::cmdTransmite_Click);
+  criticas_->SetSession(&session_);
+  criticas_->SetLimitSource([this] { return glLimiteCriticas_; });
+  connect(validar_, &ValidarTab::ChoiceChanged, this, &MainWindow::Reseta);
+  connect(validar_, &ValidarTab::FileBoxLeft, this, &MainWindow::cboArqQEM_LostFocus);
+  connect(validar_->cmdValidar(), &QPushButton::clicked, this, &MainWindow::cmdValidar_Click);
+  view_ = std::make_unique<View>(*this);
+  viewGuard_ = std::make_unique<validation::ScopedMainView>(session_, *view_);
 
   LoadedWindows::Add(this, "frmMain");
   SetTrayOwner(this, mnuSystray_);
@@ -283,8 +347,14 @@ void MainWindow::tabGuia_Click(int newIndex) {
   try {
     QString caption = tabGuia_->tabText(newIndex);
     if (caption == QString::fromUtf8("Críticas")) {
-      // The limit in force follows the box whenever critiques are listed.
-      if (session_.critiques.HasErr()) glLimiteCriticas_ = mainwindow::LimitFromText(S(configurar_->txtNum()->text()));
+      // The list follows the limit in the box whenever critiques are listed.
+      if (session_.critiques.HasErr()) {
+        int32_t limit = mainwindow::LimitFromText(S(configurar_->txtNum()->text()));
+        if (criticas_->lsvErro()->isHidden() || limit != glLimiteCriticas_) {
+          glLimiteCriticas_ = limit;
+          criticas_->VerificaOpcao();
+        }
+      }
     } else if (caption == QString::fromUtf8("Mídias")) {
       midias_->cmdListar()->click();
     }
@@ -312,6 +382,104 @@ void MainWindow::tabguia_KeyDown(int keyCode, int shiftMask) {
 }
 
 void MainWindow::cmdClose_Click() { close(); }
+
+void MainWindow::HideResults(const std::string& fileName) {
+  validar_->SetFileName(fileName);
+  resumo_->HideResults();
+  criticas_->HideResults();
+}
+
+void MainWindow::SetVerdict(const std::string& summary, const std::string& critiques) {
+  resumo_->SetVerdict(summary);
+  criticas_->lblMsg2()->setText(Q(critiques));
+}
+
+void MainWindow::Reseta() {
+  try {
+    resumo_->Reseta();
+    session_.file.gsArquivoAtual.clear();
+    validar_->ClearFileFields();
+    criticas_->Reseta();
+    session_.critiques.SetQtdCriticas(0);
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "Reseta", "", f, 0, true, true, true);
+  }
+}
+
+void MainWindow::MontaResultado() {
+  try {
+    tabGuia_->setCurrentIndex(static_cast<int>(validation::MainTab::Resumo));
+    criticas_->ShowVerdict(resumo_->MontaResultado(session_.critiques));
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "MontaResultado", "", f, 0, true, true, true);
+  }
+}
+
+void MainWindow::VerificaOpcao() { criticas_->VerificaOpcao(); }
+
+bool MainWindow::MidiaGerar() { return mainwindow::MidiaGerar(session_, *media_, mediaState_); }
+
+void MainWindow::cmdGeraMidia_Click() {
+  try {
+    MidiaGerar();
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "cmdGeraMidia_Click", "", f, 0, true, true, false);
+  }
+}
+
+void MainWindow::cmdTransmite_Click() {
+  try {
+    mainwindow::TransmiteMidiaGerada(mediaState_, *media_);
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "cmdTransmite_Click", "", f, 0, true, true, false);
+  }
+}
+
+void MainWindow::cmdValidar_Click() {
+  int step = 10;
+  try {
+    bool fileMode = validar_->optValArq()->isChecked();
+    if (!fileMode && !validar_->optValDir()->isChecked()) return;
+    QComboBox* box = fileMode ? validar_->cboArqQEM() : validar_->cboDirQEM();
+    std::string path = S(box->currentText());
+    auto notice = fileMode ? mainwindow::CheckFileToValidate(path) : mainwindow::CheckFolderToWatch(path);
+    if (notice) {
+      mainwindow::ShowNotice(*notice);
+      box->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    step = 20;
+    ValidarTab::AddItemTopo(box, path);
+    step = 30;
+    session_.singleFileMode = fileMode;
+    // On the heap: the run window decides when it may go, even if asked to
+    // while the run yields.
+    QPointer<RunWindow> run = new RunWindow(session_, this);
+    if (fileMode) run->SetarArquivoValidar(path);
+    else run->SetarDiretorioValidar(path);
+    step = 40;
+    run->ShowModal();
+    if (run) run->deleteLater();
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "cmdValidar_Click", "", f, step, true, true, true);
+  } catch (const std::bad_alloc&) {
+    ReportFailure("frmMain", "cmdValidar_Click", "", mainwindow::OutOfMemoryFailure(), step, true, true, true);
+  }
+}
+
+void MainWindow::cboArqQEM_LostFocus() {
+  try {
+    std::string text = S(validar_->cboArqQEM()->currentText());
+    if (auto notice = mainwindow::CheckChosenFile(session_, text)) {
+      mainwindow::ShowNotice(*notice);
+      validar_->cboArqQEM()->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    if (!text.empty()) validar_->SetFileName(FileNameOf(text));
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "cboArqQEM_LostFocus", "", f, 0, true, true, true);
+  }
+}
 
 void MainWindow::mnuSystrayAbrir_Click() { RestoreFromTray(); }
 

@@ -8,6 +8,7 @@
 
 #include "mainwindow/hidden_key_sequence.h"
 #include "mainwindow/main_settings.h"
+#include "mainwindow/media_tab.h"
 #include "mainwindow/single_instance.h"
 #include "validation/validation_session.h"
 
@@ -31,6 +32,9 @@ class ValidarTab;
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
+  class View;
+  class Media;
+
   explicit MainWindow(validation::ValidationSession& session, QWidget* parent = nullptr);
   ~MainWindow() override;
 
@@ -61,13 +65,33 @@ class MainWindow : public QWidget {
   void mnuSystrayEncerrar_Click();
   void txtNum_LostFocus();
   void tabguia_KeyDown(int keyCode, int shiftMask);
+  void cboArqQEM_LostFocus();
+  void cmdValidar_Click();
+  void cmdGeraMidia_Click();
+  void cmdTransmite_Click();
+
+ public:
+  // What the validation run calls back.
+  void Reseta();
+  void MontaResultado();
+  void VerificaOpcao();
+  bool MidiaGerar();
 
  private:
   void Form_Unload();
+  // A new file is under way: its name shows and earlier results are hidden.
+  void HideResults(const std::string& fileName);
+  void SetVerdict(const std::string& summary, const std::string& critiques);
   // Shows a check's message, then tab 0 with the focus on the box concerned.
   void BackToConfigurar(const mainwindow::Notice& notice, QWidget* focus);
 
   validation::ValidationSession& session_;
+  // What the engine shows here, attached while the window lives.
+  std::unique_ptr<View> view_;
+  std::unique_ptr<validation::ScopedMainView> viewGuard_;
+  // The media procedures' view of this window, and the medium last generated.
+  std::unique_ptr<Media> media_;
+  mainwindow::MediaState mediaState_;
   std::unique_ptr<mainwindow::SingleInstanceLock> instanceLock_;
   mainwindow::HiddenKeySequence keySequence_;
   std::string gsArqConfig_;

@@ -74,7 +74,8 @@ MidiasTab::MidiasTab(QWidget* parent) : QWidget(parent) {
 
   connect(txtPathMidias_, &FolderBrowser::Change, this, &MidiasTab::txtPathMidias_Change);
   connect(cmdListar_, &QPushButton::clicked, this, &MidiasTab::cmdListar_Click);
-  connect(lsvMidias_, &QTreeWidget::clicked, this, &MidiasTab::lsvMidias_Click);
+  // A choice by keyboard counts as a click.
+  connect(lsvMidias_, &QTreeWidget::itemSelectionChanged, this, &MidiasTab::lsvMidias_Click);
   connect(cmdTransMidia_, &QPushButton::clicked, this, &MidiasTab::cmdTransMidia_Click);
   connect(cmdDel_, &QPushButton::clicked, this, &MidiasTab::cmdDel_Click);
 }

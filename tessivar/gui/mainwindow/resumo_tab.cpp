@@ -63,12 +63,18 @@ ResumoTab::ResumoTab(QWidget* parent) : QWidget(parent) {
   page->addLayout(buttons);
 }
 
-void ResumoTab::Reseta() {
+void ResumoTab::HideResults() {
+  grdResumo_->hide();
   cmdGeraMidia_->setEnabled(false);
   cmdTransmite_->setEnabled(false);
-  lblMsg_->setText(QString::fromUtf8("Nenhum arquivo validado!"));
-  grdResumo_->hide();
 }
+
+void ResumoTab::Reseta() {
+  HideResults();
+  lblMsg_->setText(QString::fromUtf8("Nenhum arquivo validado!"));
+}
+
+void ResumoTab::SetVerdict(const std::string& text) { lblMsg_->setText(Q(text)); }
 
 mainwindow::VerdictPanes ResumoTab::MontaResultado(const validation::CritiqueList& list) {
   mainwindow::VerdictPanes verdict;

@@ -24,6 +24,9 @@ class ResumoTab : public QWidget {
   // This tab's part of clearing the results: both buttons disabled, no
   // verdict, the grid hidden (its cells stay).
   void Reseta();
+  // A new file is under way: the grid hidden, the medium buttons disabled.
+  void HideResults();
+  void SetVerdict(const std::string& text);
   // Fills the grid from the list's per-record-type counters and shows the
   // verdict; returns it for the critiques tab. A counter overflow is
   // reported and ends the program.

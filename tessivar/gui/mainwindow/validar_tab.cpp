@@ -1,6 +1,7 @@
 #include "gui/mainwindow/validar_tab.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,7 +13,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "foundation/file_dialogs.h"
 #include "gui/services/qt_services.h"
+#include "mainwindow/file_choice.h"
 
 namespace tessivar::gui {
 
@@ -130,6 +133,56 @@ ValidarTab::ValidarTab(QWidget* parent) : QWidget(parent) {
 
   connect(optValArq_, &QRadioButton::clicked, this, &ValidarTab::optValArq_Click);
   connect(optValDir_, &QRadioButton::clicked, this, &ValidarTab::optValDir_Click);
+  connect(cmdPath2_, &QPushButton::clicked, this, &ValidarTab::cmdPath2_Click);
+  connect(cmdPath3_, &QPushButton::clicked, this, &ValidarTab::cmdPath3_Click);
+  // An edit of the text or a choice from the list drops the earlier result.
+  for (QComboBox* combo : {cboArqQEM_, cboDirQEM_}) {
+    connect(combo, &QComboBox::editTextChanged, this, &ValidarTab::ChoiceChanged);
+    connect(combo, &QComboBox::currentIndexChanged, this, &ValidarTab::ChoiceChanged);
+  }
+  cboArqQEM_->lineEdit()->installEventFilter(this);
+}
+
+bool ValidarTab::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == cboArqQEM_->lineEdit() && event->type() == QEvent::FocusOut) {
+    // Its own list, another window or a message box taking the focus is not
+    // the user leaving the box.
+    Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) emit FileBoxLeft();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ValidarTab::cmdPath2_Click() {
+  std::string chosen = ShowOpenDialog(mainwindow::kOpenQemTitle, mainwindow::kOpenQemFilter);
+  if (!chosen.empty() && Q(chosen) != cboArqQEM_->currentText()) cboArqQEM_->setEditText(Q(chosen));
+}
+
+void ValidarTab::cmdPath3_Click() {
+  cboDirQEM_->setFocus(Qt::OtherFocusReason);
+  std::string chosen = BrowseForFolder(mainwindow::kChooseFolderTitle);
+  if (!chosen.empty() && Q(chosen) != cboDirQEM_->currentText()) cboDirQEM_->setEditText(Q(chosen));
+}
+
+void ValidarTab::AddItemTopo(QComboBox* combo, const std::string& text) {
+  std::vector<std::string> list;
+  for (int k = 0; k < combo->count(); ++k) list.push_back(S(combo->itemText(k)));
+  mainwindow::AddItemTopo(list, text);
+  combo->clear();
+  for (const std::string& entry : list) combo->addItem(Q(entry));
+  combo->setCurrentIndex(0);
+}
+
+void ValidarTab::SetFileName(const std::string& fileName) { lblArquivo_->setText(Q(fileName)); }
+
+void ValidarTab::ShowRecord10(const std::array<std::string, 13>& texts) {
+  for (size_t k = 2; k < texts.size(); ++k) lblVl_[k]->setText(Q(texts[k]));
+  lblVl_[0]->setText(Q(texts[0]));
+}
+
+void ValidarTab::ClearFileFields() {
+  lblArquivo_->clear();
+  for (size_t k = 2; k < lblVl_.size(); ++k) lblVl_[k]->clear();
 }
 
 bool ValidarTab::FileMode() const { return optValArq_->isChecked(); }

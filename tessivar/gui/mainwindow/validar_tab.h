@@ -39,10 +39,29 @@ class ValidarTab : public QWidget {
   std::vector<std::string> RecentFolders() const;
   // Shows the entry of the recent folders list at index (none when -1).
   void SelectFolderEntry(int index);
+  // Puts a path at the top of a box's recent list and selects it.
+  static void AddItemTopo(QComboBox* combo, const std::string& text);
+  // The file's name without its folder, beside "Arquivo:".
+  void SetFileName(const std::string& fileName);
+  // The record-10 fields of a header read (entries 0 and 1 stay as they are).
+  void ShowRecord10(const std::array<std::string, 13>& texts);
+  // Empties the file name and the record-10 fields 2 to 12.
+  void ClearFileFields();
 
- private slots:
+ signals:
+  // The chosen file or folder changed: earlier results no longer apply.
+  void ChoiceChanged();
+  // The file box lost the focus to another control of the window.
+  void FileBoxLeft();
+
+ public slots:
   void optValArq_Click();
   void optValDir_Click();
+  void cmdPath2_Click();
+  void cmdPath3_Click();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The chosen mode's box is the one in use; the other is emptied and idle.
