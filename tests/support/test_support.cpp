@@ -56,4 +56,10 @@ std::string BuiltProgramFolder() {
   return TESSIVAR_BIN_DIR;
 }
 
+void CopyBuiltLibraries(const std::string& folder, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    std::filesystem::copy_file(BuiltProgramFolder() + "/" + name, folder + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 }  // namespace tessivar::testing

@@ -1,5 +1,6 @@
 #pragma once
 // The test harness around the service fakes, and small file helpers.
+#include <initializer_list>
 #include <string>
 
 #include "foundation/services.h"
@@ -37,5 +38,7 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The folder holding the built program and libraries (build/bin).
 std::string BuiltProgramFolder();
+// Copies built libraries ("libconta.so", ...) into a program folder.
+void CopyBuiltLibraries(const std::string& folder, std::initializer_list<const char*> names);
 
 }  // namespace tessivar::testing

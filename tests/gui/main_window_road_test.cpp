@@ -1,0 +1,242 @@
+// The main road in the main window: a file chosen on "Validar", validated in
+// the run window, its summary and critique list, its medium generated,
+// listed, transmitted and removed; and a watched folder whose accepted file
+// gets its medium and its new name.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "codepage/windows1252.h"
+#include "gui/controls/folder_browser.h"
+#include "gui/mainwindow/configurar_tab.h"
+#include "gui/mainwindow/criticas_tab.h"
+#include "gui/mainwindow/main_window.h"
+#include "gui/mainwindow/midias_tab.h"
+#include "gui/mainwindow/resumo_tab.h"
+#include "gui/mainwindow/validar_tab.h"
+#include "gui/runwindow/run_window.h"
+#include "gui/services/qt_services.h"
+#include "qem_builder.h"
+#include "test_support.h"
+
+namespace tessivar::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeEnvironment;
+using testing::QemFile;
+using testing::WriteFileBytes;
+
+// The window as the program starts it, in file mode, with the libraries the
+// road needs in its program folder.
+class Road : public ::testing::Test {
+ protected:
+  Road() {
+    testing::CopyBuiltLibraries(env.folder(),
+                                {"libDllInscE32.so", "libconta.so", "libForvask.so", "libLumadex.so"});
+    WriteFileBytes(env.folder() + "/Config.ini",
+                   "[PATH]\r\nFilePath = \r\n[CRITICAS]\r\nNum = 3000\r\n[LISTAR]\r\nOpcao = ERROS\r\n"
+                   "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue = 1\r\n");
+    window = std::make_unique<MainWindow>(session);
+    EXPECT_TRUE(window->Load());
+  }
+
+  // Types a path in the file box and presses "&Validar".
+  void Validate(const std::string& path) {
+    window->validar()->cboArqQEM()->setEditText(Q(path));
+    window->validar()->cmdValidar()->click();
+  }
+  QString Cell(int row, int column) { return window->resumo()->grdResumo()->item(row, column)->text(); }
+
+  FakeEnvironment env;
+  testing::TempDir dir;
+  validation::ValidationSession session;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(Road, AnAcceptedFileGetsItsSummaryItsMediumAndItsTransmission) {
+  const std::string data = dir.File("dados.txt");
+  WriteFileBytes(data, QemFile::Valid().Bytes());
+  const std::string hov = env.folder() + "/hov.exe";
+  WriteFileBytes(hov, "");
+  window->configurar()->txtPathHOV()->SetText(Q(hov));
+
+  Validate(data);
+  EXPECT_EQ(window->tabGuia()->currentIndex(), 2);
+  EXPECT_EQ(window->resumo()->lblMsg()->text(), "ARQUIVO ACEITO");
+  EXPECT_TRUE(window->resumo()->grdResumo()->isVisibleTo(window.get()));
+  EXPECT_EQ(Cell(3, 1), "2") << "two valid records 65";
+  EXPECT_EQ(Cell(6, 4), "6");
+  EXPECT_EQ(window->validar()->lblArquivo()->text(), "dados.txt");
+  EXPECT_EQ(window->validar()->RecentFiles().front(), data);
+  ASSERT_TRUE(window->resumo()->cmdGeraMidia()->isEnabled());
+
+  // Generation in file mode asks whether to transmit now.
+  env.prompts.Script(PromptAnswer::Yes);
+  window->resumo()->cmdGeraMidia()->click();
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].text, "Mídia gerada com sucesso. Deseja transmitir agora ?");
+  EXPECT_EQ(env.prompts.shown[0].title, "Transmitir Arquivo");
+  EXPECT_FALSE(window->resumo()->cmdGeraMidia()->isEnabled());
+  EXPECT_TRUE(window->resumo()->cmdTransmite()->isEnabled());
+  EXPECT_EQ(window->tabGuia()->currentIndex(), 4);
+
+  QTreeWidget* media = window->midias()->lsvMidias();
+  ASSERT_EQ(media->topLevelItemCount(), 1);
+  const std::string medium = env.folder() + "/Midias/" + S(media->topLevelItem(0)->text(0));
+  EXPECT_TRUE(fs::is_regular_file(medium));
+  ASSERT_EQ(env.processes.started.size(), 1u);
+  EXPECT_EQ(env.processes.started[0].program, hov);
+  EXPECT_EQ(env.processes.started[0].arguments, std::vector<std::string>{medium});
+
+  // Removed from the media tab, after the question.
+  media->setCurrentItem(media->topLevelItem(0));
+  env.prompts.Script(PromptAnswer::Yes);
+  window->midias()->cmdDel()->click();
+  EXPECT_EQ(env.prompts.shown.back().title, "Remover Mídia");
+  EXPECT_FALSE(fs::exists(medium));
+  EXPECT_EQ(media->topLevelItemCount(), 0);
+}
+
+// The list as the critiques tab shows it, one line per item:
+// "line<TAB>record type<TAB>message".
+std::vector<std::string> ListedRows(QAbstractItemModel* model) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < model->rowCount(); ++r) {
+    auto text = [&](int c) { return S(model->data(model->index(r, c)).toString()); };
+    rows.push_back(text(0) + "\t" + text(2) + "\t" + text(1));
+  }
+  return rows;
+}
+
+// What tessivar-check exports for the same file, in the same form.
+std::vector<std::string> CheckedRows(const std::string& path) {
+  std::string command = "'" + testing::BuiltProgramFolder() + "/tessivar-check' '" + path + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  ::pclose(pipe);
+  std::vector<std::string> rows;
+  size_t start = 0;
+  for (int line = 0; start < out.size(); ++line) {
+    size_t end = out.find("\r\n", start);
+    std::string l = FromWindows1252(out.substr(start, end - start));
+    start = end == std::string::npos ? out.size() : end + 2;
+    if (line < 2) continue;  // the title and the column heads
+    // line, record type, kind, description: the list has no kind column.
+    size_t t1 = l.find('\t'), t2 = l.find('\t', t1 + 1), t3 = l.find('\t', t2 + 1);
+    rows.push_back(l.substr(0, t2) + "\t" + l.substr(t3 + 1));
+  }
+  return rows;
+}
+
+TEST_F(Road, TheCritiqueListIsWhatTheCheckExportsWithinTheLimit) {
+  QemFile f = QemFile::Valid();
+  f.lines[2].replace(30, 8, "20261399");           // a date that does not exist
+  f.lines[3].replace(2, 14, "11444777000162");      // a wrong check digit
+  f.lines.insert(f.lines.begin() + 4, "77 unknown");  // an unknown record type
+  f.RefreshTotals();
+  const std::string data = dir.File("rejeitado.txt");
+  WriteFileBytes(data, f.Bytes());
+
+  Validate(data);
+  EXPECT_EQ(window->tabGuia()->currentIndex(), 2);
+  EXPECT_EQ(window->resumo()->lblMsg()->text(), "ARQUIVO REJEITADO");
+  EXPECT_FALSE(window->resumo()->cmdGeraMidia()->isEnabled());
+
+  window->tabGuia()->setCurrentIndex(3);
+  const std::vector<std::string> expected = CheckedRows(data);
+  ASSERT_GE(expected.size(), 3u);
+  EXPECT_EQ(ListedRows(window->criticas()->lsvErro()->model()), expected);
+
+  // A lower limit in "Configurar": the first ones and the advice to raise it.
+  window->tabGuia()->setCurrentIndex(0);
+  window->configurar()->txtNum()->setText("2");
+  env.prompts.Script(PromptAnswer::Ok);
+  window->tabGuia()->setCurrentIndex(3);
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].text, "Somente os primeiros 2 erros foram listados do total de " +
+                                           std::to_string(expected.size()) +
+                                           ".\r\nPara listar mais, deve-se aumentar o limite na página Configurar.");
+  EXPECT_EQ(ListedRows(window->criticas()->lsvErro()->model()),
+            std::vector<std::string>(expected.begin(), expected.begin() + 2));
+
+  // A click shows the offending line with its position.
+  window->criticas()->ShowCritiqueLine(0);
+  EXPECT_EQ(S(window->criticas()->rtbRow()->toPlainText()), f.lines[2]);
+  EXPECT_EQ(S(window->criticas()->lblRow()->text()).substr(0, 9), "Linha: 3 ");
+}
+
+TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {
+  const std::string folder = dir.File("entrada");
+  fs::create_directory(folder);
+  WriteFileBytes(folder + "/a.txt", QemFile::Valid().Bytes());
+  window->validar()->optValDir()->click();
+  window->validar()->cboDirQEM()->setEditText(Q(folder));
+
+  // Once the file has its new name, "Cancelar" while the watch waits: no
+  // question, the watch ends and the window closes.
+  env.yield.onYield = [&] {
+    if (!fs::exists(folder + "/MIDIA_GERADA_a.txt")) return;
+    auto* run = window->findChild<RunWindow*>();
+    ASSERT_NE(run, nullptr);
+    run->cmdClose_Click();
+  };
+  window->validar()->cmdValidar()->click();
+
+  EXPECT_TRUE(fs::exists(folder + "/MIDIA_GERADA_a.txt"));
+  EXPECT_FALSE(fs::exists(folder + "/a.txt"));
+  size_t media = 0;
+  for (const auto& e : fs::directory_iterator(env.folder() + "/Midias")) media += e.path().extension() == ".ZIP";
+  EXPECT_EQ(media, 1u);
+  EXPECT_TRUE(env.prompts.shown.empty()) << "a watch asks nothing for an accepted file";
+  EXPECT_EQ(window->validar()->RecentFolders().front(), folder);
+}
+
+TEST_F(Road, WhatCannotBeValidatedIsSaidAndNothingStarts) {
+  ASSERT_EQ(::mkfifo(dir.File("fila.txt").c_str(), 0644), 0);
+  struct Case {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {dir.File("nada.txt"),
+       "O Aquivo informado não foi encontrado. Informe o caminho de um arquivo válido e tente novamente."},
+      {dir.path(), "O Aquivo informado não foi encontrado. Informe o caminho de um arquivo válido e tente novamente."},
+      {dir.File("fila.txt"),
+       "O Aquivo informado não está disponível. Verifique se ele está sendo copiado ou está em uso."},
+  };
+  for (const Case& c : cases) {
+    env.prompts.shown.clear();
+    env.prompts.Script(PromptAnswer::Ok);
+    Validate(c.path);
+    ASSERT_EQ(env.prompts.shown.size(), 1u) << c.path;
+    EXPECT_EQ(env.prompts.shown[0].text, c.message);
+    EXPECT_TRUE(window->validar()->RecentFiles().empty()) << "the list is left alone";
+    EXPECT_EQ(window->findChild<RunWindow*>(), nullptr);
+  }
+  window->validar()->optValDir()->click();
+  window->validar()->cboDirQEM()->setEditText(Q(dir.File("nada")));
+  env.prompts.shown.clear();
+  env.prompts.Script(PromptAnswer::Ok);
+  window->validar()->cmdValidar()->click();
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].text, "O Diretório informado não existe. Informe um diretório válido e tente novamente.");
+}
+
+}  // namespace
+}  // namespace tessivar::gui
