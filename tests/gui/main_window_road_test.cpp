@@ -208,6 +208,24 @@ TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {
   EXPECT_EQ(window->validar()->RecentFolders().front(), folder);
 }
 
+TEST_F(Road, A300MiBLineWithoutAnEndIsReadThroughAndRejected) {
+  // The header and the start of a record 65, then 300 MiB of a line that
+  // never ends (a sparse file: nothing is written but the header).
+  QemFile f = QemFile::Valid();
+  const std::string data = dir.File("enorme.txt");
+  WriteFileBytes(data, f.lines[0] + "\r\n" + f.lines[1] + "\r\n" + f.lines[2]);
+  fs::resize_file(data, 300u << 20);
+
+  Validate(data);
+  EXPECT_EQ(window->tabGuia()->currentIndex(), 2);
+  EXPECT_EQ(window->resumo()->lblMsg()->text(), "ARQUIVO REJEITADO");
+  window->tabGuia()->setCurrentIndex(3);
+  QAbstractItemModel* list = window->criticas()->lsvErro()->model();
+  ASSERT_GE(list->rowCount(), 1);
+  EXPECT_EQ(list->data(list->index(0, 0)).toString(), "3");
+  EXPECT_EQ(list->data(list->index(0, 1)).toString(), "Registro com tamanho inválido");
+}
+
 TEST_F(Road, WhatCannotBeValidatedIsSaidAndNothingStarts) {
   ASSERT_EQ(::mkfifo(dir.File("fila.txt").c_str(), 0644), 0);
   struct Case {
