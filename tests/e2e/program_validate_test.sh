@@ -24,15 +24,12 @@ focus_window "$main_window"
 xdotool key --clearmodifiers Tab Tab
 xdotool type --delay 5 "$work/dados.txt"
 xdotool key --clearmodifiers alt+v
-# The run window may come and go faster than it can be seen: wait until it
-# is gone and the program is still there.
-sleep 0.5
-for _ in $(seq 1 100); do
-  xdotool search --all --onlyvisible --pid "$program" --name "^Validando Arquivo\$" >/dev/null 2>&1 || break
-  sleep 0.1
-done
-xdotool search --all --onlyvisible --pid "$program" --name "^Validando Arquivo\$" >/dev/null 2>&1 &&
-  fail "the run window did not close"
+# The run window may come and go faster than it can be seen: wait a while
+# for it, then until it is gone.
+run_shown() { xdotool search --all --onlyvisible --pid "$program" --name "^Validando Arquivo\$" >/dev/null 2>&1; }
+for _ in $(seq 1 30); do run_shown && break; sleep 0.1; done
+for _ in $(seq 1 100); do run_shown || break; sleep 0.1; done
+run_shown && fail "the run window did not close"
 kill -0 "$program" 2>/dev/null || fail "the program ended: $(cat "$work/run.log")"
 # No message box: the main window is the only one shown.
 windows=$(xdotool search --all --onlyvisible --pid "$program" --name '.' 2>/dev/null | wc -l)

@@ -35,10 +35,7 @@ const char* const kDamaged = "RS_12345678000195_0101200400000000002.ZIP";
 class MidiasTabTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* library : {"libForvask.so", "libLumadex.so"}) {
-      if (!fs::exists(BuiltProgramFolder() + "/" + library)) GTEST_SKIP() << library << " not built";
-      fs::copy_file(BuiltProgramFolder() + "/" + library, env.folder() + "/" + library);
-    }
+    testing::CopyBuiltLibraries(env.folder(), {"libForvask.so", "libLumadex.so"});
     folder = dir.File("minhas midias");
     fs::create_directory(folder);
     validation::ValidationSession session;

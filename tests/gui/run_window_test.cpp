@@ -33,7 +33,7 @@ struct RecordingMain : validation::MainView {
 class RunWindowTest : public ::testing::Test {
  protected:
   RunWindowTest() {
-    std::filesystem::copy_file(testing::BuiltProgramFolder() + "/libDllInscE32.so", env.folder() + "/libDllInscE32.so");
+    testing::CopyBuiltLibraries(env.folder(), {"libDllInscE32.so"});
     session.singleFileMode = true;
   }
   std::string Write(const QemFile& f) {

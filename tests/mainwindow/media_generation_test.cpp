@@ -29,9 +29,7 @@ TEST(MediaGenerationWithTheLibraries, GeneratesAMediumThatTheReaderListsAndTheRe
     if (!fs::exists(BuiltProgramFolder() + "/" + library)) GTEST_SKIP() << library << " not built";
   }
   FakeEnvironment env;
-  for (const char* library : {"libForvask.so", "libLumadex.so"}) {
-    fs::copy_file(BuiltProgramFolder() + "/" + library, env.folder() + "/" + library);
-  }
+  testing::CopyBuiltLibraries(env.folder(), {"libForvask.so", "libLumadex.so"});
   env.clock.now = {2004, 3, 5, 14, 7, 9, 0};
   env.clock.randoms = {0.000415};
   TempDir data, media;
@@ -91,7 +89,7 @@ TEST(MediaGenerationWithTheLibraries, GeneratesAMediumThatTheReaderListsAndTheRe
 TEST(MediaGenerationWithTheLibraries, AGeneratorFailureIsShownInItsWordsWithThePathsBytes) {
   if (!fs::exists(BuiltProgramFolder() + "/libForvask.so")) GTEST_SKIP() << "libForvask.so not built";
   FakeEnvironment env;
-  fs::copy_file(BuiltProgramFolder() + "/libForvask.so", env.folder() + "/libForvask.so");
+  testing::CopyBuiltLibraries(env.folder(), {"libForvask.so"});
   TempDir data;
   const std::string media = data.File("mídias");
   fs::create_directory(media);

@@ -215,8 +215,7 @@ TEST_F(RowsMatchExport, ForValidatedFiles) {
 // ---- the line of a clicked critique -------------------------------------------
 
 void UseLineLibrary(const std::string& folder) {
-  std::filesystem::copy_file(BuiltProgramFolder() + "/libconta.so", folder + "/libconta.so",
-                             std::filesystem::copy_options::overwrite_existing);
+  testing::CopyBuiltLibraries(folder, {"libconta.so"});
 }
 
 TEST(FetchFileLine, LinesAfterALongLineKeepTheirNumbers) {

@@ -18,11 +18,7 @@
 
 namespace tessivar::testing {
 
-inline void CopyStateLibrary(const std::string& folder) {
-  std::error_code ec;
-  std::filesystem::copy_file(BuiltProgramFolder() + "/libDllInscE32.so", folder + "/libDllInscE32.so",
-                             std::filesystem::copy_options::overwrite_existing, ec);
-}
+inline void CopyStateLibrary(const std::string& folder) { CopyBuiltLibraries(folder, {"libDllInscE32.so"}); }
 
 // The critique lines of a session as the export writes them (UTF-8).
 inline std::vector<std::string> CritiqueLines(const validation::ValidationSession& s) {
