@@ -226,6 +226,25 @@ TEST_F(Road, A300MiBLineWithoutAnEndIsReadThroughAndRejected) {
   EXPECT_EQ(list->data(list->index(0, 1)).toString(), "Registro com tamanho inválido");
 }
 
+TEST_F(Road, TheBrowseButtonsPutTheChosenPathInTheirBox) {
+  env.dialogs.Next(dir.File("escolhido.txt"));
+  window->validar()->cmdPath2()->click();
+  ASSERT_EQ(env.dialogs.shown.size(), 1u);
+  EXPECT_EQ(env.dialogs.shown[0].title, "Abrir Arquivo QEM");
+  EXPECT_EQ(env.dialogs.shown[0].filters,
+            (std::vector<FileFilter>{{"Arquivos Texto", "*.txt"}, {"Arquivos QEM", "*.qem"}, {"Todos os Arquivos", "*.*"}}));
+  EXPECT_EQ(S(window->validar()->cboArqQEM()->currentText()), dir.File("escolhido.txt"));
+  env.dialogs.Next("");  // cancelled: the box keeps its text
+  window->validar()->cmdPath2()->click();
+  EXPECT_EQ(S(window->validar()->cboArqQEM()->currentText()), dir.File("escolhido.txt"));
+
+  window->validar()->optValDir()->click();
+  env.dialogs.Next(dir.path());
+  window->validar()->cmdPath3()->click();
+  EXPECT_EQ(env.dialogs.shown.back().title, "Selecione uma Pasta");
+  EXPECT_EQ(S(window->validar()->cboDirQEM()->currentText()), dir.path());
+}
+
 TEST_F(Road, WhatCannotBeValidatedIsSaidAndNothingStarts) {
   ASSERT_EQ(::mkfifo(dir.File("fila.txt").c_str(), 0644), 0);
   struct Case {
