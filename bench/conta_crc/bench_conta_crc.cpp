@@ -8,23 +8,23 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "foundation/crc32.h"
 #include "interfaces/conta.h"
 
 namespace {
 
 constexpr size_t kFileSize = size_t{256} << 20;
+std::string gWork;
 
 // QEM-like text: 126-character records with CR LF.
 const std::string& DataFile() {
   static const std::string path = [] {
-    char tmpl[] = "/tmp/bench-conta-crc-XXXXXX";
-    int fd = mkstemp(tmpl);
+    std::string p = gWork + "/data.txt";
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) std::abort();
     std::string line(126, '0');
     std::string block;
@@ -40,12 +40,7 @@ const std::string& DataFile() {
       written += n;
     }
     ::close(fd);
-    // The name is kept in plain storage: the handler runs after the string
-    // holding it is gone.
-    static char name[sizeof tmpl];
-    std::memcpy(name, tmpl, sizeof tmpl);
-    std::atexit([] { ::unlink(name); });
-    return std::string(tmpl);
+    return p;
   }();
   return path;
 }
@@ -117,35 +112,15 @@ BENCHMARK(BM_Contalinha)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZlibCrcFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_GetLongFileCrc32)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Console output plus the ratio of each measured path to its floor.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
-        seconds_[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    Ratio("BM_Contalinha", "BM_ReadFloor", 1.5);
-    Ratio("BM_GetLongFileCrc32", "BM_ZlibCrcFloor", 1.2);
-  }
-
- private:
-  void Ratio(const char* path, const char* floor, double goal) {
-    if (!seconds_.count(path) || !seconds_.count(floor)) return;
-    double ratio = seconds_[path] / seconds_[floor];
-    std::printf("%-22s / %-16s = %.2fx (goal <= %.1fx)\n", path, floor, ratio, goal);
-  }
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  const tessivar::bench::TempFolder work("bench-conta-crc-");
+  if (work.path().empty()) return 1;
+  gWork = work.path();
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  tessivar::bench::RatioReporter reporter(
+      {{"BM_Contalinha", "BM_ReadFloor", 1.5}, {"BM_GetLongFileCrc32", "BM_ZlibCrcFloor", 1.2}}, 22, 16);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

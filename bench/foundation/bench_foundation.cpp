@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "foundation/row_count.h"
 
 namespace {
@@ -89,15 +90,14 @@ BENCHMARK(BM_TextFileRowCountFSO_Interleaved)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  gPath = "/tmp/bench_foundation_" + std::to_string(::getpid()) + ".txt";
-  if (!WriteQemShapedFile(gPath)) {
+  const tessivar::bench::TempFolder work("bench_foundation_");
+  gPath = work.path() + "/rows.txt";
+  if (work.path().empty() || !WriteQemShapedFile(gPath)) {
     std::fprintf(stderr, "cannot write %s\n", gPath.c_str());
-    ::unlink(gPath.c_str());
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
   if (gRatio > 0) std::printf("TextFileRowCountFSO: %.2fx the floor (goal: at most 1.5x)\n", gRatio);
-  ::unlink(gPath.c_str());
   benchmark::Shutdown();
   return 0;
 }

@@ -4,16 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "interfaces/forvask.h"
 #include "interfaces/lumadex.h"
 #include "medium_format/medium_format.h"
@@ -23,7 +20,7 @@ namespace {
 constexpr size_t kDataSize = size_t{100} << 20;
 const char* const kPassword = "q2v8T)r#B4";
 std::string gFolder, gLarge, gSmall, gBareZip, gOut;
-std::map<std::string, double> gSeconds;  // mean seconds per iteration
+tessivar::bench::MeanSeconds gSeconds;
 
 char* C(const std::string& s) { return const_cast<char*>(s.c_str()); }
 
@@ -77,27 +74,16 @@ bool CopyArchivePart(const std::string& medium, const std::string& zip) {
   return std::fclose(out) == 0;
 }
 
-template <typename F>
-void Timed(benchmark::State& state, const char* name, F&& body) {
-  double total = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    body();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
-  gSeconds[name] = total / static_cast<double>(state.iterations());
-}
-
 void BM_UnzipFloor(benchmark::State& state) {
   const std::string cmd = "unzip -qq -P '" + std::string(kPassword) + "' -p '" + gBareZip + "' > /dev/null";
-  Timed(state, "unzip", [&] {
+  gSeconds.Timed(state, "unzip", [&] {
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("unzip failed");
   });
 }
 
 void BM_ExtractToMemory(benchmark::State& state) {
   std::unique_ptr<char[]> area(new char[kDataSize + 1]);
-  Timed(state, "memory", [&] {
+  gSeconds.Timed(state, "memory", [&] {
     int32_t size = static_cast<int32_t>(kDataSize + 1);
     char msg[300];
     if (DescompactaMidiaHovEx(C(gLarge), nullptr, C("CL_PADRAO"), C("QEM"), nullptr, C(kPassword), 0, nullptr,
@@ -109,7 +95,7 @@ void BM_ExtractToMemory(benchmark::State& state) {
 }
 
 void BM_ExtractToFolder(benchmark::State& state) {
-  Timed(state, "folder", [&] {
+  gSeconds.Timed(state, "folder", [&] {
     char msg[300];
     if (DescompactaMidiaHovEx(C(gLarge), C(gOut), C("CL_PADRAO"), C("QEM"), nullptr, C(kPassword), 0, nullptr,
                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, msg) != 0) {
@@ -119,7 +105,7 @@ void BM_ExtractToFolder(benchmark::State& state) {
 }
 
 void Info(benchmark::State& state, const std::string& medium, const char* name) {
-  Timed(state, name, [&] {
+  gSeconds.Timed(state, name, [&] {
     char info[513], version[10], msg[300];
     if (Lumadex_ObterInfoAdicionais(C(medium), C("CL_PADRAO"), C("QEM"), info, version, msg) != 0) {
       state.SkipWithError(msg);
@@ -138,9 +124,9 @@ BENCHMARK(BM_InfoLargeMedium)->Unit(benchmark::kMicrosecond)->Iterations(2000)->
 }  // namespace
 
 int main(int argc, char** argv) {
-  char tmpl[] = "/tmp/bench_lumadex_XXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) return 1;
-  gFolder = tmpl;
+  const tessivar::bench::TempFolder work("bench_lumadex_");
+  if (work.path().empty()) return 1;
+  gFolder = work.path();
   gLarge = gFolder + "/large.ZIP";
   gSmall = gFolder + "/small.ZIP";
   gBareZip = gFolder + "/bare.zip";
@@ -156,19 +142,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto ratio = [](const char* a, const char* b) {
-      if (gSeconds.count(a) && gSeconds.count(b) && gSeconds[b] > 0) {
-        std::printf("%-34s %.2fx (goal <= %s)\n", (std::string(a) + " / " + b).c_str(), gSeconds[a] / gSeconds[b],
-                    std::strcmp(b, "unzip") == 0 ? "1.2" : "about 1");
-      }
-    };
-    ratio("memory", "unzip");
-    ratio("folder", "unzip");
-    ratio("info-large", "info-tiny");
+    gSeconds.PrintRatio("memory", "unzip", "1.2");
+    gSeconds.PrintRatio("folder", "unzip", "1.2");
+    gSeconds.PrintRatio("info-large", "info-tiny", "about 1");
     status = 0;
   } else {
     std::fprintf(stderr, "could not prepare the media\n");
   }
-  std::system(("rm -rf '" + gFolder + "'").c_str());
   return status;
 }

@@ -2,15 +2,13 @@
 // against 1,000 calls of the media query alone on the same files, in the
 // same run. The media are made once by the media generator.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "foundation/media_query.h"
 #include "interfaces/forvask.h"
 #include "mainwindow/media_tab.h"
@@ -20,7 +18,7 @@ namespace {
 constexpr int kMedia = 1000;
 std::string gFolder;
 std::vector<std::string> gPaths;
-std::map<std::string, double> gSeconds;  // mean seconds per iteration
+tessivar::bench::MeanSeconds gSeconds;
 
 char* C(const std::string& s) { return const_cast<char*>(s.c_str()); }
 
@@ -52,19 +50,8 @@ bool MakeMedia() {
   return true;
 }
 
-template <typename F>
-void Timed(benchmark::State& state, const char* name, F&& body) {
-  double total = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    body();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
-  gSeconds[name] = total / static_cast<double>(state.iterations());
-}
-
 void BM_QueryAlone(benchmark::State& state) {
-  Timed(state, "query", [&] {
+  gSeconds.Timed(state, "query", [&] {
     for (const std::string& path : gPaths) {
       std::string error;
       benchmark::DoNotOptimize(tessivar::ObterDadosMidia(path, error));
@@ -74,7 +61,7 @@ void BM_QueryAlone(benchmark::State& state) {
 }
 
 void BM_ListFolder(benchmark::State& state) {
-  Timed(state, "list", [&] {
+  gSeconds.Timed(state, "list", [&] {
     auto rows = tessivar::mainwindow::ListarMidias(gFolder + "/midias");
     if (!rows || rows->size() != gPaths.size()) state.SkipWithError("not every medium listed");
     benchmark::DoNotOptimize(rows);
@@ -89,21 +76,18 @@ BENCHMARK(BM_QueryAlone)->Unit(benchmark::kMillisecond)->Iterations(20)->UseReal
 }  // namespace
 
 int main(int argc, char** argv) {
-  char tmpl[] = "/tmp/bench_media_XXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) return 1;
-  gFolder = tmpl;
+  const tessivar::bench::TempFolder work("bench_media_");
+  if (work.path().empty()) return 1;
+  gFolder = work.path();
   int status = 1;
   if (MakeMedia()) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gSeconds.count("list") && gSeconds.count("query") && gSeconds["query"] > 0) {
-      std::printf("%-34s %.2fx (goal <= 1.5)\n", "list / query", gSeconds["list"] / gSeconds["query"]);
-    }
+    gSeconds.PrintRatio("list", "query", "1.5");
     status = 0;
   } else {
     std::fprintf(stderr, "could not prepare the media\n");
   }
-  std::filesystem::remove_all(gFolder);
   return status;
 }

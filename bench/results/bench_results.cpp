@@ -3,20 +3,13 @@
 // 1,000,000-line file against "sed" printing that line; each ratio is
 // printed at the end.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "bench_support.h"
 #include "mainwindow/result_panes.h"
 #include "qem_builder.h"
 #include "reports/critique_export.h"
@@ -28,8 +21,6 @@
 #include "gui/mainwindow/criticas_tab.h"
 #endif
 
-extern char** environ;
-
 namespace {
 
 using namespace tessivar;
@@ -38,6 +29,7 @@ using namespace tessivar::testing;
 constexpr int32_t kCritiques = 30000;
 constexpr long kLines = 1000000;
 constexpr long kWantedLine = kLines - 10;
+std::string gWork;
 
 // A session holding 30,000 rejections spread over fields and messages, as a
 // badly broken file gives.
@@ -57,8 +49,7 @@ validation::ValidationSession& Session() {
 // A realistic data file: header, card operations, their totals, CR LF.
 const std::string& DataFile() {
   static const std::string path = [] {
-    std::string p = std::filesystem::temp_directory_path().string() + "/bench-results-" +
-                    std::to_string(::getpid()) + ".txt";
+    std::string p = gWork + "/data.txt";
     std::ofstream out(p, std::ios::binary);
     std::string block;
     block += R10().str() + "\r\n" + R11().str() + "\r\n";
@@ -114,21 +105,13 @@ BENCHMARK(BM_FillList)->Unit(benchmark::kMillisecond);
 void BM_SedFloor(benchmark::State& state) {
   const std::string& path = DataFile();
   std::string script = std::to_string(kWantedLine) + "p;" + std::to_string(kWantedLine) + "q";
-  std::vector<std::string> args = {"sed", "-n", script, path};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
   for (auto _ : state) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "sed", &actions, nullptr, argv.data(), environ) != 0) std::abort();
-    int status = 0;
-    waitpid(pid, &status, 0);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    posix_spawn_file_actions_destroy(&actions);
+    const bench::ChildRun run = bench::SpawnQuietly({"sed", "-n", script, path});
+    if (run.status != 0) {
+      state.SkipWithError("sed failed");
+      break;
+    }
+    state.SetIterationTime(run.seconds);
   }
 }
 
@@ -147,29 +130,6 @@ BENCHMARK(BM_ListRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SedFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CritiqueLine)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
-        seconds_[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    Ratio("BM_FillList", "BM_ExportFloor", 3.0);
-    Ratio("BM_ListRows", "BM_ExportFloor", 3.0);
-    Ratio("BM_CritiqueLine", "BM_SedFloor", 1.5);
-  }
-
- private:
-  void Ratio(const char* path, const char* floor, double goal) {
-    if (!seconds_.count(path) || !seconds_.count(floor)) return;
-    std::printf("%-16s / %-14s = %.2fx (goal <= %.1fx)\n", path, floor, seconds_[path] / seconds_[floor], goal);
-  }
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,13 +137,15 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
 #endif
+  const bench::TempFolder work("bench-results-");
+  if (work.path().empty()) return 1;
+  gWork = work.path();
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter({{"BM_FillList", "BM_ExportFloor", 3.0},
+                                 {"BM_ListRows", "BM_ExportFloor", 3.0},
+                                 {"BM_CritiqueLine", "BM_SedFloor", 1.5}},
+                                16, 14);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove(std::filesystem::temp_directory_path().string() + "/bench-results-" +
-                              std::to_string(::getpid()) + ".txt",
-                          ec);
   return 0;
 }

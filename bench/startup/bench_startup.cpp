@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -83,7 +85,8 @@ Stats Summary(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
-  std::string bin = std::filesystem::canonical("/proc/self/exe").parent_path();
+  const std::string bin = tessivar::bench::ProgramFolder();
+  if (bin.empty()) return 1;
 
   // A private X server on a free display.
   int fds[2];
@@ -112,8 +115,12 @@ int main(int argc, char** argv) {
 
   // Tessivar runs from a copy of the program folder, started once before
   // the rounds so its settings file exists, as on every start but the first.
-  std::string prog = std::filesystem::temp_directory_path() / ("tessivar-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(prog);
+  const tessivar::bench::TempFolder progFolder("tessivar-bench-");
+  if (progFolder.path().empty()) {
+    Stop(xvfb);
+    return 1;
+  }
+  const std::string& prog = progFolder.path();
   for (const char* f : {"tessivar", "libLumadex.so", "libconta.so", "libForvask.so", "libDllInscE32.so"})
     if (std::filesystem::exists(bin + "/" + f))
       std::filesystem::copy_file(bin + "/" + f, prog + "/" + f, std::filesystem::copy_options::overwrite_existing);
@@ -129,7 +136,6 @@ int main(int argc, char** argv) {
   }
   xcb_disconnect(c);
   Stop(xvfb);
-  std::filesystem::remove_all(prog);
   if (std::find(t.begin(), t.end(), -1.0) != t.end() || std::find(m.begin(), m.end(), -1.0) != m.end()) {
     std::fprintf(stderr, "a window never showed\n");
     return 1;

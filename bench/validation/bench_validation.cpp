@@ -2,28 +2,20 @@
 // same file, both spawned in the same run; wall time and the child's peak
 // resident memory.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <climits>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
-#include <vector>
 
+#include "bench_support.h"
 #include "valid_qem_file.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace tessivar::testing;
+using tessivar::bench::ChildRun;
+using tessivar::bench::SpawnQuietly;
 
 std::string gFolder;  // the folder of this program: the program folder
 std::string gWork;
@@ -45,35 +37,6 @@ std::string WriteRejectedFile() {
   return path;
 }
 
-struct ChildRun {
-  double seconds = 0;
-  long maxRssKiB = 0;
-  int status = -1;
-};
-
-ChildRun Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  ChildRun run;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.maxRssKiB = usage.ru_maxrss;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
-}
-
 std::map<long, std::string> gValid;
 std::string gRejected;
 
@@ -87,7 +50,7 @@ const std::string& ValidFile(long lines) {
 void MeasureWc(benchmark::State& state, const std::string& path) {
   double total = 0;
   for (auto _ : state) {
-    ChildRun r = Spawn({"wc", "-l", path});
+    ChildRun r = SpawnQuietly({"wc", "-l", path});
     state.SetIterationTime(r.seconds);
     total += r.seconds;
   }
@@ -100,7 +63,7 @@ void Check(benchmark::State& state, const std::string& path, int expectedStatus,
   double total = 0;
   long rss = 0;
   for (auto _ : state) {
-    ChildRun r = Spawn({gFolder + "/tessivar-check", "--today", "2026-12-12", path});
+    ChildRun r = SpawnQuietly({gFolder + "/tessivar-check", "--today", "2026-12-12", path});
     if (r.status != expectedStatus) {
       state.SkipWithError("unexpected verdict");
       break;
@@ -138,18 +101,12 @@ BENCHMARK(BM_CheckRejected40k)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return 1;
-  exe[n] = '\0';
-  gFolder = std::filesystem::path(exe).parent_path().string();
-  char tmpl[] = "/tmp/tessivar-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  gWork = tmpl;
+  gFolder = tessivar::bench::ProgramFolder();
+  const tessivar::bench::TempFolder work("tessivar-bench-");
+  if (gFolder.empty() || work.path().empty()) return 1;
+  gWork = work.path();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(gWork, ec);
   return 0;
 }

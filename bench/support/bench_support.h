@@ -1,0 +1,160 @@
+#pragma once
+// What the benchmarks share: a body timed by name, each path's ratio to its
+// floor printed after the run, a program spawned quietly, the folder of the
+// running program and a work folder for the run's files.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace tessivar::bench {
+
+// Mean seconds per iteration by name, so that paths measured in separate
+// benchmarks can be set against each other once the run is over.
+class MeanSeconds {
+ public:
+  // Only the body is timed, not the library's own loop around it.
+  template <typename F>
+  void Timed(benchmark::State& state, const std::string& name, F&& body) {
+    double total = 0;
+    for (auto _ : state) {
+      const auto t0 = std::chrono::steady_clock::now();
+      body();
+      total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    seconds_[name] = total / static_cast<double>(state.iterations());
+  }
+
+  // "a / b   r x (goal <= g)", only when both ran: a filtered run prints
+  // nothing it did not measure.
+  void PrintRatio(const std::string& a, const std::string& b, const char* goal) const {
+    auto x = seconds_.find(a), y = seconds_.find(b);
+    if (x == seconds_.end() || y == seconds_.end() || y->second <= 0) return;
+    std::printf("%-34s %.2fx (goal <= %s)\n", (a + " / " + b).c_str(), x->second / y->second, goal);
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+// A measured benchmark, the floor it is held against, and the most it may
+// take as a multiple of that floor.
+struct RatioGoal {
+  const char* path;
+  const char* floor;
+  double goal;
+};
+
+// The console report, then "path / floor = r x (goal <= g)" for each goal
+// whose two benchmarks ran, so that the verdict stands beside the numbers.
+// The widths keep each program's columns aligned for its own names.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter(std::vector<RatioGoal> goals, int pathWidth, int floorWidth)
+      : goals_(std::move(goals)), pathWidth_(pathWidth), floorWidth_(floorWidth) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+        seconds_[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const RatioGoal& g : goals_) {
+      auto path = seconds_.find(g.path), floor = seconds_.find(g.floor);
+      if (path == seconds_.end() || floor == seconds_.end()) continue;
+      std::printf("%-*s / %-*s = %.2fx (goal <= %.1fx)\n", pathWidth_, g.path, floorWidth_, g.floor,
+                  path->second / floor->second, g.goal);
+    }
+  }
+
+ private:
+  std::vector<RatioGoal> goals_;
+  int pathWidth_;
+  int floorWidth_;
+  std::map<std::string, double> seconds_;
+};
+
+// How a spawned program ended: its wall time, its peak resident memory and
+// its exit status (-1 when it could not start or did not exit).
+struct ChildRun {
+  double seconds = 0;
+  long maxRssKiB = 0;
+  int status = -1;
+};
+
+// Runs a program (found in PATH unless args[0] holds a slash) with stdout
+// and stderr on /dev/null, so that its printing costs no terminal time and
+// stays out of the report.
+inline ChildRun SpawnQuietly(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ChildRun run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.maxRssKiB = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+// The folder of the running program (build/bin), where the programs and
+// libraries it measures are built; empty when it cannot be read.
+inline std::string ProgramFolder() {
+  char exe[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return {};
+  exe[n] = '\0';
+  return std::filesystem::path(exe).parent_path().string();
+}
+
+// A fresh folder /tmp/<prefix>XXXXXX for the run's files, removed with all
+// it holds when the run ends, whichever way main returns. The path is empty
+// when the folder could not be made.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& prefix) {
+    std::string tmpl = "/tmp/" + prefix + "XXXXXX";
+    if (mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace tessivar::bench
