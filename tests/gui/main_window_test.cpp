@@ -101,6 +101,10 @@ TEST(MainWindowStart, EveryNamedControlIsThere) {
       "lsvErro", "rtbRow", "lblRow", "cmdExport", "cmdPrint", "txtPathMidias", "cmdListar", "lsvMidias",
       "cmdTransMidia", "cmdDel", "lblValidador", "lblVersaoGM", "lblVersaoGM_", "lblDesenv", "lblDesenv_",
       "Picture2", "lblEasterEggs"};
+  // The tabs the window does not open on are built once it is up, so that
+  // it shows sooner.
+  EXPECT_EQ(w.window->findChild<QObject*>("txtNum"), nullptr);
+  QCoreApplication::processEvents();
   for (const char* name : names) EXPECT_NE(w.window->findChild<QObject*>(name), nullptr) << name;
   // The parts of later work are there but idle: nothing validated, nothing to show.
   EXPECT_EQ(w.window->findChild<QLabel*>("lblMsg")->text(), QString::fromUtf8("Nenhum arquivo validado!"));

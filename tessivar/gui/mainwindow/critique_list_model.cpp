@@ -9,10 +9,16 @@ namespace {
 QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
 
-CritiqueListModel::CritiqueListModel(QObject* parent) : QAbstractTableModel(parent) {
-  QStyle* style = QApplication::style();
-  warning_ = style->standardIcon(QStyle::SP_MessageBoxWarning);
-  rejection_ = style->standardIcon(QStyle::SP_MessageBoxCritical);
+CritiqueListModel::CritiqueListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+const QIcon& CritiqueListModel::Icon(mainwindow::CritiqueIcon kind) const {
+  // Looked up in the icon theme on first use, not while the window starts.
+  if (warning_.isNull()) {
+    QStyle* style = QApplication::style();
+    warning_ = style->standardIcon(QStyle::SP_MessageBoxWarning);
+    rejection_ = style->standardIcon(QStyle::SP_MessageBoxCritical);
+  }
+  return kind == mainwindow::CritiqueIcon::Warning ? warning_ : rejection_;
 }
 
 void CritiqueListModel::Load(std::vector<mainwindow::CritiqueRow> rows) {
@@ -43,9 +49,8 @@ QVariant CritiqueListModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::DecorationRole:
       if (index.column() != 0) return {};
-      if (r.icon == mainwindow::CritiqueIcon::Warning) return warning_;
-      if (r.icon == mainwindow::CritiqueIcon::Rejection) return rejection_;
-      return {};
+      if (r.icon == mainwindow::CritiqueIcon::None) return {};
+      return Icon(r.icon);
     case Qt::TextAlignmentRole:
       return index.column() == 2 ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case IconKindRole:

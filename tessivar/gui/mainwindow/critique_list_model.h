@@ -28,9 +28,10 @@ class CritiqueListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
  private:
+  const QIcon& Icon(mainwindow::CritiqueIcon kind) const;
   std::vector<mainwindow::CritiqueRow> rows_;
   bool columns_ = false;
-  QIcon warning_, rejection_;
+  mutable QIcon warning_, rejection_;
 };
 
 }  // namespace tessivar::gui

@@ -111,16 +111,16 @@ class MainWindow::View final : public validation::MainView {
 class MainWindow::Media final : public mainwindow::MediaWindow {
  public:
   explicit Media(MainWindow& w) : w_(w) {}
-  std::string MediaFolderText() override { return S(w_.midias_->txtPathMidias()->Text()); }
-  void SetMediaFolderText(const std::string& text) override { w_.midias_->txtPathMidias()->SetText(Q(text)); }
-  void ListMedia() override { w_.midias_->cmdListar_Click(); }
+  std::string MediaFolderText() override { return S(w_.midias()->txtPathMidias()->Text()); }
+  void SetMediaFolderText(const std::string& text) override { w_.midias()->txtPathMidias()->SetText(Q(text)); }
+  void ListMedia() override { w_.midias()->cmdListar_Click(); }
   void MediumGenerated() override {
-    w_.resumo_->cmdGeraMidia()->setEnabled(false);
-    w_.resumo_->cmdTransmite()->setEnabled(true);
+    w_.resumo()->cmdGeraMidia()->setEnabled(false);
+    w_.resumo()->cmdTransmite()->setEnabled(true);
   }
   void ShowTab(validation::MainTab tab) override { w_.tabGuia_->setCurrentIndex(static_cast<int>(tab)); }
-  std::string HovPathText() override { return S(w_.configurar_->txtPathHOV()->Text()); }
-  void FocusHovPath() override { w_.configurar_->txtPathHOV()->setFocus(Qt::OtherFocusReason); }
+  std::string HovPathText() override { return S(w_.configurar()->txtPathHOV()->Text()); }
+  void FocusHovPath() override { w_.configurar()->txtPathHOV()->setFocus(Qt::OtherFocusReason); }
   bool FileMode() override { return w_.validar_->FileMode(); }
 
  private:
@@ -145,26 +145,19 @@ MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
   tabGuia_ = new QTabWidget(this);
   tabGuia_->setObjectName("tabGuia");
   tabGuia_->tabBar()->setFocusPolicy(Qt::StrongFocus);
-  configurar_ = new ConfigurarTab;
   validar_ = new ValidarTab;
-  resumo_ = new ResumoTab;
-  criticas_ = new CriticasTab;
-  midias_ = new MidiasTab;
-  sobre_ = new SobreTab;
-  const std::pair<QWidget*, const char*> pages[6] = {{configurar_, "Configurar"}, {validar_, "Validar"},
-                                                     {resumo_, "Resumo"},         {criticas_, "Críticas"},
-                                                     {midias_, "Mídias"},         {sobre_, "Sobre"}};
+  const char* captions[6] = {"Configurar", "Validar", "Resumo", "Críticas", "Mídias", "Sobre"};
   for (int k = 0; k < 6; ++k) {
-    // Each tab carries a version label at its foot.
+    // Each tab carries a version label at its foot, under its page.
     auto* holder = new QWidget;
     auto* v = new QVBoxLayout(holder);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(pages[k].first, 1);
+    if (k == 1) v->addWidget(validar_, 1);
     lblVersao_[static_cast<size_t>(k + 1)] = VersionLabel(holder, k + 1);
     v->addWidget(lblVersao_[static_cast<size_t>(k + 1)]);
-    tabGuia_->addTab(holder, QString::fromUtf8(pages[k].second));
+    holders_[static_cast<size_t>(k)] = holder;
+    tabGuia_->addTab(holder, QString::fromUtf8(captions[k]));
   }
-  lblVersao_[0] = sobre_->lblVersao0();
 
   pbrMain_ = new PBar(this);
   pbrMain_->setObjectName("pbrMain");
@@ -195,14 +188,7 @@ MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
   connect(mnuSystrayAbrir_, &QAction::triggered, this, &MainWindow::mnuSystrayAbrir_Click);
   connect(mnuSystrayEncerrar_, &QAction::triggered, this, &MainWindow::mnuSystrayEncerrar_Click);
   tabGuia_->tabBar()->installEventFilter(this);
-  configurar_->txtNum()->installEventFilter(this);
-
   media_ = std::make_unique<Media>(*this);
-  midias_->SetWindow(media_.get());
-  connect(resumo_->cmdGeraMidia(), &QPushButton::clicked, this, &MainWindow::cmdGeraMidia_Click);
-  connect(resumo_->cmdTransmite(), &QPushButton::clicked, this, &MainWindow::cmdTransmite_Click);
-  criticas_->SetSession(&session_);
-  criticas_->SetLimitSource([this] { return glLimiteCriticas_; });
   connect(validar_, &ValidarTab::ChoiceChanged, this, &MainWindow::Reseta);
   connect(validar_, &ValidarTab::FileBoxLeft, this, &MainWindow::cboArqQEM_LostFocus);
   connect(validar_->cmdValidar(), &QPushButton::clicked, this, &MainWindow::cmdValidar_Click);
@@ -215,6 +201,38 @@ MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
 }
 
 MainWindow::~MainWindow() { LoadedWindows::Remove(this); }
+
+void MainWindow::EnsurePages() {
+  if (configurar_) return;
+  configurar_ = new ConfigurarTab;
+  resumo_ = new ResumoTab;
+  criticas_ = new CriticasTab;
+  midias_ = new MidiasTab;
+  sobre_ = new SobreTab;
+  const std::pair<int, QWidget*> pages[5] = {{0, configurar_}, {2, resumo_}, {3, criticas_}, {4, midias_}, {5, sobre_}};
+  for (const auto& [index, page] : pages) {
+    static_cast<QVBoxLayout*>(holders_[static_cast<size_t>(index)]->layout())->insertWidget(0, page, 1);
+  }
+  lblVersao_[0] = sobre_->lblVersao0();
+
+  configurar_->txtNum()->installEventFilter(this);
+  midias_->SetWindow(media_.get());
+  connect(resumo_->cmdGeraMidia(), &QPushButton::clicked, this, &MainWindow::cmdGeraMidia_Click);
+  connect(resumo_->cmdTransmite(), &QPushButton::clicked, this, &MainWindow::cmdTransmite_Click);
+  criticas_->SetSession(&session_);
+  criticas_->SetLimitSource([this] { return glLimiteCriticas_; });
+
+  if (pending_) {
+    const mainwindow::StartupState& state = *pending_;
+    sobre_->SetBuildText(state.buildText);
+    midias_->txtPathMidias()->SetText(Q(state.mediaFolder));
+    configurar_->txtPathHOV()->SetText(Q(state.settings.hovPath));
+    configurar_->txtNum()->setText(Q(state.settings.limitText));
+    criticas_->SetListOption(IndexOfOption(state.settings.listOption));
+    criticas_->LockListOption();
+    pending_.reset();
+  }
+}
 
 bool MainWindow::Load() {
   int step = 10;
@@ -233,19 +251,9 @@ bool MainWindow::Load() {
 
     step = 60;
     mainwindow::StartupState state = mainwindow::LoadStartupState();
-    sobre_->SetBuildText(state.buildText);
-    // Asking the media generator loads its library and those it needs: done
-    // once the window is up, where nobody waits for it.
-    QTimer::singleShot(0, this, [this] { sobre_->SetMediaGeneratorVersion(MediaGeneratorVersion()); });
     for (size_t k = 1; k < lblVersao_.size(); ++k) lblVersao_[k]->setText(Q(state.versionText));
-    step = 70;
-    midias_->txtPathMidias()->SetText(Q(state.mediaFolder));
     step = 80;
     gsArqConfig_ = state.gsArqConfig;
-    configurar_->txtPathHOV()->SetText(Q(state.settings.hovPath));
-    configurar_->txtNum()->setText(Q(state.settings.limitText));
-    criticas_->SetListOption(IndexOfOption(state.settings.listOption));
-    criticas_->LockListOption();
     step = 90;
     glLimiteCriticas_ = state.glLimiteCriticas;
     step = 100;
@@ -253,6 +261,14 @@ bool MainWindow::Load() {
     validar_->SelectMode(state.settings.fileMode);
     step = 110;
     if (state.selectedRecentFolder >= 0) validar_->SelectFolderEntry(state.selectedRecentFolder);
+    step = 120;
+    // The other tabs are built and filled once the window is up; asking the
+    // media generator for its version loads its library, so it waits too.
+    pending_ = std::move(state);
+    QTimer::singleShot(0, this, [this] {
+      EnsurePages();
+      sobre()->SetMediaGeneratorVersion(MediaGeneratorVersion());
+    });
     step = 130;
     picBanner_->setCurrentIndex(0);
     previousTab_ = tabGuia_->currentIndex();
@@ -275,9 +291,9 @@ void MainWindow::Form_Unload() {
   unloaded_ = true;
   try {
     mainwindow::ShutdownState state;
-    state.settings.hovPath = S(configurar_->txtPathHOV()->Text());
-    state.settings.limitText = S(configurar_->txtNum()->text());
-    state.settings.listOption = OptionOfIndex(criticas_->ListOption());
+    state.settings.hovPath = S(configurar()->txtPathHOV()->Text());
+    state.settings.limitText = S(configurar()->txtNum()->text());
+    state.settings.listOption = OptionOfIndex(criticas()->ListOption());
     state.settings.fileMode = validar_->FileMode();
     state.recentFiles = validar_->RecentFiles();
     state.recentFolders = validar_->RecentFolders();
@@ -310,7 +326,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                (m & Qt::ControlModifier ? mainwindow::kCtrlMask : 0) |
                (m & Qt::AltModifier ? mainwindow::kAltMask : 0);
     tabguia_KeyDown(key->key(), mask);
-  } else if (watched == configurar_->txtNum() && event->type() == QEvent::FocusOut) {
+  } else if (configurar_ && watched == configurar_->txtNum() && event->type() == QEvent::FocusOut) {
     // Focus that leaves for another window (a message box among them) is
     // not the user leaving the box.
     Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -331,8 +347,8 @@ void MainWindow::BackToConfigurar(const mainwindow::Notice& notice, QWidget* foc
 void MainWindow::txtNum_LostFocus() {
   if (checking_) return;
   try {
-    if (auto notice = mainwindow::CheckLimitText(S(configurar_->txtNum()->text())))
-      BackToConfigurar(*notice, configurar_->txtNum());
+    if (auto notice = mainwindow::CheckLimitText(S(configurar()->txtNum()->text())))
+      BackToConfigurar(*notice, configurar()->txtNum());
   } catch (const Failure& f) {
     checking_ = false;
     ReportFailure("frmMain", "txtNum_lostFocus", "", f, 0, true, true, true);
@@ -349,21 +365,21 @@ void MainWindow::tabGuia_Click(int newIndex) {
     if (caption == QString::fromUtf8("Críticas")) {
       // The list follows the limit in the box whenever critiques are listed.
       if (session_.critiques.HasErr()) {
-        int32_t limit = mainwindow::LimitFromText(S(configurar_->txtNum()->text()));
-        if (criticas_->lsvErro()->isHidden() || limit != glLimiteCriticas_) {
+        int32_t limit = mainwindow::LimitFromText(S(configurar()->txtNum()->text()));
+        if (criticas()->lsvErro()->isHidden() || limit != glLimiteCriticas_) {
           glLimiteCriticas_ = limit;
-          criticas_->VerificaOpcao();
+          criticas()->VerificaOpcao();
         }
       }
     } else if (caption == QString::fromUtf8("Mídias")) {
-      midias_->cmdListar()->click();
+      midias()->cmdListar()->click();
     }
     step = 20;
-    if (previous == static_cast<int>(validation::MainTab::Criticas)) criticas_->HideLine();
+    if (previous == static_cast<int>(validation::MainTab::Criticas)) criticas()->HideLine();
     step = 30;
     if (previous == static_cast<int>(validation::MainTab::Configurar) && !checking_) {
-      if (auto notice = mainwindow::CheckHovPath(S(configurar_->txtPathHOV()->Text())))
-        BackToConfigurar(*notice, configurar_->txtPathHOV());
+      if (auto notice = mainwindow::CheckHovPath(S(configurar()->txtPathHOV()->Text())))
+        BackToConfigurar(*notice, configurar()->txtPathHOV());
     }
   } catch (const Failure& f) {
     checking_ = false;
@@ -373,7 +389,7 @@ void MainWindow::tabGuia_Click(int newIndex) {
 
 void MainWindow::tabguia_KeyDown(int keyCode, int shiftMask) {
   try {
-    if (keySequence_.KeyDown(keyCode, shiftMask, tabGuia_->currentIndex())) sobre_->RevealHiddenLabel();
+    if (keySequence_.KeyDown(keyCode, shiftMask, tabGuia_->currentIndex())) sobre()->RevealHiddenLabel();
   } catch (const Failure& f) {
     ReportFailure("frmMain", "tabguia_KeyDown",
                   "KeyCode=" + std::to_string(keyCode) + "\r\nShift=" + std::to_string(shiftMask), f, 0, true, true,
@@ -385,21 +401,22 @@ void MainWindow::cmdClose_Click() { close(); }
 
 void MainWindow::HideResults(const std::string& fileName) {
   validar_->SetFileName(fileName);
-  resumo_->HideResults();
-  criticas_->HideResults();
+  resumo()->HideResults();
+  criticas()->HideResults();
 }
 
 void MainWindow::SetVerdict(const std::string& summary, const std::string& critiques) {
-  resumo_->SetVerdict(summary);
-  criticas_->lblMsg2()->setText(Q(critiques));
+  resumo()->SetVerdict(summary);
+  criticas()->lblMsg2()->setText(Q(critiques));
 }
 
 void MainWindow::Reseta() {
   try {
-    resumo_->Reseta();
+    // Tabs not built yet are in their reset state already.
+    if (resumo_) resumo_->Reseta();
     session_.file.gsArquivoAtual.clear();
     validar_->ClearFileFields();
-    criticas_->Reseta();
+    if (criticas_) criticas_->Reseta();
     session_.critiques.SetQtdCriticas(0);
   } catch (const Failure& f) {
     ReportFailure("frmMain", "Reseta", "", f, 0, true, true, true);
@@ -409,13 +426,13 @@ void MainWindow::Reseta() {
 void MainWindow::MontaResultado() {
   try {
     tabGuia_->setCurrentIndex(static_cast<int>(validation::MainTab::Resumo));
-    criticas_->ShowVerdict(resumo_->MontaResultado(session_.critiques));
+    criticas()->ShowVerdict(resumo()->MontaResultado(session_.critiques));
   } catch (const Failure& f) {
     ReportFailure("frmMain", "MontaResultado", "", f, 0, true, true, true);
   }
 }
 
-void MainWindow::VerificaOpcao() { criticas_->VerificaOpcao(); }
+void MainWindow::VerificaOpcao() { criticas()->VerificaOpcao(); }
 
 bool MainWindow::MidiaGerar() { return mainwindow::MidiaGerar(session_, *media_, mediaState_); }
 

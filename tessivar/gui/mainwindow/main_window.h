@@ -5,11 +5,13 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "mainwindow/hidden_key_sequence.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/media_tab.h"
 #include "mainwindow/single_instance.h"
+#include "mainwindow/startup_shutdown.h"
 #include "validation/validation_session.h"
 
 class QAction;
@@ -43,12 +45,14 @@ class MainWindow : public QWidget {
   bool Load();
 
   QTabWidget* tabGuia() const { return tabGuia_; }
-  ConfigurarTab* configurar() const { return configurar_; }
+  // The tabs. "Validar" is built with the window; the others once it is
+  // up, or at the first call that needs one of them.
+  ConfigurarTab* configurar() { return EnsurePages(), configurar_; }
   ValidarTab* validar() const { return validar_; }
-  ResumoTab* resumo() const { return resumo_; }
-  CriticasTab* criticas() const { return criticas_; }
-  MidiasTab* midias() const { return midias_; }
-  SobreTab* sobre() const { return sobre_; }
+  ResumoTab* resumo() { return EnsurePages(), resumo_; }
+  CriticasTab* criticas() { return EnsurePages(), criticas_; }
+  MidiasTab* midias() { return EnsurePages(), midias_; }
+  SobreTab* sobre() { return EnsurePages(), sobre_; }
   PBar* pbrMain() const { return pbrMain_; }
   QMenu* mnuSystray() const { return mnuSystray_; }
   int32_t glLimiteCriticas() const { return glLimiteCriticas_; }
@@ -79,6 +83,9 @@ class MainWindow : public QWidget {
 
  private:
   void Form_Unload();
+  // Builds the tabs other than "Validar", once, and gives them what the
+  // start-up read for them.
+  void EnsurePages();
   // A new file is under way: its name shows and earlier results are hidden.
   void HideResults(const std::string& fileName);
   void SetVerdict(const std::string& summary, const std::string& critiques);
@@ -98,18 +105,21 @@ class MainWindow : public QWidget {
   int32_t glLimiteCriticas_ = 0;
   int previousTab_ = 0;
   bool loaded_ = false;
+  // What start-up read for the tabs not built yet.
+  std::optional<mainwindow::StartupState> pending_;
+  std::array<QWidget*, 6> holders_{};
   bool unloaded_ = false;
   // A check's message is on screen: focus changes it causes are not checks.
   bool checking_ = false;
 
   QStackedWidget* picBanner_;
   QTabWidget* tabGuia_;
-  ConfigurarTab* configurar_;
+  ConfigurarTab* configurar_ = nullptr;
   ValidarTab* validar_;
-  ResumoTab* resumo_;
-  CriticasTab* criticas_;
-  MidiasTab* midias_;
-  SobreTab* sobre_;
+  ResumoTab* resumo_ = nullptr;
+  CriticasTab* criticas_ = nullptr;
+  MidiasTab* midias_ = nullptr;
+  SobreTab* sobre_ = nullptr;
   std::array<QLabel*, 7> lblVersao_{};
   PBar* pbrMain_;
   QPushButton* cmdClose_;
