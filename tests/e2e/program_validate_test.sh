@@ -32,8 +32,8 @@ for _ in $(seq 1 100); do run_shown || break; sleep 0.1; done
 run_shown && fail "the run window did not close"
 kill -0 "$program" 2>/dev/null || fail "the program ended: $(cat "$work/run.log")"
 # No message box: the main window is the only one shown.
-windows=$(xdotool search --all --onlyvisible --pid "$program" --name '.' 2>/dev/null | wc -l)
-[ "$windows" -eq 1 ] || fail "$windows windows shown after the run"
+windows=$(shown_windows "$program" | wc -l)
+[ "$windows" -eq 1 ] || fail "$windows windows shown after the run: $(shown_windows "$program" | xargs -r -n1 xdotool getwindowname)"
 
 # The summary tab ("Resumo", the third) is the current one. Seen from outside
 # through the tab strip: Ctrl+Shift+Tab twice reaches "Configurar" quietly,
@@ -43,17 +43,18 @@ focus_window "$main_window"
 xdotool key --clearmodifiers Tab
 xdotool key --clearmodifiers ctrl+shift+Tab ctrl+shift+Tab
 sleep 0.5
-windows=$(xdotool search --all --onlyvisible --pid "$program" --name '.' 2>/dev/null | wc -l)
-[ "$windows" -eq 1 ] || fail "the summary was not the current tab (a message came early)"
+[ "$(shown_windows "$program" | wc -l)" -eq 1 ] || fail "the summary was not the current tab (a message came early)"
 xdotool key --clearmodifiers ctrl+shift+Tab
+box=
 for _ in $(seq 1 50); do
-  windows=$(xdotool search --all --onlyvisible --pid "$program" --name '.' 2>/dev/null | wc -l)
-  [ "$windows" -ge 2 ] && break
+  box=$(shown_windows "$program" | grep -vx "$main_window" | head -n 1)
+  [ -n "$box" ] && break
   sleep 0.1
 done
-[ "$windows" -ge 2 ] || fail "the summary was not the current tab (no message on leaving Configurar)"
+[ -n "$box" ] || fail "the summary was not the current tab (no message on leaving Configurar)"
+focus_window "$box"
 xdotool key Return
-sleep 0.3
+for _ in $(seq 1 50); do [ "$(shown_windows "$program" | wc -l)" -eq 1 ] && break; sleep 0.1; done
 
 focus_window "$main_window"
 xdotool key --clearmodifiers alt+f

@@ -45,6 +45,15 @@ wait_exit() {  # pid: true once it has ended (up to 10 s)
   return 1
 }
 
-focus_window() {
-  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowactivate --sync "$1" 2>/dev/null || true
+focus_window() {  # id: gives it the keyboard focus and waits until it has it
+  for _ in $(seq 1 50); do
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowactivate --sync "$1" 2>/dev/null || true
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 0
+}
+
+shown_windows() {  # pid: the ids of its visible windows
+  xdotool search --all --onlyvisible --pid "$1" --name '.' 2>/dev/null || true
 }
