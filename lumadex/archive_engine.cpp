@@ -1,7 +1,9 @@
 #include "archive_engine.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -180,6 +182,24 @@ int Arquivo::Ler(std::size_t indice, const std::function<void(const unsigned cha
 
 // ---- extraction into a folder -------------------------------------------------
 
+int VerificarEspaco(int pastaFd, uint64_t total) {
+  struct statvfs st {};
+  if (::fstatvfs(pastaFd, &st) != 0) return 0;
+  const uint64_t unidade = st.f_frsize != 0 ? st.f_frsize : st.f_bsize;
+  const uint64_t blocos = st.f_bavail;
+  const uint64_t livre = unidade != 0 && blocos > UINT64_MAX / unidade ? UINT64_MAX : blocos * unidade;
+  return total > livre ? ENOSPC : 0;
+}
+
+std::string NomeTemporario() {
+  static std::atomic<unsigned> contador{0};
+  static const auto semente = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  char nome[64];
+  std::snprintf(nome, sizeof nome, ".lumadex-%d-%08x", static_cast<int>(::getpid()),
+                (semente + contador.fetch_add(1)) * 2654435761u);
+  return nome;
+}
+
 ExtracaoPasta::ExtracaoPasta(const char* pasta) {
   const char* caminho = (pasta == nullptr || pasta[0] == '\0') ? "." : pasta;
   pastaFd_ = ::open(caminho, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -203,6 +223,11 @@ void ExtracaoPasta::Falhar(int codigo) {
   }
 }
 
+int ExtracaoPasta::Reservar(uint64_t total) {
+  if (codigo_ == kOk && VerificarEspaco(pastaFd_, total) != 0) codigo_ = kDiscoCheio;
+  return codigo_;
+}
+
 void ExtracaoPasta::Comecar(const Membro& membro) {
   atual_ = -1;
   if (codigo_ != kOk || membro.pasta) return;
@@ -211,13 +236,9 @@ void ExtracaoPasta::Comecar(const Membro& membro) {
   nomeFinal_ = NomeSeguro(membro.nome);
   if (nomeFinal_.empty()) return Falhar(kErroZip);
 
-  static std::atomic<unsigned> contador{0};
-  const auto semente = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int tentativa = 0; tentativa < 100; ++tentativa) {
-    char nome[64];
-    std::snprintf(nome, sizeof nome, ".lumadex-%d-%08x", static_cast<int>(::getpid()),
-                  semente * 2654435761u + contador.fetch_add(1));
-    atual_ = ::openat(pastaFd_, nome, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const std::string nome = NomeTemporario();
+    atual_ = ::openat(pastaFd_, nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (atual_ >= 0) {
       nomeTemporario_ = nome;
       return;
@@ -242,23 +263,67 @@ void ExtracaoPasta::Terminar() {
     if (codigo_ == kOk) codigo_ = CodigoSistema(erro);
     return;
   }
-  prontos_.push_back({nomeTemporario_, nomeFinal_});
+  prontos_.push_back({nomeTemporario_, nomeFinal_, {}, false});
 }
 
 int ExtracaoPasta::Confirmar() {
   if (codigo_ == kOk) {
-    for (auto& p : prontos_) {
+    for (Pronto& p : prontos_) {
       // rename replaces whatever stands at the name, a planted link included,
       // without following it.
-      if (::renameat(pastaFd_, p.temporario.c_str(), pastaFd_, p.final.c_str()) != 0) {
+      if (!Guardar(p) || ::renameat(pastaFd_, p.temporario.c_str(), pastaFd_, p.final.c_str()) != 0) {
         codigo_ = CodigoSistema(errno);
         break;
       }
       p.temporario.clear();
+      p.colocado = true;
+    }
+    if (codigo_ != kOk) {
+      Desfazer();
+    } else {
+      for (const Pronto& p : prontos_) {
+        if (!p.guarda.empty()) ::unlinkat(pastaFd_, p.guarda.c_str(), 0);
+      }
     }
   }
   Descartar();
   return codigo_;
+}
+
+// Keeps what stands at the member's name under a name of our own, so that it
+// can be put back; a second link to it where the file system allows, so the
+// name never stands empty.
+bool ExtracaoPasta::Guardar(Pronto& p) {
+  struct stat st {};
+  if (::fstatat(pastaFd_, p.final.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  for (int tentativa = 0; tentativa < 100; ++tentativa) {
+    const std::string nome = NomeTemporario();
+    if (::linkat(pastaFd_, p.final.c_str(), pastaFd_, nome.c_str(), 0) == 0 ||
+        (errno != EEXIST && ::renameat2(pastaFd_, p.final.c_str(), pastaFd_, nome.c_str(), RENAME_NOREPLACE) == 0)) {
+      p.guarda = nome;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Puts back what the folder held before Confirmar.
+void ExtracaoPasta::Desfazer() {
+  for (auto p = prontos_.rbegin(); p != prontos_.rend(); ++p) {
+    if (!p->guarda.empty()) {
+      // A second link to the file still at its name renames to nothing, and
+      // is dropped below.
+      ::renameat(pastaFd_, p->guarda.c_str(), pastaFd_, p->final.c_str());
+      ::unlinkat(pastaFd_, p->guarda.c_str(), 0);
+    } else if (p->colocado) {
+      ::unlinkat(pastaFd_, p->final.c_str(), 0);
+    }
+  }
 }
 
 void ExtracaoPasta::Descartar() {

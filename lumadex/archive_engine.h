@@ -65,10 +65,17 @@ class Arquivo {
 // "/", "\" or ":". Empty when that part is empty, "." or "..".
 std::string NomeSeguro(const std::string& nome);
 
+// 0 when `total` bytes fit in the space left to us on the file system of
+// `pastaFd` (or when the system cannot tell); ENOSPC otherwise.
+int VerificarEspaco(int pastaFd, uint64_t total);
+
+// A name for a temporary file of ours (".lumadex-<process>-<random>").
+std::string NomeTemporario();
+
 // Extraction of whole members into a folder: each member goes to a
-// temporary file in the folder and reaches its name only at Confirmar, so a
-// failed call leaves nothing half-written. Names are base names only; links
-// are neither created nor followed.
+// temporary file in the folder, and the members reach their names only at
+// Confirmar, all of them or none: a failed call leaves the folder as it was.
+// Names are base names only; links are neither created nor followed.
 class ExtracaoPasta {
  public:
   explicit ExtracaoPasta(const char* pasta);
@@ -76,16 +83,23 @@ class ExtracaoPasta {
   ExtracaoPasta(const ExtracaoPasta&) = delete;
   ExtracaoPasta& operator=(const ExtracaoPasta&) = delete;
 
+  // Refuses, before anything is written, members that together exceed the
+  // free space; the code of that or of an earlier failure.
+  int Reservar(uint64_t total);
   void Comecar(const Membro& membro);
   void Escrever(const unsigned char* dados, std::size_t tamanho);
   void Terminar();
-  // Moves every finished member to its name; the first failure's code.
+  // Moves every finished member to its name, or, when one cannot be placed,
+  // puts back what the folder held; the first failure's code.
   int Confirmar();
   int Codigo() const { return codigo_; }
 
  private:
   void Falhar(int codigo);
   void Descartar();
+  struct Pronto;
+  bool Guardar(Pronto& p);
+  void Desfazer();
 
   int pastaFd_ = -1;
   int codigo_ = kOk;
@@ -95,6 +109,8 @@ class ExtracaoPasta {
   struct Pronto {
     std::string temporario;
     std::string final;
+    std::string guarda;  // what stood at `final`, kept aside until the end
+    bool colocado = false;
   };
   std::vector<Pronto> prontos_;
 };

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -100,13 +101,20 @@ bool AbrirLog(EstadoLog& e) {
   FecharDescritor(e);
 
   std::string arquivo = e.caminhoBase + ".LOG";
-  // No links followed, and nothing but a regular file: a FIFO planted at the
-  // path must not block the library, so it is opened without waiting.
-  int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  struct stat st {};
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0)) {
-    ::close(fd);
-    fd = -1;
+  // The log folder may be shared (/tmp): the file is created anew, and a
+  // file found at the name is used only when it is a plain file of ours with
+  // no other name; links are never followed. A FIFO planted at the path must
+  // not block the library, so it is opened without waiting.
+  constexpr int kModo = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(arquivo.c_str(), kModo | O_CREAT | O_EXCL, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    fd = ::open(arquivo.c_str(), kModo);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+                    st.st_nlink != 1 || ::ftruncate(fd, 0) != 0)) {
+      ::close(fd);
+      fd = -1;
+    }
   }
   if (fd < 0) {
     AvisarErroPadrao("E#C0503: " + e.fonte + ": N\xe3o conseguiu abrir arquivo " + arquivo + "\n");

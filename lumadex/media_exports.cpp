@@ -15,12 +15,11 @@
 #include "interfaces/lumadex.h"
 #include "io/full_io.h"
 #include "lumadex_internal.h"
+#include "archive_engine.h"
 #include "medium_reader.h"
 
 namespace lumadex {
 namespace {
-
-constexpr int32_t kAreaInicial = 100000;
 
 bool ClasseValida(const char* classe) {
   return classe != nullptr && (std::strcmp(classe, "CL_ESPECIAL") == 0 || std::strcmp(classe, "CL_PADRAO") == 0);
@@ -40,46 +39,101 @@ int32_t FalharExport(char* msgErro, int codigo, const std::string& mensagem, int
   return resultado;
 }
 
-// Writes the bytes to `destino` through a temporary file beside it and a
-// rename, so the file is never seen half-written and a link standing at the
-// name is replaced, not written through. errno on failure; 0 on success.
-struct Gravacao {
-  int erroCriar = 0;
-  int erroGravar = 0;
-  std::size_t gravados = 0;
+// The file a member goes to: streamed into a temporary file beside it and
+// moved to its name only when the whole member has been read and checked,
+// so the file is never seen half-written and a link standing at the name is
+// replaced, not written through.
+class ArquivoDestino final : public DestinoMembro {
+ public:
+  explicit ArquivoDestino(const char* destino) : destino_(destino) {}
+  ~ArquivoDestino() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temporario_.empty()) ::unlink(temporario_.c_str());
+  }
+  ArquivoDestino(const ArquivoDestino&) = delete;
+  ArquivoDestino& operator=(const ArquivoDestino&) = delete;
+
+  void Comecar(uint64_t tamanho) override {
+    tamanho_ = tamanho;
+    GravarLog(3, "  Criando arquivo %s\n", destino_.c_str());
+    const std::size_t barra = destino_.find_last_of('/');
+    const std::string pasta = barra == std::string::npos ? "." : (barra == 0 ? "/" : destino_.substr(0, barra));
+    const int pastaFd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (pastaFd < 0) {
+      erroCriar_ = errno;
+      return;
+    }
+    // A member that cannot fit is refused before anything is written.
+    erroGravar_ = engine::VerificarEspaco(pastaFd, tamanho);
+    ::close(pastaFd);
+    if (erroGravar_ != 0) return;
+    for (int tentativa = 0; tentativa < 100 && fd_ < 0; ++tentativa) {
+      temporario_ = pasta + "/" + engine::NomeTemporario();
+      fd_ = ::open(temporario_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+      erroCriar_ = errno;
+      temporario_.clear();
+    }
+  }
+
+  void Escrever(const unsigned char* dados, std::size_t tamanho) override {
+    if (fd_ < 0 || erroGravar_ != 0) return;
+    if (!tessivar::WriteFull(fd_, dados, tamanho)) {
+      erroGravar_ = errno;
+      return;
+    }
+    gravados_ += tamanho;
+  }
+
+  // After the main export has checked the whole member: the file reaches its
+  // name. 0, or the code and message of the failure.
+  int32_t Concluir(char* msgErro) {
+    if (erroCriar_ == 0 && erroGravar_ == 0 && fd_ >= 0) {
+      const int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) != 0) erroGravar_ = errno;
+    }
+    if (erroCriar_ == 0 && erroGravar_ == 0 && gravados_ == tamanho_) {
+      if (::rename(temporario_.c_str(), destino_.c_str()) == 0) {
+        temporario_.clear();
+      } else {
+        erroCriar_ = errno;
+      }
+    }
+    const char* nome = destino_.c_str();
+    if (erroCriar_ != 0) {
+      return FalharExport(msgErro, 2407,
+                          Formatar("N\xE3" "o conseguiu criar o arquivo %s!\n%s", nome, TextoErroSistema(erroCriar_)),
+                          -1);
+    }
+    if (erroGravar_ != 0) {
+      return FalharExport(msgErro, 2408,
+                          Formatar("Erro de grava\xE7\xE3" "o no arquivo %s!\n%s", nome, TextoErroSistema(erroGravar_)),
+                          -1);
+    }
+    if (gravados_ != tamanho_) {
+      return FalharExport(msgErro, 2409,
+                          Formatar("Grava\xE7\xE3" "o incompleta no arquivo %s!\n"
+                                   "Gravou %llu bytes de um total de %llu bytes",
+                                   nome, static_cast<unsigned long long>(gravados_),
+                                   static_cast<unsigned long long>(tamanho_)),
+                          -1);
+    }
+    GravarLog(3, "  Gravou %llu bytes em %s\n", static_cast<unsigned long long>(gravados_), nome);
+    return 0;
+  }
+
+ private:
+  std::string destino_;
+  std::string temporario_;
+  int fd_ = -1;
+  uint64_t tamanho_ = 0;
+  uint64_t gravados_ = 0;
+  int erroCriar_ = 0;
+  int erroGravar_ = 0;
 };
-
-Gravacao GravarArquivo(const char* destino, const char* dados, std::size_t tamanho) {
-  Gravacao g;
-  std::string caminho(destino);
-  const std::size_t barra = caminho.find_last_of('/');
-  const std::string pasta = barra == std::string::npos ? "." : (barra == 0 ? "/" : caminho.substr(0, barra));
-
-  static std::atomic<unsigned> contador{0};
-  std::string temporario;
-  int fd = -1;
-  for (int tentativa = 0; tentativa < 100 && fd < 0; ++tentativa) {
-    temporario = pasta + "/.lumadex-" + std::to_string(::getpid()) + "-" + std::to_string(contador.fetch_add(1)) +
-                 "-" + std::to_string(static_cast<unsigned>(reinterpret_cast<uintptr_t>(&g) >> 4));
-    fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    g.erroCriar = errno;
-    return g;
-  }
-  if (tessivar::WriteFull(fd, dados, tamanho)) {
-    g.gravados = tamanho;
-  } else {
-    g.erroGravar = errno;
-  }
-  if (::close(fd) != 0 && g.erroGravar == 0) g.erroGravar = errno;
-  if (g.erroGravar == 0 && g.gravados == tamanho && ::rename(temporario.c_str(), destino) != 0) {
-    g.erroCriar = errno;
-  }
-  if (g.erroCriar != 0 || g.erroGravar != 0 || g.gravados != tamanho) ::unlink(temporario.c_str());
-  return g;
-}
 
 }  // namespace
 }  // namespace lumadex
@@ -88,19 +142,21 @@ using namespace lumadex;
 
 extern "C" LUMADEX_API int32_t Lumadex_ObterInfoAdicionais(char* NomeArquivo, char* TipoClasse, char* Documento,
                                                            char* Info, char* Versao, char* MsgErro) {
+  std::lock_guard<std::mutex> trava(TravaMidias());
   GravarLog(3, "Lumadex_ObterInfoAdicionais(%s, %s, %s, %x, %x, %x)\n", Texto(NomeArquivo), Texto(TipoClasse),
             Texto(Documento), Endereco(Info), Endereco(Versao), Endereco(MsgErro));
   if (!ClasseValida(TipoClasse)) {
     return FalharExport(MsgErro, 2402,
                         Formatar("Argumento TipoClasse \xE9" " inv\xE1" "lido! (%s)\n", Texto(TipoClasse)), -1);
   }
-  return DescompactaMidiaHovEx(NomeArquivo, nullptr, TipoClasse, Documento, nullptr, nullptr, 0, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, Info, Versao, NivelLogAtual(), MsgErro);
+  return Descompacta(NomeArquivo, nullptr, TipoClasse, Documento, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, Info, Versao, NivelLogAtual(), MsgErro);
 }
 
 extern "C" LUMADEX_API int32_t Lumadex_ObterArquivo(char* NomeArquivo, char* TipoClasse, char* Documento,
                                                     char* ChaveSeguranca, char* SenhaMidia, char* NomeArquivoNaMidia,
                                                     char* NomeArquivoDestino, char* MsgErro) {
+  std::lock_guard<std::mutex> trava(TravaMidias());
   GravarLog(3, "Lumadex_ObterArquivo(%s, %s, %s, %x, %x, %s, %s, %x)\n", Texto(NomeArquivo), Texto(TipoClasse),
             Texto(Documento), Endereco(ChaveSeguranca), Endereco(SenhaMidia), Texto(NomeArquivoNaMidia),
             Texto(NomeArquivoDestino), Endereco(MsgErro));
@@ -114,57 +170,18 @@ extern "C" LUMADEX_API int32_t Lumadex_ObterArquivo(char* NomeArquivo, char* Tip
   if (SoBrancos(NomeArquivoDestino)) {
     return FalharExport(MsgErro, 2405, "Argumento NomeArquivoDestino est\xE1" " vazio!\n", -1);
   }
-
-  int32_t capacidade = kAreaInicial;
-  std::unique_ptr<char[]> area(new (std::nothrow) char[static_cast<std::size_t>(capacidade)]);
-  if (!area) {
-    return FalharExport(MsgErro, 2406,
-                        Formatar("N\xE3" "o conseguiu alocar %d bytes de mem\xF3" "ria!\n", capacidade), -1);
+  // The member is streamed to its file, byte for byte, while the main export
+  // tests the archive: memory stays bounded whatever the member's size.
+  ArquivoDestino destino(NomeArquivoDestino);
+  if (Descompacta(NomeArquivo, nullptr, TipoClasse, Documento, ChaveSeguranca, SenhaMidia, 0, nullptr, nullptr,
+                  NomeArquivoNaMidia, nullptr, nullptr, nullptr, nullptr, NivelLogAtual(), MsgErro, &destino) != 0) {
+    return -1;
   }
-  int32_t r = DescompactaMidiaHovEx(NomeArquivo, nullptr, TipoClasse, Documento, ChaveSeguranca, SenhaMidia, 0,
-                                    nullptr, nullptr, NomeArquivoNaMidia, area.get(), &capacidade, nullptr, nullptr,
-                                    NivelLogAtual(), MsgErro);
-  if (r != 0) {
-    // The first call tells the size it needs; one more try with that size.
-    if (capacidade <= 0) return -1;
-    area.reset(new (std::nothrow) char[static_cast<std::size_t>(capacidade)]);
-    if (!area) {
-      return FalharExport(MsgErro, 2406,
-                          Formatar("N\xE3" "o conseguiu alocar %d bytes de mem\xF3" "ria!\n", capacidade), -1);
-    }
-    r = DescompactaMidiaHovEx(NomeArquivo, nullptr, TipoClasse, Documento, ChaveSeguranca, SenhaMidia, 0, nullptr,
-                              nullptr, NomeArquivoNaMidia, area.get(), &capacidade, nullptr, nullptr,
-                              NivelLogAtual(), MsgErro);
-    if (r != 0) return -1;
-  }
-
-  GravarLog(3, "  Criando arquivo %s\n", NomeArquivoDestino);
-  // The member is written byte for byte.
-  const std::size_t tamanho = static_cast<std::size_t>(capacidade - 1);
-  const Gravacao g = GravarArquivo(NomeArquivoDestino, area.get(), tamanho);
-  if (g.erroCriar != 0) {
-    return FalharExport(MsgErro, 2407,
-                        Formatar("N\xE3" "o conseguiu criar o arquivo %s!\n%s", NomeArquivoDestino,
-                                 TextoErroSistema(g.erroCriar)),
-                        -1);
-  }
-  if (g.erroGravar != 0) {
-    return FalharExport(MsgErro, 2408,
-                        Formatar("Erro de grava\xE7\xE3" "o no arquivo %s!\n%s", NomeArquivoDestino,
-                                 TextoErroSistema(g.erroGravar)),
-                        -1);
-  }
-  if (g.gravados != tamanho) {
-    return FalharExport(MsgErro, 2409,
-                        Formatar("Grava\xE7\xE3" "o incompleta no arquivo %s!\nGravou %d bytes de um total de %d bytes",
-                                 NomeArquivoDestino, static_cast<int>(g.gravados), static_cast<int>(tamanho)),
-                        -1);
-  }
-  GravarLog(3, "  Gravou %d bytes em %s\n", static_cast<int>(g.gravados), NomeArquivoDestino);
-  return 0;
+  return destino.Concluir(MsgErro);
 }
 
 extern "C" LUMADEX_API int32_t Lumadex_Versao(char* Versao, char* MsgErro) {
+  std::lock_guard<std::mutex> trava(TravaMidias());  // SepararCampo keeps a library-wide position
   DefinirFonteLog("Lumadex");
   GravarLog(7, "Lumadex_Versao(0x%08x)\n", Endereco(Versao));
   // The library's own product version, read as any module's is.

@@ -14,6 +14,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "archive_engine.h"
@@ -49,6 +50,11 @@ void CopiarMensagem(char* msgErro, const std::string& texto) {
 }
 
 unsigned Endereco(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
+
+std::mutex& TravaMidias() {
+  static std::mutex* trava = new std::mutex;  // never destroyed: exports may run until the process ends
+  return *trava;
+}
 
 void Decripto(const unsigned char* origem, unsigned char* destino, std::size_t tamanho) {
   GravarLog(9, "  Decripto(%x, %x, %d)\n", Endereco(origem), Endereco(destino), static_cast<int>(tamanho));
@@ -112,6 +118,25 @@ std::string NomeBase(const std::string& nome) {
   return corte == std::string::npos ? nome : nome.substr(corte + 1);
 }
 
+// A table record's name as a text (the field need not hold a NUL).
+std::string NomeRegistro(const ArquivosEntrada& reg) {
+  return std::string(reg.nome, strnlen(reg.nome, sizeof reg.nome));
+}
+
+// The record of a lent table that an archive entry fills: the first whose
+// name after its last "\" (else ":") equals the entry's whole stored name.
+ArquivosEntrada* RegistroDoMembro(ArquivosEntrada* tabela, const std::string& membro) {
+  for (int i = 0; tabela != nullptr && i < kMaxRegistros; ++i) {
+    ArquivosEntrada& reg = tabela[i];
+    const std::string nomeReg = NomeRegistro(reg);
+    if (nomeReg.empty()) break;
+    std::size_t corte = nomeReg.find_last_of('\\');
+    if (corte == std::string::npos) corte = nomeReg.find_last_of(':');
+    if ((corte == std::string::npos ? nomeReg : nomeReg.substr(corte + 1)) == membro) return &reg;
+  }
+  return nullptr;
+}
+
 // The standard tokenizer over a text: runs of separators are skipped, so no
 // token is ever empty.
 class Tokens {
@@ -142,7 +167,7 @@ class Descompactacao {
   Descompactacao(char* nomeArquivo, char* dirExtracao, char* tipoClasse, char* documento, char* chaveSeguranca,
                  char* senhaMidia, int32_t tamEnvelope, char** ptrAreaParametros, int32_t* tamAreaParametros,
                  char* nomeArquivoNaMidia, char* areaDestino, int32_t* tamDestino, char* info, char* versao,
-                 char* msgErro)
+                 char* msgErro, DestinoMembro* destino)
       : nome_(nomeArquivo),
         dirExtracao_(dirExtracao),
         tipoClasse_(tipoClasse),
@@ -157,7 +182,8 @@ class Descompactacao {
         tamDestino_(tamDestino),
         info_(info),
         versao_(versao),
-        msgErro_(msgErro) {}
+        msgErro_(msgErro),
+        destino_(destino) {}
 
   ~Descompactacao() {
     FecharMidia();
@@ -178,6 +204,7 @@ class Descompactacao {
     fd_ = -1;
   }
   int32_t PassosDoArquivo();
+  int32_t VerificarMembros(const std::vector<engine::Membro>& membros);
   int32_t VerificarAreaParametros(const std::string& plana);
   void PreencherTabela(const std::vector<engine::Membro>& membros);
   int32_t ExtrairParaMemoria(const engine::Membro* membro, bool capturado);
@@ -197,6 +224,7 @@ class Descompactacao {
   char* info_;
   char* versao_;
   char* msgErro_;
+  DestinoMembro* destino_;
 
   int fd_ = -1;
   FILE* leitor_ = nullptr;  // handed to the archive engine
@@ -438,9 +466,10 @@ int32_t Descompactacao::PassosDoArquivo() {
   };
   if (codigo > 1) return falhaTeste(codigo);
   const auto& membros = zip.Membros();
+  if (const int32_t r = VerificarMembros(membros); r != 0) return r;
 
-  // The wanted member matches by its whole stored name or by its base name;
-  // the last match wins.
+  // The wanted member matches by its whole stored name or by its base name
+  // (one member at most: names that collide were refused above).
   long achado = -1;
   if (querMembro) {
     for (std::size_t i = 0; i < membros.size(); ++i) {
@@ -449,10 +478,21 @@ int32_t Descompactacao::PassosDoArquivo() {
       }
     }
   }
+  auto falhaMemoria = [&](int c) {
+    return Falhar(2202, 1,
+                  Formatar("Erro na descompacta\xE7\xE3" "o do %s\nErro %d: %s\n", nome, c,
+                           engine::TextoCodigo(c).c_str()));
+  };
+  // The size protocol counts in 32 bits: a larger member is refused before
+  // it is read.
+  if (achado >= 0 && destino_ == nullptr && membros[static_cast<std::size_t>(achado)].tamanho >= INT32_MAX) {
+    return falhaMemoria(engine::kMemoriaNaMemoria);
+  }
   // The member goes straight to the caller's area while it is tested, when
-  // it fits there.
+  // it fits there, or to the caller's destination.
+  if (achado >= 0 && destino_ != nullptr) destino_->Comecar(membros[static_cast<std::size_t>(achado)].tamanho);
   bool capturar = false;
-  if (achado >= 0 && areaDestino_ != nullptr && tamDestino_ != nullptr) {
+  if (achado >= 0 && destino_ == nullptr && areaDestino_ != nullptr && tamDestino_ != nullptr) {
     const uint64_t tamanho = membros[static_cast<std::size_t>(achado)].tamanho;
     capturar = tamanho > 0 && tamanho < INT32_MAX && *tamDestino_ > 0 &&
                static_cast<uint64_t>(*tamDestino_) >= tamanho + 1;
@@ -460,17 +500,28 @@ int32_t Descompactacao::PassosDoArquivo() {
   // Extraction to a folder runs alongside the test, into temporary files
   // that reach their names only after every check has passed.
   std::optional<engine::ExtracaoPasta> pasta;
-  if (!querMembro && dirExtracao_ != nullptr) pasta.emplace(dirExtracao_);
+  if (!querMembro && dirExtracao_ != nullptr) {
+    pasta.emplace(dirExtracao_);
+    uint64_t total = 0;
+    for (const auto& m : membros) total = m.tamanho > UINT64_MAX - total ? UINT64_MAX : total + m.tamanho;
+    codigo = pasta->Reservar(total);
+    if (codigo > 1) {
+      return Falhar(2227, 1,
+                    Formatar("Erro no arquivo %s !\nErro: %d - %s", nome, codigo, engine::TextoCodigo(codigo).c_str()));
+    }
+  }
 
   // Test pass.
   bool capturado = false;
   for (std::size_t i = 0; i < membros.size(); ++i) {
     if (static_cast<int>(e.nomesColetados.size()) < kMaxNomesColetados) e.nomesColetados.push_back(membros[i].nome);
     const bool captura = capturar && static_cast<long>(i) == achado;
+    DestinoMembro* const destino = static_cast<long>(i) == achado ? destino_ : nullptr;
     uint64_t escrito = 0;
     if (pasta) pasta->Comecar(membros[i]);
     codigo = zip.Ler(i, [&](const unsigned char* dados, std::size_t n) {
       if (pasta) pasta->Escrever(dados, n);
+      if (destino != nullptr) destino->Escrever(dados, n);
       if (captura) {
         std::memcpy(areaDestino_ + escrito, dados, n);
         escrito += n;
@@ -502,6 +553,39 @@ int32_t Descompactacao::PassosDoArquivo() {
     if (codigo > 1) {
       return Falhar(2227, 1,
                     Formatar("Erro no arquivo %s !\nErro: %d - %s", nome, codigo, engine::TextoCodigo(codigo).c_str()));
+    }
+  }
+  return 0;
+}
+
+// What every entry point refuses before it checks or extracts a member: a
+// link (its target text is no file of the medium), two members that one name
+// reaches (a check would pass on one while extraction delivered the other),
+// and, for a lent table, a member larger than its record expects (it is not
+// read at all).
+int32_t Descompactacao::VerificarMembros(const std::vector<engine::Membro>& membros) {
+  std::unordered_set<std::string> nomes;
+  for (const auto& membro : membros) {
+    if (membro.ligacao) {
+      return Falhar(2243, 1,
+                    Formatar("Arquivo %s possui o link simb\xF3" "lico %s, que n\xE3" "o \xE9" " aceito!", nome_,
+                             membro.nome.c_str()));
+    }
+    if (membro.pasta) continue;
+    const std::size_t corte = membro.nome.find_last_of("/\\:");
+    const std::string base = corte == std::string::npos ? membro.nome : membro.nome.substr(corte + 1);
+    if (!base.empty() && !nomes.insert(base).second) {
+      return Falhar(2242, 1, Formatar("Arquivo %s possui mais de um arquivo de nome %s!", nome_, base.c_str()));
+    }
+  }
+  for (const auto& membro : membros) {
+    ArquivosEntrada* reg = RegistroDoMembro(Biblioteca().tabela, membro.nome);
+    if (reg == nullptr) continue;
+    if (reg->tamanhoEsperado < 0 || membro.tamanho > static_cast<uint64_t>(reg->tamanhoEsperado)) {
+      if (membro.tamanho <= INT32_MAX) reg->tamanhoNoZip = static_cast<int32_t>(membro.tamanho);
+      return Falhar(2236, 0,
+                    Formatar("Arquivo %s com tamanho original %d e no ZIP tem %llu bytes!", NomeRegistro(*reg).c_str(),
+                             reg->tamanhoEsperado, static_cast<unsigned long long>(membro.tamanho)));
     }
   }
   return 0;
@@ -549,22 +633,13 @@ int32_t Descompactacao::VerificarAreaParametros(const std::string& plana) {
 }
 
 void Descompactacao::PreencherTabela(const std::vector<engine::Membro>& membros) {
-  ArquivosEntrada* tabela = Biblioteca().tabela;
-  if (tabela == nullptr) return;
   for (const auto& membro : membros) {
-    for (int i = 0; i < kMaxRegistros; ++i) {
-      ArquivosEntrada& reg = tabela[i];
-      const std::string nomeReg(reg.nome, strnlen(reg.nome, sizeof reg.nome));
-      if (nomeReg.empty()) break;
-      std::size_t corte = nomeReg.find_last_of('\\');
-      if (corte == std::string::npos) corte = nomeReg.find_last_of(':');
-      const std::string base = corte == std::string::npos ? nomeReg : nomeReg.substr(corte + 1);
-      if (base == membro.nome) {
-        reg.tamanhoNoZip = static_cast<int32_t>(membro.tamanho);
-        if (static_cast<int64_t>(reg.tamanhoEsperado) == static_cast<int64_t>(membro.tamanho)) reg.encontrado = 1;
-        break;
-      }
-    }
+    // Members larger than their record were refused before the test pass, so
+    // the size fits the record.
+    ArquivosEntrada* reg = RegistroDoMembro(Biblioteca().tabela, membro.nome);
+    if (reg == nullptr) continue;
+    reg->tamanhoNoZip = static_cast<int32_t>(membro.tamanho);
+    if (static_cast<int64_t>(reg->tamanhoEsperado) == static_cast<int64_t>(membro.tamanho)) reg->encontrado = 1;
   }
 }
 
@@ -576,8 +651,11 @@ int32_t Descompactacao::ExtrairParaMemoria(const engine::Membro* membro, bool ca
                            engine::TextoCodigo(c).c_str()));
   };
   if (membro == nullptr) return falhaMemoria(engine::kNaoAchouArquivos);
-  // The size protocol counts in 32 bits.
-  if (membro->tamanho >= INT32_MAX) return falhaMemoria(engine::kMemoriaNaMemoria);
+  if (destino_ != nullptr) {
+    if (membro->tamanho == 0) return Falhar(2204, 1, Formatar("N\xE3" "o conseguiu descompactar %s", nomeNaMidia_));
+    return 0;
+  }
+  // Sizes beyond the 32 bits of the size protocol were refused before the test pass.
   const auto tamanho = static_cast<int32_t>(membro->tamanho);
 
   if (areaDestino_ == nullptr) {
@@ -598,16 +676,11 @@ int32_t Descompactacao::ExtrairParaMemoria(const engine::Membro* membro, bool ca
 }
 
 }  // namespace
-}  // namespace lumadex
 
-using namespace lumadex;
-
-extern "C" LUMADEX_API int32_t DescompactaMidiaHovEx(char* NomeArquivo, char* DirExtracao, char* TipoClasse,
-                                                     char* Documento, char* ChaveSeguranca, char* SenhaMidia,
-                                                     int32_t TamEnvelope, char** PtrAreaParametros,
-                                                     int32_t* TamAreaParametros, char* NomeArquivoNaMidia,
-                                                     char* AreaDestino, int32_t* TamDestino, char* Info, char* Versao,
-                                                     int32_t NivelLog, char* MsgErro) {
+int32_t Descompacta(char* NomeArquivo, char* DirExtracao, char* TipoClasse, char* Documento, char* ChaveSeguranca,
+                    char* SenhaMidia, int32_t TamEnvelope, char** PtrAreaParametros, int32_t* TamAreaParametros,
+                    char* NomeArquivoNaMidia, char* AreaDestino, int32_t* TamDestino, char* Info, char* Versao,
+                    int32_t NivelLog, char* MsgErro, DestinoMembro* destino) {
   DefinirNivelLog(NivelLog);
   GravarLog(3, "DescompactaMidiaHovEx(%s, %s, %s, %s, %x, %x, %d, %x, %x, %x, %x, %x, %x, %x, %d, %x)\n",
             Texto(NomeArquivo), Texto(DirExtracao), Texto(TipoClasse), Texto(Documento), Endereco(ChaveSeguranca),
@@ -619,7 +692,7 @@ extern "C" LUMADEX_API int32_t DescompactaMidiaHovEx(char* NomeArquivo, char* Di
   try {
     Descompactacao chamada(NomeArquivo, DirExtracao, TipoClasse, Documento, ChaveSeguranca, SenhaMidia, TamEnvelope,
                            PtrAreaParametros, TamAreaParametros, NomeArquivoNaMidia, AreaDestino, TamDestino, Info,
-                           Versao, MsgErro);
+                           Versao, MsgErro, destino);
     resultado = chamada.Executar();
   } catch (...) {
     const std::string mensagem =
@@ -632,33 +705,56 @@ extern "C" LUMADEX_API int32_t DescompactaMidiaHovEx(char* NomeArquivo, char* Di
   return resultado;
 }
 
+}  // namespace lumadex
+
+using namespace lumadex;
+
+extern "C" LUMADEX_API int32_t DescompactaMidiaHovEx(char* NomeArquivo, char* DirExtracao, char* TipoClasse,
+                                                     char* Documento, char* ChaveSeguranca, char* SenhaMidia,
+                                                     int32_t TamEnvelope, char** PtrAreaParametros,
+                                                     int32_t* TamAreaParametros, char* NomeArquivoNaMidia,
+                                                     char* AreaDestino, int32_t* TamDestino, char* Info, char* Versao,
+                                                     int32_t NivelLog, char* MsgErro) {
+  std::lock_guard<std::mutex> trava(TravaMidias());
+  return Descompacta(NomeArquivo, DirExtracao, TipoClasse, Documento, ChaveSeguranca, SenhaMidia, TamEnvelope,
+                     PtrAreaParametros, TamAreaParametros, NomeArquivoNaMidia, AreaDestino, TamDestino, Info, Versao,
+                     NivelLog, MsgErro);
+}
+
 extern "C" LUMADEX_API int32_t TestaMidiaHov(char* NomeArquivo, char* TipoClasse, char* Documento,
                                              ArquivosEntrada* Arquivos, int32_t NivelLog, char* MsgErro) {
+  std::lock_guard<std::mutex> trava(TravaMidias());
   DefinirNivelLog(NivelLog);
   GravarLog(3, "TestaMidiaHov(%s, %s, %x, %d, %x)\n", Texto(NomeArquivo), Texto(Documento), Endereco(Arquivos),
             NivelLog, Endereco(MsgErro));
   Estado& e = Biblioteca();
   e.tabela = Arquivos;
-  const int32_t resultado = DescompactaMidiaHovEx(NomeArquivo, nullptr, TipoClasse, Documento, nullptr, nullptr, 0,
-                                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                  NivelLog, MsgErro);
+  const int32_t resultado = Descompacta(NomeArquivo, nullptr, TipoClasse, Documento, nullptr, nullptr, 0, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, NivelLog, MsgErro);
   e.tabela = nullptr;
   if (resultado != 0) return resultado;
 
-  bool divergente = false;
+  // Every failure says why: the message is that of the first record that
+  // failed, or tells that none was given.
+  std::string mensagem;
   int conferidos = 0;
   for (int i = 0; Arquivos != nullptr && i < kMaxRegistros; ++i) {
     const ArquivosEntrada& reg = Arquivos[i];
-    const std::size_t n = strnlen(reg.nome, sizeof reg.nome);
-    if (n == 0) break;
+    const std::string nome = NomeRegistro(reg);
+    if (nome.empty()) break;
     if (reg.encontrado != 0) {
       ++conferidos;
     } else {
-      GravarLog(0, "E#C2236: Arquivo %.*s com tamanho original %d e no ZIP tem %d bytes!\n", static_cast<int>(n),
-                reg.nome, reg.tamanhoEsperado, reg.tamanhoNoZip);
-      divergente = true;
+      const std::string linha = Formatar("Arquivo %s com tamanho original %d e no ZIP tem %d bytes!", nome.c_str(),
+                                         reg.tamanhoEsperado, reg.tamanhoNoZip);
+      GravarLog(0, "E#C2236: %s\n", linha.c_str());
+      if (mensagem.empty()) mensagem = linha;
     }
   }
-  if (MsgErro != nullptr) MsgErro[0] = '\0';
-  return (divergente || conferidos == 0) ? 1 : 0;
+  if (mensagem.empty() && conferidos == 0) {
+    mensagem = Formatar("Nenhum arquivo foi informado para conferir em %s!", NomeArquivo);
+    GravarLog(0, "E#C2244: %s\n", mensagem.c_str());
+  }
+  CopiarMensagem(MsgErro, mensagem);
+  return mensagem.empty() ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 // Pieces of the media reader that its exports share.
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "lumadex_internal.h"
@@ -27,5 +29,28 @@ unsigned Endereco(const void* p);
 
 // The scrambling routine of the medium, with its trace.
 void Decripto(const unsigned char* origem, unsigned char* destino, std::size_t tamanho);
+
+// The media exports keep library-wide state (the password, the parameter
+// area, the collected names, the lent table): each export holds this lock for
+// its whole call, so calls from several threads take turns.
+std::mutex& TravaMidias();
+
+// Where a wanted member goes instead of the caller's memory: its bytes are
+// streamed while the archive is tested, so memory stays bounded.
+class DestinoMembro {
+ public:
+  virtual ~DestinoMembro() = default;
+  // Before the member's first byte, with the size it declares.
+  virtual void Comecar(uint64_t tamanho) = 0;
+  virtual void Escrever(const unsigned char* dados, std::size_t tamanho) = 0;
+};
+
+// The main export, for exports that already hold TravaMidias(). With a
+// destination the wanted member is streamed there and the size protocol of
+// AreaDestino does not apply.
+int32_t Descompacta(char* NomeArquivo, char* DirExtracao, char* TipoClasse, char* Documento, char* ChaveSeguranca,
+                    char* SenhaMidia, int32_t TamEnvelope, char** PtrAreaParametros, int32_t* TamAreaParametros,
+                    char* NomeArquivoNaMidia, char* AreaDestino, int32_t* TamDestino, char* Info, char* Versao,
+                    int32_t NivelLog, char* MsgErro, DestinoMembro* destino = nullptr);
 
 }  // namespace lumadex

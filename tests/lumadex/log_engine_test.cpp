@@ -232,8 +232,9 @@ TEST(LogEngine, SomethingPlantedAtTheLogPathIsRefusedAndLoggingDropsToOff) {
   TempDir pasta;
   std::string alvo = pasta.File("alvo.txt");
   tessivar::testing::WriteFileBytes(alvo, "intacto");
-  enum class Plantio { kLink, kFifo, kPasta };
-  for (Plantio plantio : {Plantio::kLink, Plantio::kFifo, Plantio::kPasta}) {
+  enum class Plantio { kLink, kFifo, kPasta, kAlheio };
+  for (Plantio plantio : {Plantio::kLink, Plantio::kFifo, Plantio::kPasta, Plantio::kAlheio}) {
+    if (plantio == Plantio::kAlheio && ::geteuid() != 0) continue;  // only root can give a file away
     std::string erros = pasta.File("erros.txt");
     pid_t pid = EmProcessoNovo(
         pasta.path(),
@@ -243,6 +244,11 @@ TEST(LogEngine, SomethingPlantedAtTheLogPathIsRefusedAndLoggingDropsToOff) {
           if (plantio == Plantio::kLink) ::symlink(alvo.c_str(), caminho.c_str());
           if (plantio == Plantio::kFifo) ::mkfifo(caminho.c_str(), 0644);
           if (plantio == Plantio::kPasta) ::mkdir(caminho.c_str(), 0755);
+          if (plantio == Plantio::kAlheio) {
+            // A file that another user placed at the name in advance.
+            tessivar::testing::WriteFileBytes(caminho, "alheio");
+            if (::chown(caminho.c_str(), 65534, 65534) != 0) ::_exit(3);
+          }
           Evento(3, "recusada");
           Evento(0, "sem nova tentativa");
           // The failure set the level to 0, so this switches logging on again.

@@ -1,14 +1,19 @@
 // The media reader against media from the generator, from Info-ZIP and
 // from hand-made, damaged and hostile archives.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "interfaces/forvask.h"
@@ -16,7 +21,32 @@
 #include "medium_fixtures.h"
 #include "test_support.h"
 
+// Free space as the library sees it: it asks fstatvfs, which this program
+// answers first, so a case can shrink a folder to a few bytes.
 namespace {
+std::atomic<long long> gFreeBytes{-1};  // -1: the real answer
+}  // namespace
+
+extern "C" int fstatvfs(int fd, struct statvfs* buf) {
+  using Real = int (*)(int, struct statvfs*);
+  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fstatvfs"));
+  const int r = real(fd, buf);
+  const long long free = gFreeBytes.load();
+  if (r == 0 && free >= 0) {
+    const unsigned long unit = buf->f_frsize != 0 ? buf->f_frsize : buf->f_bsize;
+    buf->f_bavail = static_cast<fsblkcnt_t>(static_cast<unsigned long long>(free) / unit);
+  }
+  return r;
+}
+
+namespace {
+
+// Limits the free space of every folder while it lives.
+class FreeSpace {
+ public:
+  explicit FreeSpace(long long bytes) { gFreeBytes = bytes; }
+  ~FreeSpace() { gFreeBytes = -1; }
+};
 
 using fixtures::Entry;
 using fixtures::Medium;
@@ -524,7 +554,7 @@ TEST_F(MediumTest, MemberMatchesByWholeOrBaseNameOnly) {
   }
 }
 
-TEST_F(MediumTest, LargeMemberNeedsTheSecondCallOfObterArquivo) {
+TEST_F(MediumTest, LargeMemberGoesToItsFileInOnePass) {
   std::string big(150000, 'a');
   for (std::size_t i = 0; i < big.size(); i += 100) big[i] = '\n';
   Medium m = Base({{"grande.txt", big}});
@@ -539,7 +569,48 @@ TEST_F(MediumTest, LargeMemberNeedsTheSecondCallOfObterArquivo) {
             0)
       << msg;
   EXPECT_EQ(ReadFileBytes(target), big);
-  EXPECT_NE(log.Added().find("E#C2234: "), std::string::npos);
+  // Streamed to the file: no area to size, so no second try.
+  EXPECT_EQ(log.Added().find("E#C2234: "), std::string::npos);
+  EXPECT_EQ(List(tmp.path()).size(), 2u);  // the medium and the file, no temporary
+}
+
+// Peak resident memory since the last reset; -1 where the system keeps none.
+long PeakKiB(bool reset) {
+  if (reset) {
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (f == nullptr) return -1;
+    const bool ok = std::fputs("5", f) >= 0;
+    if (std::fclose(f) != 0 || !ok) return -1;
+  }
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+  }
+  std::fclose(f);
+  return kib;
+}
+
+TEST_F(MediumTest, MemberToFileKeepsMemoryBoundedWhateverItsSize) {
+  constexpr std::size_t kSize = 40u << 20;  // compresses to a few dozen KiB
+  Medium m = Base({{"zeros.bin", std::string(kSize, '\0')}});
+  const std::string path = Write(fixtures::Assemble(m));
+  m = Medium();  // drops the member's plain bytes before measuring
+  const std::string target = tmp.File("zeros.out");
+  char msg[300];
+  const long before = PeakKiB(true);
+  if (before < 0) GTEST_SKIP() << "no peak memory reset here";
+  ASSERT_EQ(Lumadex_ObterArquivo(C(path), C("CL_PADRAO"), C("QEM"), nullptr, C("segredo"), C("zeros.bin"),
+                                 C(target), msg),
+            0)
+      << msg;
+  const long grown = PeakKiB(false) - before;
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(static_cast<std::size_t>(st.st_size), kSize);
+  EXPECT_LT(grown, 16 * 1024) << "KiB";
 }
 
 TEST_F(MediumTest, TableReportsSizeMismatchesAndEmptyTables) {
@@ -553,7 +624,6 @@ TEST_F(MediumTest, TableReportsSizeMismatchesAndEmptyTables) {
   table[1].tamanhoEsperado = 2;
   LogWatch log;
   EXPECT_EQ(TestaMidiaHov(C(path), C("CL_PADRAO"), C("QEM"), table, kLevel, msg), 1);
-  EXPECT_STREQ(msg, "");
   EXPECT_EQ(table[0].encontrado, 0);
   EXPECT_EQ(table[0].tamanhoNoZip, static_cast<int32_t>(kData.size()));
   EXPECT_EQ(table[1].tamanhoNoZip, 0);
@@ -561,29 +631,54 @@ TEST_F(MediumTest, TableReportsSizeMismatchesAndEmptyTables) {
   std::snprintf(expected, sizeof expected, "E#C2236: Arquivo dados.txt com tamanho original %d e no ZIP tem %d bytes!",
                 static_cast<int>(kData.size()) + 1, static_cast<int>(kData.size()));
   EXPECT_NE(log.Added().find(expected), std::string::npos);
+  // The message names the first file that failed.
+  EXPECT_EQ(std::string(msg), expected + 9);
 
   ArquivosEntrada empty[1] = {};
   EXPECT_EQ(TestaMidiaHov(C(path), C("CL_PADRAO"), C("QEM"), empty, kLevel, msg), 1);
+  EXPECT_EQ(std::string(msg), "Nenhum arquivo foi informado para conferir em " + path + "!");
 }
 
 // ---- hostile archives -----------------------------------------------------------
 
+// Sets the size that member `name` declares, in its local and central headers.
+void DeclareSize(std::string& z, const std::string& name, uint32_t size) {
+  auto put = [&z](std::size_t at, uint32_t v) {
+    for (int b = 0; b < 4; ++b) z[at + b] = static_cast<char>((v >> (8 * b)) & 0xFF);
+  };
+  for (std::size_t i = 0; i + 30 < z.size(); ++i) {
+    if (z.compare(i, 4, "PK\x03\x04") == 0 && z.compare(i + 30, name.size(), name) == 0) put(i + 22, size);
+    if (i + 46 < z.size() && z.compare(i, 4, "PK\x01\x02") == 0 && z.compare(i + 46, name.size(), name) == 0) {
+      put(i + 24, size);
+    }
+  }
+}
+
+// Renames every member called `from` to `to` (same length), so that an
+// archive can hold a name twice.
+void RenameMember(std::string& z, const std::string& from, const std::string& to) {
+  for (std::size_t at = z.find(from); at != std::string::npos; at = z.find(from, at + 1)) z.replace(at, to.size(), to);
+}
+
 class HostileTest : public MediumTest {
  protected:
-  // Extracts a medium of `entries` (plus "ok.txt") into a fresh folder
-  // inside `tmp`; returns the result.
-  int32_t Extract(const std::vector<Entry>& entries, std::string* zipBytes = nullptr,
-                  const std::function<void(std::string&)>& patch = nullptr) {
+  // A medium without password holding `entries` and "ok.txt".
+  std::string HostileMedium(const std::vector<Entry>& entries,
+                            const std::function<void(std::string&)>& patch = nullptr) {
     Medium m;
     std::vector<Entry> all = entries;
     all.push_back({"ok.txt", "fine"});
     m.zip = fixtures::MakeZip(all, "", tmp.File("scratch.zip"));
     if (patch) patch(m.zip);
-    if (zipBytes != nullptr) *zipBytes = m.zip;
     m.header.senha = "";
     m.areaPlain = "ok.txt,TXT,1;\r";
+    return Write(fixtures::Assemble(m));
+  }
+  // Extracts a medium of `entries` (plus "ok.txt") into the folder "out"
+  // inside `tmp`; returns the result.
+  int32_t Extract(const std::vector<Entry>& entries, const std::function<void(std::string&)>& patch = nullptr) {
     Call call;
-    call.medium = Write(fixtures::Assemble(m));
+    call.medium = HostileMedium(entries, patch);
     out = tmp.File("out");
     ::mkdir(out.c_str(), 0755);
     call.dir = out.c_str();
@@ -606,13 +701,13 @@ TEST_F(HostileTest, PathsAreReducedToBaseNamesInsideTheFolder) {
   EXPECT_EQ(List(out).size(), 5u);
 }
 
-TEST_F(HostileTest, DotNamesAndLinksAreRefusedAndNothingIsWritten) {
-  for (const Entry& bad : {Entry{"x/..", "dots"}, Entry{"x/.", "dot"}, Entry{"link.txt", "/etc/passwd", true}}) {
+TEST_F(HostileTest, DotNamesAreRefusedAndNothingIsWritten) {
+  for (const Entry& bad : {Entry{"x/..", "dots"}, Entry{"x/.", "dot"}}) {
     SCOPED_TRACE(bad.name);
     LogWatch log;
     EXPECT_EQ(Extract({bad}), 1);
     EXPECT_NE(log.Added().find("E#C2227: "), std::string::npos);
-    EXPECT_TRUE(List(out).empty());  // neither the link, nor ok.txt, nor a temporary
+    EXPECT_TRUE(List(out).empty());  // neither ok.txt nor a temporary
   }
 }
 
@@ -630,24 +725,207 @@ TEST_F(HostileTest, PlantedLinkAtTheTargetIsReplacedNotFollowed) {
 }
 
 TEST_F(HostileTest, MemberLargerThanDeclaredStopsTheCall) {
-  // Declare 10 bytes for a member of 4000, in the local and central headers.
-  auto shrink = [](std::string& z) {
-    for (std::size_t i = 0; i + 30 < z.size(); ++i) {
-      if (z.compare(i, 4, "PK\x03\x04") == 0 && z.compare(i + 30, 7, "big.txt") == 0) {
-        z[i + 22] = 10, z[i + 23] = 0, z[i + 24] = 0, z[i + 25] = 0;
-      }
-      if (i + 46 < z.size() && z.compare(i, 4, "PK\x01\x02") == 0 && z.compare(i + 46, 7, "big.txt") == 0) {
-        z[i + 24] = 10, z[i + 25] = 0, z[i + 26] = 0, z[i + 27] = 0;
-      }
-    }
-  };
+  // Declare 10 bytes for a member of 4000.
+  auto shrink = [](std::string& z) { DeclareSize(z, "big.txt", 10); };
   for (bool store : {false, true}) {
     SCOPED_TRACE(store ? "stored" : "deflated");
     LogWatch log;
-    EXPECT_EQ(Extract({{"big.txt", std::string(4000, 'b'), false, store}}, nullptr, shrink), 1);
+    EXPECT_EQ(Extract({{"big.txt", std::string(4000, 'b'), false, store}}, shrink), 1);
     EXPECT_NE(log.Added().find("E#C2226: "), std::string::npos) << log.Added();
     EXPECT_TRUE(List(out).empty());
   }
+}
+
+// Every entry point that reads members: the check of a table, extraction to a
+// folder, to memory and to a file. A medium they must refuse is refused by
+// each, with `expected` as the message, and nothing is written.
+TEST_F(HostileTest, AmbiguousNamesAndLinksAreRefusedByEveryEntryPoint) {
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+    std::function<void(std::string&)> patch;
+    int code;
+    std::string message;  // "@" stands for the medium's path
+  };
+  const std::string twice = "Arquivo @ possui mais de um arquivo de nome x.txt!";
+  const std::vector<Case> cases = {
+      // Both copies of one size: the table check would pass on the first
+      // while extraction handed out the second.
+      {"one name twice",
+       {{"x.txt", "one"}, {"y.txt", "two"}},
+       [](std::string& z) { RenameMember(z, "y.txt", "x.txt"); },
+       2242,
+       twice},
+      {"one base name in two folders", {{"a/x.txt", "one"}, {"b/x.txt", "two"}}, nullptr, 2242, twice},
+      {"a folder and the top", {{"sub/x.txt", "one"}, {"x.txt", "two"}}, nullptr, 2242, twice},
+      {"a link", {{"x.txt", "/etc/passwd", true}}, nullptr, 2243,
+       "Arquivo @ possui o link simb\xF3lico x.txt, que n\xE3o \xE9 aceito!"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string path = HostileMedium(k.entries, k.patch);
+    std::string expected = k.message;
+    expected.replace(expected.find('@'), 1, path);
+    char code[16];
+    std::snprintf(code, sizeof code, ".1]:E#C%04d: ", k.code);
+    auto refused = [&](const char* entry, int32_t result, int32_t failure, const char* msg) {
+      SCOPED_TRACE(entry);
+      EXPECT_EQ(result, failure);
+      EXPECT_EQ(std::string(msg), expected);
+    };
+    LogWatch log;
+
+    char msg[300];
+    ArquivosEntrada table[2] = {};
+    std::strcpy(table[0].nome, "x.txt");
+    table[0].tamanhoEsperado = static_cast<int32_t>(k.entries[0].data.size());
+    refused("table", TestaMidiaHov(C(path), C("CL_PADRAO"), C("QEM"), table, kLevel, msg), 1, msg);
+
+    const std::string folder = tmp.File("out");
+    ::mkdir(folder.c_str(), 0755);
+    Call toFolder;
+    toFolder.medium = path;
+    toFolder.dir = folder.c_str();
+    refused("folder", toFolder.Run(), 1, toFolder.msg);
+    EXPECT_TRUE(List(folder).empty());
+
+    char buffer[64];
+    int32_t size = sizeof buffer;
+    Call toMemory;
+    toMemory.medium = path;
+    toMemory.member = "x.txt";
+    toMemory.dest = buffer;
+    toMemory.destSize = &size;
+    refused("memory", toMemory.Run(), 1, toMemory.msg);
+
+    const std::string target = tmp.File("x.out");
+    refused("file",
+            Lumadex_ObterArquivo(C(path), C("CL_PADRAO"), C("QEM"), nullptr, nullptr, C("x.txt"), C(target), msg),
+            -1, msg);
+    EXPECT_FALSE(Exists(target));
+    EXPECT_NE(log.Added().find(code), std::string::npos) << log.Added();
+  }
+}
+
+// A table entry bounds the member it names: one larger is refused before it
+// is read, with its size told exactly.
+TEST_F(HostileTest, TableSizeBoundsTheMemberItNames) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> patch;
+    const char* inZip;
+  };
+  const std::vector<Case> cases = {
+      {"larger than the table says", nullptr, "4000"},
+      // Its data is far shorter than that: reading it would fail the test pass.
+      {"declares 4 GiB", [](std::string& z) { DeclareSize(z, "big.txt", 0xFFFFFFF0u); }, "4294967280"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string path = HostileMedium({{"big.txt", std::string(4000, 'b')}}, k.patch);
+    ArquivosEntrada table[2] = {};
+    std::strcpy(table[0].nome, "big.txt");
+    table[0].tamanhoEsperado = 10;
+    char msg[300];
+    LogWatch log;
+    EXPECT_EQ(TestaMidiaHov(C(path), C("CL_PADRAO"), C("QEM"), table, kLevel, msg), 1);
+    const std::string expected =
+        std::string("Arquivo big.txt com tamanho original 10 e no ZIP tem ") + k.inZip + " bytes!";
+    EXPECT_EQ(std::string(msg), expected);
+    EXPECT_NE(log.Added().find(".0]:E#C2236: " + expected), std::string::npos) << log.Added();
+    EXPECT_EQ(log.Added().find("E#C2226"), std::string::npos);
+    EXPECT_EQ(table[0].encontrado, 0);
+  }
+}
+
+TEST_F(HostileTest, ExtractionBeyondTheFreeSpaceIsRefusedBeforeWriting) {
+  const std::string path = HostileMedium({{"big.txt", std::string(4000, 'b')}});
+  FreeSpace limit(2000);
+
+  Call toFolder;
+  toFolder.medium = path;
+  out = tmp.File("out");
+  ::mkdir(out.c_str(), 0755);
+  toFolder.dir = out.c_str();
+  EXPECT_EQ(toFolder.Run(), 1);
+  EXPECT_EQ(std::string(toFolder.msg), "Erro no arquivo " + path + " !\nErro: 50 - disco cheio");
+  EXPECT_TRUE(List(out).empty());
+
+  char msg[300];
+  const std::string target = out + "/big.out";
+  EXPECT_EQ(Lumadex_ObterArquivo(C(path), C("CL_PADRAO"), C("QEM"), nullptr, nullptr, C("big.txt"), C(target), msg),
+            -1);
+  EXPECT_EQ(std::string(msg),
+            "Erro de grava\xE7\xE3o no arquivo " + target + "!\nErro 028: Faltou espa\xE7o no dispositivo");
+  EXPECT_TRUE(List(out).empty());
+}
+
+TEST_F(HostileTest, FailedPlacementLeavesTheFolderAsItWas) {
+  out = tmp.File("out");
+  ::mkdir(out.c_str(), 0755);
+  WriteFileBytes(out + "/a.txt", "old");
+  ::mkdir((out + "/ok.txt").c_str(), 0755);  // "ok.txt" cannot be placed over a folder
+  EXPECT_EQ(Extract({{"a.txt", "new"}}), 1);
+  EXPECT_NE(msg.find("Erro no arquivo "), std::string::npos) << msg;
+  EXPECT_EQ(ReadFileBytes(out + "/a.txt"), "old");
+  std::vector<std::string> names = List(out);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "ok.txt"}));  // no temporary left either
+}
+
+// The media exports keep library-wide state; calls from several threads take
+// turns. Meant for the sanitizer build, where a shared block freed under
+// another thread shows.
+TEST_F(MediumTest, ThreadsCallingTheExportsTakeTurns) {
+  const std::string path = Write(fixtures::Assemble(Base()));
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 6;
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      TempDir own;
+      for (int round = 0; round < kRounds; ++round) {
+        char msg[300];
+        ArquivosEntrada table[2] = {};
+        std::strcpy(table[0].nome, "dados.txt");
+        table[0].tamanhoEsperado = static_cast<int32_t>(kData.size());
+        if (TestaMidiaHov(C(path), C("CL_PADRAO"), C("QEM"), table, kLevel, msg) != 0) ++failures[t];
+
+        Call toFolder;
+        toFolder.medium = path;
+        toFolder.dir = own.path().c_str();
+        toFolder.senha = "segredo";
+        char* area = nullptr;
+        int32_t areaSize = 0;
+        toFolder.area = &area;
+        toFolder.areaSize = &areaSize;
+        if (toFolder.Run() != 0 || ReadFileBytes(own.File("dados.txt")) != kData) ++failures[t];
+
+        char buffer[128];
+        int32_t size = sizeof buffer;
+        Call toMemory;
+        toMemory.medium = path;
+        toMemory.member = "dados.txt";
+        toMemory.senha = "segredo";
+        toMemory.dest = buffer;
+        toMemory.destSize = &size;
+        if (toMemory.Run() != 0 || std::string(buffer) != kData) ++failures[t];
+
+        char info[513], version[10];
+        if (Lumadex_ObterInfoAdicionais(C(path), C("CL_PADRAO"), C("QEM"), info, version, msg) != 0) ++failures[t];
+        const std::string target = own.File("copia.txt");
+        if (Lumadex_ObterArquivo(C(path), C("CL_PADRAO"), C("QEM"), nullptr, C("segredo"), C("dados.txt"), C(target),
+                                 msg) != 0 ||
+            ReadFileBytes(target) != kData) {
+          ++failures[t];
+        }
+        if (Lumadex_Versao(version, msg) != 0) ++failures[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace
