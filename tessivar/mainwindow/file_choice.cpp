@@ -40,6 +40,12 @@ std::optional<Notice> CheckFolderToWatch(const std::string& path) {
   return std::nullopt;
 }
 
+FileToView ChooseFileToView(const std::string& boxText, const std::string& gsArquivoAtual, bool fileMode) {
+  for (const std::string* candidate : {&boxText, &gsArquivoAtual})
+    if (FileExistsAt(*candidate)) return {std::string(TrimBlanks(*candidate)), std::nullopt};
+  return {"", fileMode ? kFileNotFound : kNothingToView};
+}
+
 void AddItemTopo(std::vector<std::string>& list, const std::string& text) {
   auto same = std::find_if(list.begin(), list.end(), [&](const std::string& e) { return SameIgnoringCase(e, text); });
   if (same != list.end()) list.erase(same);

@@ -19,6 +19,10 @@ inline constexpr Notice kFileUnavailable{
 inline constexpr Notice kFolderNotFound{
     PromptIcon::Information, "O Diretório informado não existe. Informe um diretório válido e tente novamente."};
 
+inline constexpr Notice kNothingToView{PromptIcon::Information,
+                                       "Não há arquivos abertos para visualização. Neste modo de validação só é "
+                                       "possível visualizar arquivos após serem validados."};
+
 inline constexpr const char* kOpenQemTitle = "Abrir Arquivo QEM";
 inline constexpr const char* kOpenQemFilter = "Arquivos Texto|*.txt|Arquivos QEM|*.qem|Todos os Arquivos|*.*|";
 inline constexpr const char* kChooseFolderTitle = "Selecione uma Pasta";
@@ -32,6 +36,15 @@ bool FileExistsAt(const std::string& path);
 std::optional<Notice> CheckFileToValidate(const std::string& path);
 // Why the folder cannot be watched, if it cannot.
 std::optional<Notice> CheckFolderToWatch(const std::string& path);
+
+// The file the record viewer opens for "Vi&sualizar": the file box's file,
+// else the file validated last (in folder mode the last one the watch
+// took); trimmed. Otherwise the notice to show, by the mode.
+struct FileToView {
+  std::string path;
+  std::optional<Notice> notice;
+};
+FileToView ChooseFileToView(const std::string& boxText, const std::string& gsArquivoAtual, bool fileMode);
 
 // Puts `text` at the top of a recent list, dropping the first entry equal to
 // it ignoring letter case; the new letter case wins.

@@ -65,6 +65,31 @@ TEST(FileChoice, AddItemTopoKeepsOneEntryPerPathInItsNewLetterCase) {
   }
 }
 
+TEST(FileChoice, TheViewerOpensTheBoxsFileElseTheOneValidatedLast) {
+  TempDir dir;
+  WriteFileBytes(dir.File("caixa.txt"), "x");
+  WriteFileBytes(dir.File("ultimo.txt"), "x");
+  struct Case {
+    const char* name;
+    std::string box, current;
+    bool fileMode;
+    std::string path;
+    std::optional<Notice> notice;
+  } cases[] = {
+      {"the box's file", dir.File("caixa.txt"), dir.File("ultimo.txt"), true, dir.File("caixa.txt"), std::nullopt},
+      {"the last validated", "", dir.File("ultimo.txt"), false, dir.File("ultimo.txt"), std::nullopt},
+      {"a missing box file falls back", dir.File("nada.txt"), dir.File("ultimo.txt"), true, dir.File("ultimo.txt"),
+       std::nullopt},
+      {"nothing in file mode", dir.File("nada.txt"), "", true, "", kFileNotFound},
+      {"nothing in folder mode", "", "", false, "", kNothingToView},
+  };
+  for (const Case& c : cases) {
+    FileToView v = ChooseFileToView(c.box, c.current, c.fileMode);
+    EXPECT_EQ(v.path, c.path) << c.name;
+    EXPECT_EQ(v.notice, c.notice) << c.name;
+  }
+}
+
 struct ChosenFile : ::testing::Test {
   ChosenFile() { env.prompts.answerDefault = true; }
   FakeEnvironment env;
