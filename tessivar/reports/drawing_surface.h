@@ -19,11 +19,11 @@ enum class ReportPicture { Warning, Rejection };
 // A picture's own size, across and down, in points.
 inline constexpr double kPictureSizePt = 8;
 
-// A page's drawable area in points (an A4 sheet unless a printer says
-// otherwise).
+// A page's drawable area in points (an A4 sheet, 210 x 297 mm, unless a
+// printer says otherwise).
 struct PageSize {
-  double widthPt = 595.0;
-  double heightPt = 842.0;
+  double widthPt = 210 / 25.4 * 72;
+  double heightPt = 297 / 25.4 * 72;
 };
 
 // Measures text in points for one font: the width of a text and the height
