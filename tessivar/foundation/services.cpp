@@ -90,6 +90,12 @@ class NoProcesses final : public ProcessService {
   bool OpenWithDesktop(const std::string&) override { return false; }
 };
 
+// Without a window system there is no print dialog: printing is cancelled.
+class NoPrintDialog final : public PrintDialogService {
+ public:
+  std::optional<PrintTarget> ChoosePrintTarget() override { return std::nullopt; }
+};
+
 Services& Installed() {
   static ConsolePrompts prompts;
   static SystemClock clock;
@@ -98,7 +104,8 @@ Services& Installed() {
   static ExitProgram programEnd;
   static NoDialogs dialogs;
   static NoProcesses processes;
-  static Services services{&prompts, &clock, &yield, &progress, &programEnd, &dialogs, &processes};
+  static NoPrintDialog printDialog;
+  static Services services{&prompts, &clock, &yield, &progress, &programEnd, &dialogs, &processes, &printDialog};
   return services;
 }
 
@@ -115,6 +122,7 @@ ScopedServices::ScopedServices(const Services& replacement) : saved_(Installed()
   if (replacement.programEnd) s.programEnd = replacement.programEnd;
   if (replacement.fileDialogs) s.fileDialogs = replacement.fileDialogs;
   if (replacement.processes) s.processes = replacement.processes;
+  if (replacement.printDialog) s.printDialog = replacement.printDialog;
 }
 
 ScopedServices::~ScopedServices() { Installed() = saved_; }

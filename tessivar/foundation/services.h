@@ -1,10 +1,11 @@
 #pragma once
 // The services that the program's procedures reach outside themselves: the
 // user's prompts, the clock, random numbers, waiting, yielding to the event
-// loop, progress display, file dialogs, starting programs and the end of the
-// program. Production code uses the installed implementations; tests install
-// fakes (tests/fakes/service_fakes.h) through ScopedServices.
+// loop, progress display, file and print dialogs, starting programs and the
+// end of the program. Production code uses the installed implementations;
+// tests install fakes (tests/fakes/service_fakes.h) through ScopedServices.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,22 @@ class ProcessService {
   virtual bool OpenWithDesktop(const std::string& path) = 0;
 };
 
+// ---- the print dialog -----------------------------------------------------
+// Where the user chose to print: a printer by name, or a PDF file.
+struct PrintTarget {
+  std::string printerName;  // "" when printing to a file
+  std::string pdfFile;      // "" when printing to a printer
+  int copies = 1;
+  bool operator==(const PrintTarget&) const = default;
+};
+
+class PrintDialogService {
+ public:
+  virtual ~PrintDialogService() = default;
+  // Shows the print dialog; nothing when the user cancels.
+  virtual std::optional<PrintTarget> ChoosePrintTarget() = 0;
+};
+
 // ---- the installed services -----------------------------------------------
 struct Services {
   PromptService* prompts = nullptr;
@@ -125,6 +142,7 @@ struct Services {
   ProgramEndService* programEnd = nullptr;
   FileDialogService* fileDialogs = nullptr;
   ProcessService* processes = nullptr;
+  PrintDialogService* printDialog = nullptr;
 };
 
 // The services in force. Every member is non-null: production defaults are

@@ -46,6 +46,17 @@ std::string FakeFileDialogs::ChooseFileToSave(const std::string& title, const st
   return Answer({ShownDialog::Kind::Save, title, filters, ""});
 }
 
+std::optional<PrintTarget> FakePrintDialog::ChoosePrintTarget() {
+  ++shown;
+  if (script_.empty()) {
+    if (onUnscripted) onUnscripted();
+    return std::nullopt;
+  }
+  std::optional<PrintTarget> answer = script_.front();
+  script_.pop_front();
+  return answer;
+}
+
 FakeServices::FakeServices() {
   Services s;
   s.prompts = &prompts;
@@ -55,6 +66,7 @@ FakeServices::FakeServices() {
   s.programEnd = &programEnd;
   s.fileDialogs = &dialogs;
   s.processes = &processes;
+  s.printDialog = &printDialog;
   scoped_ = std::make_unique<ScopedServices>(s);
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -144,6 +145,21 @@ class FakeProcesses final : public ProcessService {
   bool startSucceeds = true;
 };
 
+// Answers the print dialog from a queue: a PDF file to print to, or a
+// cancel. An unscripted dialog is a cancel; `onUnscripted` hears of it first.
+class FakePrintDialog final : public PrintDialogService {
+ public:
+  std::optional<PrintTarget> ChoosePrintTarget() override;
+  void NextPdf(const std::string& path) { script_.push_back(PrintTarget{"", path, 1}); }
+  void NextCancel() { script_.push_back(std::nullopt); }
+  size_t Unconsumed() const { return script_.size(); }
+  int shown = 0;
+  std::function<void()> onUnscripted;
+
+ private:
+  std::deque<std::optional<PrintTarget>> script_;
+};
+
 // Every fake, installed for the life of the object.
 class FakeServices {
  public:
@@ -158,6 +174,7 @@ class FakeServices {
   FakeProgramEnd programEnd;
   FakeFileDialogs dialogs;
   FakeProcesses processes;
+  FakePrintDialog printDialog;
 
  private:
   std::unique_ptr<ScopedServices> scoped_;

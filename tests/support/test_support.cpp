@@ -19,11 +19,13 @@ FakeEnvironment::FakeEnvironment() {
   SetProgramFolder(folder_);
   prompts.onUnscripted = [](const ShownPrompt& p) { ADD_FAILURE() << "unscripted prompt: " << p.title << ": " << p.text; };
   dialogs.onUnscripted = [](const ShownDialog& d) { ADD_FAILURE() << "unscripted dialog: " << d.title; };
+  printDialog.onUnscripted = [] { ADD_FAILURE() << "unscripted print dialog"; };
 }
 
 FakeEnvironment::~FakeEnvironment() {
   EXPECT_EQ(prompts.Unconsumed(), 0u) << "scripted prompt answers never asked for";
   EXPECT_EQ(dialogs.Unconsumed(), 0u) << "scripted dialog answers never asked for";
+  EXPECT_EQ(printDialog.Unconsumed(), 0u) << "scripted print dialog answers never asked for";
   SetProgramFolder(savedProgramFolder_);
   std::error_code ec;
   std::filesystem::remove_all(folder_, ec);

@@ -9,8 +9,9 @@
 namespace tessivar::testing {
 
 // All fakes installed for the life of the object, with the program folder
-// pointed at a fresh temporary folder. An unscripted prompt or dialog fails
-// the test, and so does a scripted answer that was never asked for.
+// pointed at a fresh temporary folder. An unscripted prompt, file dialog or
+// print dialog fails the test, and so does a scripted answer that was never
+// asked for.
 class FakeEnvironment : public FakeServices {
  public:
   FakeEnvironment();

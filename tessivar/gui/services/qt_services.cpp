@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
@@ -94,6 +96,20 @@ std::string QtFileDialogs::ChooseFileToSave(const std::string& title, const std:
   return S(QFileDialog::getSaveFileName(DialogOwner(), Q(title), QString(), NameFilters(filters)));
 }
 
+std::optional<PrintTarget> QtPrintDialog::ChoosePrintTarget() {
+  // With no printer installed the dialog still offers printing to a PDF file.
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, DialogOwner());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  PrintTarget target;
+  if (printer.outputFormat() == QPrinter::PdfFormat)
+    target.pdfFile = S(printer.outputFileName());
+  else
+    target.printerName = S(printer.printerName());
+  target.copies = printer.copyCount();
+  return target;
+}
+
 bool QtProcesses::Start(const std::string& program, const std::vector<std::string>& arguments) {
   QStringList args;
   for (const std::string& a : arguments) args << Q(a);
@@ -116,6 +132,7 @@ DesktopServices::DesktopServices() {
   s.prompts = &prompts_;
   s.fileDialogs = &dialogs_;
   s.processes = &processes_;
+  s.printDialog = &printDialog_;
   s.yield = &yield_;
   scoped_ = std::make_unique<ScopedServices>(s);
 }

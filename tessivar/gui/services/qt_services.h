@@ -1,8 +1,8 @@
 #pragma once
-// The program's services on the desktop: message boxes, file dialogs,
-// starting programs and yielding to the event loop. This folder is the only
-// place that shows a message box or a file dialog, starts a program or runs
-// the event loop by hand.
+// The program's services on the desktop: message boxes, file and print
+// dialogs, starting programs and yielding to the event loop. This folder is
+// the only place that shows a message box, a file or print dialog, starts a
+// program or runs the event loop by hand.
 #include <QWidget>
 #include <QPointer>
 #include <memory>
@@ -23,6 +23,13 @@ class QtFileDialogs final : public FileDialogService {
   std::string ChooseFileToOpen(const std::string& title, const std::vector<FileFilter>& filters,
                                const std::string& startFolder) override;
   std::string ChooseFileToSave(const std::string& title, const std::vector<FileFilter>& filters) override;
+};
+
+// The desktop's print dialog over a printer of its own; the choice is
+// handed back as plain names, from which the report sets up its printer.
+class QtPrintDialog final : public PrintDialogService {
+ public:
+  std::optional<PrintTarget> ChoosePrintTarget() override;
 };
 
 class QtProcesses final : public ProcessService {
@@ -59,6 +66,7 @@ class DesktopServices {
   QtPrompts prompts_;
   QtFileDialogs dialogs_;
   QtProcesses processes_;
+  QtPrintDialog printDialog_;
   QtYield yield_;
   std::unique_ptr<ScopedServices> scoped_;
 };

@@ -1,0 +1,223 @@
+#include "gui/reports/report_window.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTreeView>
+
+#include "foundation/error_report.h"
+#include "foundation/file_version_utils.h"
+#include "gui/mainwindow/criticas_tab.h"
+#include "gui/mainwindow/critique_list_model.h"
+#include "gui/reports/painter_surface.h"
+#include "gui/reports/preview_pane.h"
+#include "gui/reports/printer_job.h"
+#include "gui/services/qt_services.h"
+#include "mainwindow/handler_support.h"
+#include "reports/recording_surface.h"
+
+namespace tessivar::gui {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+int Px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+constexpr const char* kModule = "frmPrint";
+
+// The hourglass for the life of the object, whatever leaves the scope.
+struct WaitCursor {
+  explicit WaitCursor(Qt::CursorShape shape = Qt::WaitCursor) { QApplication::setOverrideCursor(shape); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Reports a failure with the message box and the log; the program goes on.
+void Report(const char* procedure, const std::string& message, const Failure& f, int step) {
+  ReportError(kAppTitle, kModule, procedure, message, "", f.Number(), f.Description(), f.Source(), step, false,
+              true, true);
+}
+
+}  // namespace
+
+ReportWindow::ReportWindow(reports::CritiqueReportData data, QWidget* parent)
+    : QDialog(parent), data_(std::move(data)) {
+  setObjectName("frmPrint");
+  setWindowTitle(QString::fromUtf8("Imprimir Relatório"));
+  resize(Px(4185), Px(1560));
+  fraMode_ = new QGroupBox(QString::fromUtf8("Selecione o Dispositivo de Impressão"), this);
+  fraMode_->setObjectName("fraMode");
+  fraMode_->setGeometry(Px(120), Px(120), Px(3975), Px(855));
+  optVideo_ = new QRadioButton(QString::fromUtf8("Video"), fraMode_);
+  optVideo_->setObjectName("optMode0");
+  optVideo_->setGeometry(Px(240), Px(360), Px(1575), Px(255));
+  optPrinter_ = new QRadioButton(QString::fromUtf8("Impressora"), fraMode_);
+  optPrinter_->setObjectName("optMode1");
+  optPrinter_->setGeometry(Px(2160), Px(360), Px(1695), Px(255));
+  cmdPrint_ = new QPushButton(QString::fromUtf8("&Continuar"), this);
+  cmdPrint_->setObjectName("cmdPrint");
+  cmdPrint_->setGeometry(Px(1200), Px(1080), Px(1695), Px(375));
+  cmdPrint_->setDefault(true);
+  setTabOrder(optVideo_, optPrinter_);
+  setTabOrder(optPrinter_, cmdPrint_);
+
+  // The preview keeps every page in memory: long lists go to the printer.
+  if (!reports::PreviewAccepts(data_.rows.size())) {
+    optVideo_->setEnabled(false);
+    optPrinter_->setChecked(true);
+    optPrinter_->setFocus();
+  } else {
+    optVideo_->setChecked(true);
+    optVideo_->setFocus();
+  }
+  connect(cmdPrint_, &QPushButton::clicked, this, &ReportWindow::cmdPrint_Click);
+}
+
+ReportWindow::~ReportWindow() = default;
+
+int ReportWindow::ShowModal() { return exec(); }
+
+bool ReportWindow::CheckRows() {
+  if (!data_.rows.empty()) return true;
+  Prompt(PromptIcon::Exclamation, "Impressão não Realizada", "Não há registros a serem impressos!");
+  return false;
+}
+
+void ReportWindow::cmdPrint_Click() {
+  int step = 10;
+  try {
+    if (optVideo_->isChecked() && optVideo_->isEnabled()) {
+      step = 20;
+      fraMode_->hide();
+      cmdPrint_->hide();
+      if (QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        setGeometry(area.x(), area.y(), area.width(), area.height() - Px(900));
+      }
+      showMaximized();
+      YieldService& yield = *CurrentServices().yield;
+      if (yield.InputPending()) yield.Yield();
+      step = 40;
+      ShowPreview();
+      return;
+    }
+    step = 30;
+    std::optional<PrintTarget> target = CurrentServices().printDialog->ChoosePrintTarget();
+    if (!target) return;
+    PrintOn(*target, "cmdPrint_Click", "Um erro Ocorreu. Verifique as configurações da sua impressora!");
+  } catch (const Failure& f) {
+    Report("cmdPrint_Click", "Um erro Ocorreu. Verifique as configurações da sua impressora!", f, step);
+  } catch (const std::bad_alloc&) {
+    Report("cmdPrint_Click", "Um erro Ocorreu. Verifique as configurações da sua impressora!",
+           mainwindow::OutOfMemoryFailure(), step);
+  }
+}
+
+void ReportWindow::oPrinter_StartPrint() {
+  int step = 10;
+  try {
+    std::optional<PrintTarget> target = CurrentServices().printDialog->ChoosePrintTarget();
+    if (!target) return;
+    step = 20;
+    PrintOn(*target, "oPrinter_StartPrint", "");
+  } catch (const Failure& f) {
+    Report("oPrinter_StartPrint", "", f, step);
+  }
+}
+
+void ReportWindow::ShowPreview() {
+  WaitCursor wait;
+  if (!CheckRows()) return;
+  int step = 10;
+  try {
+    if (!metrics_) metrics_ = std::make_unique<QtTextMetrics>();
+    reports::PageSize a4;
+    reports::RecordingSurface pages(a4, *metrics_);
+    reports::PrintEngine engine(pages);
+    engine.Initialize();
+    step = 20;
+    reports::ImprimeCriticas(engine, data_, Now());
+    step = 30;
+    // The preview is built once in the window's life.
+    preview_ = new PreviewPane(std::vector<reports::RecordedPage>(pages.pages()), a4, *metrics_, this);
+    preview_->setObjectName("preview");
+    preview_->setGeometry(rect());
+    preview_->onStartPrint = [this] { oPrinter_StartPrint(); };
+    preview_->show();
+  } catch (const Failure& f) {
+    Report("ImprimeCriticas", "", f, step);
+  } catch (const std::bad_alloc&) {
+    Report("ImprimeCriticas", "", mainwindow::OutOfMemoryFailure(), step);
+  }
+}
+
+void ReportWindow::PrintOn(const PrintTarget& target, const char* procedure, const std::string& message) {
+  if (!CheckRows()) return;
+  int total = 0;
+  {
+    WaitCursor wait(preview_ ? Qt::BusyCursor : Qt::WaitCursor);
+    std::unique_ptr<PrinterJob> job;
+    try {
+      job = std::make_unique<PrinterJob>(target);
+    } catch (const Failure& f) {
+      Report(procedure, message, f, 40);
+      return;
+    }
+    try {
+      total = reports::ImprimeCriticas(job->engine(), data_, Now());
+    } catch (const Failure& f) {
+      Report("ImprimeCriticas", "", f, 50);
+      return;
+    } catch (const std::bad_alloc&) {
+      Report("ImprimeCriticas", "", mainwindow::OutOfMemoryFailure(), 50);
+      return;
+    }
+  }
+  Prompt(PromptIcon::Information, "Final Impressão", "Total de páginas impressas: " + std::to_string(total));
+  done(QDialog::Accepted);
+}
+
+void ReportWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (preview_) preview_->setGeometry(rect());
+}
+
+reports::CritiqueReportData BuildCritiqueReportData(const QAbstractItemModel& list, const QHeaderView& header,
+                                                    const validation::CurrentFile& file) {
+  reports::CritiqueReportData data;
+  const int columns = list.columnCount();
+  for (int c = 0; c < columns; ++c) {
+    reports::ReportColumn column;
+    column.caption = S(list.headerData(c, Qt::Horizontal).toString());
+    column.width = header.isSectionHidden(c) ? 0 : header.sectionSize(c);
+    data.columns.push_back(std::move(column));
+  }
+  const int rows = list.rowCount();
+  data.rows.reserve(static_cast<size_t>(rows));
+  for (int r = 0; r < rows; ++r) {
+    reports::ReportRow row;
+    row.texts.reserve(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) row.texts.push_back(S(list.index(r, c).data().toString()));
+    switch (static_cast<mainwindow::CritiqueIcon>(
+        list.index(r, 0).data(CritiqueListModel::IconKindRole).toInt())) {
+      case mainwindow::CritiqueIcon::Warning: row.icon = reports::RowIcon::Warning; break;
+      case mainwindow::CritiqueIcon::Rejection: row.icon = reports::RowIcon::Rejection; break;
+      case mainwindow::CritiqueIcon::None: row.icon = reports::RowIcon::None; break;
+    }
+    data.rows.push_back(std::move(row));
+  }
+  data.filePath = file.gsArquivoAtual;
+  data.validatedAt = reports::FormatFileStamp(file.gdtModificacao);
+  data.version = VersionText();
+  return data;
+}
+
+reports::CritiqueReportData BuildCritiqueReportData(const CriticasTab& tab, const validation::CurrentFile& file) {
+  return BuildCritiqueReportData(*tab.lsvErro()->model(), *tab.lsvErro()->header(), file);
+}
+
+}  // namespace tessivar::gui

@@ -1,0 +1,72 @@
+#pragma once
+// The critique report window ("Imprimir Relatório"): the user picks the
+// screen ("Video") or the printer ("Impressora") and presses "&Continuar".
+// The screen shows the report page by page, with its own "Imprimir"; the
+// printer prints it, announces the page total and closes the window.
+#include <QDialog>
+#include <memory>
+
+#include "reports/critique_report.h"
+#include "validation/validation_session.h"
+
+class QAbstractItemModel;
+class QGroupBox;
+class QHeaderView;
+class QPushButton;
+class QRadioButton;
+
+namespace tessivar::gui {
+
+class CriticasTab;
+class PreviewPane;
+class QtTextMetrics;
+
+class ReportWindow : public QDialog {
+  Q_OBJECT
+ public:
+  explicit ReportWindow(reports::CritiqueReportData data, QWidget* parent = nullptr);
+  ~ReportWindow() override;
+
+  // Shows the window modal; returns when it closes.
+  int ShowModal();
+
+  QGroupBox* fraMode() const { return fraMode_; }
+  QRadioButton* optMode(int index) const { return index == 0 ? optVideo_ : optPrinter_; }
+  QPushButton* cmdPrint() const { return cmdPrint_; }
+  // The preview, once "&Continuar" built it; null before.
+  PreviewPane* preview() const { return preview_; }
+
+  // "&Continuar".
+  void cmdPrint_Click();
+  // The preview's "Imprimir".
+  void oPrinter_StartPrint();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void ShowPreview();
+  // Prints on the chosen printer. A printer that cannot be opened is
+  // reported for `procedure` with `message`; a failure while drawing is
+  // reported for "ImprimeCriticas". Either way the window stays.
+  void PrintOn(const PrintTarget& target, const char* procedure, const std::string& message);
+  bool CheckRows();
+
+  reports::CritiqueReportData data_;
+  QGroupBox* fraMode_;
+  QRadioButton* optVideo_;
+  QRadioButton* optPrinter_;
+  QPushButton* cmdPrint_;
+  PreviewPane* preview_ = nullptr;
+  std::unique_ptr<QtTextMetrics> metrics_;
+};
+
+// What the critique list shows, taken from its model and header: captions,
+// on-screen widths (0 for a hidden column), texts and icons of every row;
+// with the validated file's path and last-modified time and the version.
+reports::CritiqueReportData BuildCritiqueReportData(const QAbstractItemModel& list, const QHeaderView& header,
+                                                    const validation::CurrentFile& file);
+// The same, from the "Críticas" tab.
+reports::CritiqueReportData BuildCritiqueReportData(const CriticasTab& tab, const validation::CurrentFile& file);
+
+}  // namespace tessivar::gui

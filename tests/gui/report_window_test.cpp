@@ -1,0 +1,346 @@
+// The critique report window: the choice between screen and printer, the
+// preview's chooser and pages, and real PDF files printed through Qt's PDF
+// output, read back with poppler's pdfinfo, pdftotext and pdffonts.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <regex>
+
+#include "gui/mainwindow/criticas_tab.h"
+#include "gui/reports/painter_surface.h"
+#include "gui/reports/preview_pane.h"
+#include "gui/reports/report_window.h"
+#include "reports/recording_surface.h"
+#include "test_support.h"
+
+namespace tessivar::gui {
+namespace {
+
+using testing::FakeEnvironment;
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+int PdfPages(const std::string& pdf) {
+  std::smatch m;
+  const std::string info = RunCommand("pdfinfo '" + pdf + "' 2>&1");
+  if (!std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)"))) {
+    ADD_FAILURE() << "pdfinfo: " << info;
+    return -1;
+  }
+  return std::stoi(m[1]);
+}
+
+// Runs of blanks as one: text extraction does not keep the width of a gap.
+std::string Squeeze(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+  return out;
+}
+
+// The text of each page, line by line, with runs of blanks squeezed.
+std::vector<std::string> PdfPageTexts(const std::string& pdf) {
+  std::string text = RunCommand("pdftotext -layout '" + pdf + "' - 2>&1");
+  std::vector<std::string> pages;
+  size_t start = 0;
+  for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+    pages.push_back(Squeeze(text.substr(start, ff - start)));
+  return pages;
+}
+
+std::string Marker(int row) {
+  char text[32];
+  std::snprintf(text, sizeof text, "Crítica %06d", row);
+  return text;
+}
+
+reports::CritiqueReportData Data(int rows) {
+  reports::CritiqueReportData d;
+  d.columns = {{"Linha", 63}, {"Mensagem de Erro", 335}, {"Registro", 53}};
+  for (int i = 1; i <= rows; ++i)
+    d.rows.push_back({{std::to_string(i + 2), Marker(i) + ": CNPJ inválido", "65"},
+                      i % 2 ? reports::RowIcon::Rejection : reports::RowIcon::Warning});
+  d.filePath = "/dados/qem.txt";
+  d.validatedAt = "01/02/2026 03:04:05";
+  d.version = "Versão 1.0.0";
+  return d;
+}
+const char* kFooter = "Críticas do arquivo '/dados/qem.txt'  Validado em: 01/02/2026 03:04:05";
+const std::string kFooterText = Squeeze(kFooter);
+
+// The report recorded with the fonts the printer and the preview use.
+std::vector<reports::RecordedPage> Record(const reports::CritiqueReportData& d) {
+  QtTextMetrics metrics;
+  reports::RecordingSurface surface(reports::PageSize{}, metrics);
+  reports::PrintEngine engine(surface);
+  engine.Initialize();
+  reports::ImprimeCriticas(engine, d, LocalDateTime{2026, 12, 12, 10, 30, 45, 0});
+  return surface.pages();
+}
+
+int RowsOn(const reports::RecordedPage& page) {
+  int rows = 0;
+  for (const reports::DrawOp& op : page.ops) rows += op.kind == reports::DrawOp::Kind::Picture;
+  return rows;
+}
+
+// The rows that fill a page: one more row than these breaks the page.
+int RowsPerPage() { return RowsOn(Record(Data(200))[0]); }
+
+TEST(ReportWindow, PreviewOfferedUpTo2500Rows) {
+  FakeEnvironment env;
+  for (int rows : {2500, 2501}) {
+    SCOPED_TRACE(rows);
+    ReportWindow w(Data(rows));
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Imprimir Relatório"));
+    EXPECT_EQ(w.fraMode()->title(), QString::fromUtf8("Selecione o Dispositivo de Impressão"));
+    EXPECT_EQ(w.optMode(0)->text(), "Video");
+    EXPECT_EQ(w.optMode(1)->text(), "Impressora");
+    EXPECT_EQ(w.cmdPrint()->text(), "&Continuar");
+    EXPECT_EQ(w.optMode(0)->isEnabled(), rows == 2500);
+    EXPECT_EQ(w.optMode(0)->isChecked(), rows == 2500);
+    EXPECT_EQ(w.optMode(1)->isChecked(), rows == 2501);
+  }
+}
+
+struct PdfCase {
+  const char* name;
+  std::function<int(int rowsPerPage)> rows;
+};
+
+TEST(ReportWindow, PrintsPdfFilesPageByPage) {
+  const int perPage = RowsPerPage();
+  ASSERT_GT(perPage, 50);
+  const PdfCase cases[] = {
+      {"one row", [](int) { return 1; }},
+      // The last row leaves y past 91: a closing page with the footer alone.
+      {"footer-only last page", [](int n) { return n; }},
+      {"page break", [](int n) { return n + 1; }},
+      {"30,000 rows", [](int) { return 30000; }},
+  };
+  for (const PdfCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnvironment env;
+    const int rows = c.rows(perPage);
+    const reports::CritiqueReportData data = Data(rows);
+    const std::vector<reports::RecordedPage> expected = Record(data);
+    const std::string pdf = env.folder() + "/report.pdf";
+    ReportWindow w(data);
+    w.optMode(1)->setChecked(true);
+    env.printDialog.NextPdf(pdf);
+    env.prompts.Script(PromptAnswer::Ok);
+    w.cmdPrint_Click();
+
+    const int total = static_cast<int>(expected.size());
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].title, "Final Impressão");
+    EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Information);
+    EXPECT_EQ(env.prompts.shown[0].text, "Total de páginas impressas: " + std::to_string(total));
+    EXPECT_EQ(w.result(), QDialog::Accepted) << "the window closes after printing";
+    ASSERT_EQ(PdfPages(pdf), total);
+    EXPECT_NE(RunCommand("pdffonts '" + pdf + "'").find("DejaVuSans"), std::string::npos);
+
+    const std::vector<std::string> pages = PdfPageTexts(pdf);
+    ASSERT_EQ(pages.size(), expected.size());
+    int row = 1;
+    for (size_t n = 0; n < pages.size(); ++n) {
+      SCOPED_TRACE("page " + std::to_string(n + 1));
+      const std::string& text = pages[n];
+      const int onPage = RowsOn(expected[n]);
+      EXPECT_NE(text.find(kFooterText), std::string::npos);
+      if (onPage == 0) {
+        EXPECT_EQ(text.find("Pag.:"), std::string::npos) << "no header without a row";
+        continue;
+      }
+      // Header lines in order, then the rows in list order, then the footer.
+      size_t at = 0;
+      char pag[32];
+      std::snprintf(pag, sizeof pag, "Pag.: %04zu", n + 1);
+      for (const std::string& want :
+           {std::string("Relatório de Validação"), std::string("Relatório Impresso em: 12/12/2026 10:30:45"),
+            std::string(pag), std::string("Tessivar  [Versão 1.0.0]"), std::string("Linha"),
+            std::string("Mensagem de Erro"), std::string("Registro")}) {
+        size_t found = text.find(Squeeze(want), at);
+        ASSERT_NE(found, std::string::npos) << want;
+        at = found + Squeeze(want).size();
+      }
+      for (int k = 0; k < onPage; ++k, ++row) {
+        size_t found = text.find(Marker(row), at);
+        ASSERT_NE(found, std::string::npos) << Marker(row);
+        at = found;
+      }
+      EXPECT_NE(text.find(kFooterText, at), std::string::npos);
+    }
+    EXPECT_EQ(row, rows + 1) << "every row printed once";
+  }
+}
+
+TEST(ReportWindow, PreviewChooserPagesAndPrintedCopy) {
+  FakeEnvironment env;
+  const int rows = RowsPerPage() + 1;
+  ReportWindow w(Data(rows));
+  ASSERT_TRUE(w.optMode(0)->isChecked());
+  w.cmdPrint_Click();
+  PreviewPane* p = w.preview();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(w.fraMode()->isHidden());
+  EXPECT_TRUE(w.cmdPrint()->isHidden());
+  EXPECT_EQ(p->olblLabel()->text(), "Pagina:");
+  EXPECT_EQ(p->ocmdPrint()->text(), "Imprimir");
+  ASSERT_EQ(p->ocboPage()->count(), 2);
+  EXPECT_EQ(p->ocboPage()->itemText(0), "Pag.: 0001");
+  EXPECT_EQ(p->ocboPage()->itemText(1), "Pag.: 0002");
+  EXPECT_EQ(p->ocboPage()->itemData(1).toInt(), 2);
+  EXPECT_EQ(p->ShownPage(), 1);
+  EXPECT_EQ(p->Page(1).ops.front().text, "Relatório de Validação");
+  EXPECT_EQ(RowsOn(p->Page(2)), 1);
+
+  // Page 1 on screen: ink in the header, the rows and the footer bands, and
+  // a white margin on the left.
+  QImage page = p->page()->grab().toImage();
+  ASSERT_FALSE(page.isNull());
+  auto inkIn = [&](double top, double bottom, double left = 0, double right = 100) {
+    int ink = 0;
+    for (int y = int(page.height() * top / 100); y < int(page.height() * bottom / 100); ++y)
+      for (int x = int(page.width() * left / 100); x < int(page.width() * right / 100); ++x)
+        ink += qGray(page.pixel(x, y)) < 128;
+    return ink;
+  };
+  EXPECT_GT(inkIn(4, 8), 0);
+  EXPECT_GT(inkIn(20, 90), 0);
+  EXPECT_GT(inkIn(94.5, 97), 0);
+  EXPECT_EQ(inkIn(0, 100, 0, 2), 0);
+
+  p->ocboPage()->setCurrentIndex(1);
+  EXPECT_EQ(p->ShownPage(), 2);
+  env.prompts.Script(PromptAnswer::Ok);
+  p->ShowPage(3);
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].title, "Inválido");
+  EXPECT_EQ(env.prompts.shown[0].text, "Pagina inválida!");
+  EXPECT_EQ(p->ShownPage(), 2);
+
+  // "Imprimir": cancelled, the preview stays; confirmed, the same report is
+  // printed, its total announced and the window closes.
+  env.printDialog.NextCancel();
+  p->ocmdPrint()->click();
+  EXPECT_EQ(w.result(), 0);
+  EXPECT_EQ(env.prompts.shown.size(), 1u);
+  const std::string pdf = env.folder() + "/copy.pdf";
+  env.printDialog.NextPdf(pdf);
+  env.prompts.Script(PromptAnswer::Ok);
+  p->ocmdPrint()->click();
+  EXPECT_EQ(env.prompts.shown.back().text, "Total de páginas impressas: 2");
+  EXPECT_EQ(PdfPages(pdf), 2);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+TEST(ReportWindow, PrinterFailureIsReportedAndTheWindowStays) {
+  FakeEnvironment env;
+  ReportWindow w(Data(3));
+  w.optMode(1)->setChecked(true);
+  // Cancelling the dialog leaves the window as it was.
+  env.printDialog.NextCancel();
+  w.cmdPrint_Click();
+  EXPECT_TRUE(env.prompts.shown.empty());
+
+  env.printDialog.NextPdf(env.folder() + "/no-such-folder/report.pdf");
+  env.prompts.Script(PromptAnswer::Ok);
+  w.cmdPrint_Click();  // the program goes on: no end is requested
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_NE(env.prompts.shown[0].text.find("Um erro Ocorreu. Verifique as configurações da sua impressora!"),
+            std::string::npos);
+  const std::string log = testing::ReadFileBytes(env.folder() + "/QEM_ERROS.txt");
+  EXPECT_NE(log.find("cmdPrint_Click"), std::string::npos);
+  EXPECT_EQ(w.result(), 0);
+  EXPECT_FALSE(w.fraMode()->isHidden());
+  EXPECT_FALSE(std::filesystem::exists(env.folder() + "/no-such-folder"));
+}
+
+TEST(ReportWindow, EmptyListPrintsNothing) {
+  FakeEnvironment env;
+  ReportWindow w(Data(0));
+  env.prompts.Script(PromptAnswer::Ok);
+  w.cmdPrint_Click();
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].title, "Impressão não Realizada");
+  EXPECT_EQ(env.prompts.shown[0].text, "Não há registros a serem impressos!");
+  EXPECT_EQ(w.preview(), nullptr);
+}
+
+void Store(validation::ValidationSession& s, int32_t line, int32_t kind, int16_t message, const char* tr,
+           uint8_t entry) {
+  validation::tCritica c;
+  c.Registro = line;
+  c.Tipo = kind;
+  c.Descricao = message;
+  c.TR[0] = tr[0];
+  c.TR[1] = tr[1];
+  c.Indice = entry;
+  s.critiques.gaCriticas.push_back(c);
+  s.critiques.glQtdCriticas = static_cast<int32_t>(s.critiques.gaCriticas.size()) - 1;
+  (kind == 1 ? s.critiques.glQtdAdvertencias : s.critiques.glQtdRejeicoes) += 1;
+}
+
+TEST(ReportWindow, DataTakenFromTheCritiqueList) {
+  FakeEnvironment env;
+  const char* savedTz = std::getenv("TZ");
+  const std::string tz = savedTz ? savedTz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  validation::ValidationSession s;
+  Store(s, 7, 2, 34, "10", 3);
+  Store(s, 9, 1, 5, "65", 0);
+  s.file.gsArquivoAtual = "/dados/qem.txt";
+  s.file.gdtModificacao = {1767236645, 0};
+  CriticasTab tab;
+  tab.SetSession(&s);
+  tab.SetListOption(0);
+  tab.VerificaOpcao();
+  tab.lsvErro()->header()->hideSection(1);  // a hidden column prints as width 0
+
+  reports::CritiqueReportData d = BuildCritiqueReportData(tab, s.file);
+  ASSERT_EQ(d.columns.size(), 3u);
+  EXPECT_EQ(d.columns[0].caption, "Linha");
+  EXPECT_EQ(d.columns[1].caption, "Mensagem de Erro");
+  EXPECT_EQ(d.columns[2].caption, "Registro");
+  EXPECT_EQ(d.columns[0].width, 63);
+  EXPECT_EQ(d.columns[1].width, 0);
+  EXPECT_EQ(d.columns[2].width, 53);
+  ASSERT_EQ(d.rows.size(), 2u);
+  EXPECT_EQ(d.rows[0].texts, (std::vector<std::string>{"7", "IE: " + s.tables.Message(34), "10"}));
+  EXPECT_EQ(d.rows[0].icon, reports::RowIcon::Rejection);
+  EXPECT_EQ(d.rows[1].icon, reports::RowIcon::Warning);
+  EXPECT_EQ(d.filePath, "/dados/qem.txt");
+  EXPECT_EQ(d.validatedAt, "01/01/2026 03:04:05");
+  EXPECT_EQ(d.version.rfind("Versão ", 0), 0u);
+  if (savedTz)
+    setenv("TZ", tz.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace
+}  // namespace tessivar::gui
