@@ -138,13 +138,6 @@ class Pass {
   // CompareText(Mid(row_, start, len), Mid(previous line, start, len)),
   // mostly answered by the first difference of the two lines.
   int ComparePrevious(size_t start, size_t len) const;
-  bool ValidMunicipio(int32_t code) {
-    if (code != lastMunicipio_) {
-      lastMunicipioValido_ = registry_.ValidaMunIBGE(code);
-      lastMunicipio_ = code;
-    }
-    return lastMunicipioValido_;
-  }
 
   ValidationSession& s_;
   CritiqueList& crit_;
@@ -161,10 +154,6 @@ class Pass {
   SerialDate di_ = kZeroDate, df_ = kZeroDate;
   SomaPeriodo soma_;
   munIbge registry_;
-  // The last municipality code looked up and its answer: the operations of
-  // one business mostly repeat the same code.
-  int32_t lastMunicipio_ = -1;
-  bool lastMunicipioValido_ = false;
 };
 
 void Pass::Progress(bool bar) {
@@ -328,7 +317,7 @@ void Pass::Record65() {
       skip_ = true;
     } else if (sevenDigits) {
       uint64_t code = DigitsValue(t);
-      if (code != 0 && !ValidMunicipio(static_cast<int32_t>(code))) {
+      if (code != 0 && !registry_.ValidaMunIBGE(static_cast<int32_t>(code))) {
         Critique(38, 36);
         skip_ = true;
       }
