@@ -81,6 +81,8 @@ using enum RecordType;
 constexpr ColumnSet kAmountColumns = ColumnSet::Range(59, 13);
 constexpr ColumnSet kMunicipioColumns = ColumnSet::Range(106, 7);
 constexpr ColumnSet kIeColumns = ColumnSet::Range(17, 14);
+constexpr ColumnSet kCreditColumns = ColumnSet::Range(37, 18);
+constexpr ColumnSet kDebitColumns = ColumnSet::Range(55, 18);
 
 // The last line that became the previous one: its head, full length and hash.
 class PreviousLine {
@@ -402,9 +404,15 @@ void Pass::Record66() {
   Count(R66);
   if (rowLength_ != 126) return Critique(1, 0);
   const std::optional<RecordType> pt = prev_.Type();
+  const LineClasses cls(row_);
   std::string_view period = Mid(row_, 31, 6);
-  uint64_t credito = ValueOf(Mid(row_, 37, 18));
-  uint64_t debito = ValueOf(Mid(row_, 55, 18));
+  // Amounts of digits only, the usual case, are read eight digits at a time.
+  auto amount = [&](size_t start, ColumnSet columns) {
+    std::string_view v = Mid(row_, start, 18);
+    return cls.AllDigitColumns(columns) ? DigitsValue(v) : ValueOf(v);
+  };
+  uint64_t credito = amount(37, kCreditColumns);
+  uint64_t debito = amount(55, kDebitColumns);
 
   auto periodCheck = [&] {
     if (!PeriodP1P2(period)) return;
@@ -452,7 +460,7 @@ void Pass::Record66() {
     Critique(26, 0);
     skip_ = true;
   }
-  if (!skip_) ValidaLinha(s_, row_, R66, i_);
+  if (!skip_) ValidaLinha(s_, row_, R66, i_, cls);
 }
 
 }  // namespace
