@@ -1,5 +1,6 @@
 // contalinha on a 256 MiB file against merely reading it, and the file CRC
-// against zlib's crc32 over the same file; each ratio is printed at the end.
+// against the same plain read and against zlib's crc32 over the file; all
+// four run interleaved, round by round, and each ratio is printed.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -66,62 +67,52 @@ void ReadFile(size_t block, Each each) {
   ::close(fd);
 }
 
-void BM_ReadFloor(benchmark::State& state) {
-  DataFile();
-  for (auto _ : state) {
-    size_t total = 0;
-    ReadFile(size_t{256} << 10, [&](const unsigned char*, size_t n) { total += n; });
-    benchmark::DoNotOptimize(total);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+// The bodies measured: the floor (a plain read of the file), contalinha,
+// zlib's crc32 and the file CRC, each over the whole file.
+void PlainRead() {
+  size_t total = 0;
+  ReadFile(size_t{256} << 10, [&](const unsigned char*, size_t n) { total += n; });
+  benchmark::DoNotOptimize(total);
 }
 
-void BM_Contalinha(benchmark::State& state) {
-  DataFile();
-  auto contalinha = Contalinha();
-  for (auto _ : state) {
-    long lines = contalinha(DataFile().c_str());
-    if (lines != static_cast<long>(kFileSize / 128)) state.SkipWithError("wrong count");
-    benchmark::DoNotOptimize(lines);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+bool gWrongCount = false;
+void CountLines() {
+  long lines = Contalinha()(DataFile().c_str());
+  gWrongCount = gWrongCount || lines != static_cast<long>(kFileSize / 128);
 }
 
-void BM_ZlibCrcFloor(benchmark::State& state) {
-  DataFile();
-  for (auto _ : state) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    ReadFile(32768, [&](const unsigned char* p, size_t n) { crc = crc32(crc, p, static_cast<uInt>(n)); });
-    benchmark::DoNotOptimize(crc);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+void ZlibCrc() {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  ReadFile(32768, [&](const unsigned char* p, size_t n) { crc = crc32(crc, p, static_cast<uInt>(n)); });
+  benchmark::DoNotOptimize(crc);
 }
 
-void BM_GetLongFileCrc32(benchmark::State& state) {
-  DataFile();
+void FileCrc() {
   tessivar::cCRC32 crc;
-  for (auto _ : state) {
-    double r = crc.GetLongFileCrc32(DataFile(), DataFile(), static_cast<double>(kFileSize));
-    benchmark::DoNotOptimize(r);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+  double r = crc.GetLongFileCrc32(DataFile(), DataFile(), static_cast<double>(kFileSize));
+  benchmark::DoNotOptimize(r);
 }
-
-BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Contalinha)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ZlibCrcFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_GetLongFileCrc32)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
+// bench_conta_crc [--rounds N]
 int main(int argc, char** argv) {
+  int rounds = tessivar::bench::kMinRounds;
+  if (argc == 3 && std::string(argv[1]) == "--rounds") rounds = std::atoi(argv[2]);
   const tessivar::bench::TempFolder work("bench-conta-crc-");
   if (work.path().empty()) return 1;
   gWork = work.path();
-  benchmark::Initialize(&argc, argv);
-  tessivar::bench::RatioReporter reporter(
-      {{"BM_Contalinha", "BM_ReadFloor", 1.5}, {"BM_GetLongFileCrc32", "BM_ZlibCrcFloor", 1.2}}, 22, 16);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  DataFile();
+  Contalinha();
+  PlainRead();  // the file in the page cache before the first round
+  auto t = tessivar::bench::Interleave(rounds, {PlainRead, CountLines, ZlibCrc, FileCrc});
+  if (gWrongCount) {
+    std::fprintf(stderr, "contalinha: wrong count\n");
+    return 1;
+  }
+  using tessivar::bench::PrintAgainstFloor;
+  PrintAgainstFloor("contalinha", t[1], "plain read", t[0], 1.5);
+  PrintAgainstFloor("GetLongFileCrc32", t[3], "plain read", t[0], 1.3);
+  PrintAgainstFloor("GetLongFileCrc32", t[3], "zlib crc32", t[2], 1.2);
   return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// What the benchmarks share: a body timed by name, each path's ratio to its
-// floor printed after the run, a program spawned quietly, the folder of the
-// running program and a work folder for the run's files.
+// What the benchmarks share: candidates and their floors run interleaved,
+// a body timed by name, each path's ratio to its floor printed after the
+// run, a program spawned quietly, the folder of the running program and a
+// work folder for the run's files.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -22,6 +25,54 @@
 extern char** environ;
 
 namespace tessivar::bench {
+
+// The seconds one body took in each round of an interleaved run.
+struct Timings {
+  std::vector<double> seconds;
+
+  double Median() const {
+    if (seconds.empty()) return 0;
+    std::vector<double> s = seconds;
+    std::sort(s.begin(), s.end());
+    const size_t m = s.size() / 2;
+    return s.size() % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+  }
+  double Min() const { return seconds.empty() ? 0 : *std::min_element(seconds.begin(), seconds.end()); }
+};
+
+// The least number of rounds of an interleaved run.
+inline constexpr int kMinRounds = 15;
+
+// Runs every body once per round, for `rounds` rounds (at least kMinRounds),
+// each round beginning with the next body: a candidate and its floor then
+// meet the same state of the machine (page cache, clock speed, neighbours)
+// instead of one of them having the quiet minute.
+inline std::vector<Timings> Interleave(int rounds, const std::vector<std::function<void()>>& bodies) {
+  std::vector<Timings> t(bodies.size());
+  if (rounds < kMinRounds) rounds = kMinRounds;
+  for (int r = 0; r < rounds; ++r) {
+    for (size_t k = 0; k < bodies.size(); ++k) {
+      const size_t b = (k + static_cast<size_t>(r)) % bodies.size();
+      const auto t0 = std::chrono::steady_clock::now();
+      bodies[b]();
+      t[b].seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+  }
+  return t;
+}
+
+// One line for a candidate against its floor: median and minimum of each,
+// and their ratios against the goal.
+inline void PrintAgainstFloor(const std::string& candidate, const Timings& c, const std::string& floor,
+                              const Timings& f, double goal) {
+  const double med = f.Median() > 0 ? c.Median() / f.Median() : 0;
+  const double min = f.Min() > 0 ? c.Min() / f.Min() : 0;
+  std::printf("%-30s median %9.3f ms  min %9.3f ms | %-14s median %9.3f ms  min %9.3f ms | "
+              "x median %5.2f  x min %5.2f (goal <= %.1f, %zu rounds)\n",
+              candidate.c_str(), c.Median() * 1e3, c.Min() * 1e3, floor.c_str(), f.Median() * 1e3, f.Min() * 1e3,
+              med, min, goal, c.seconds.size());
+  std::fflush(stdout);
+}
 
 // Mean seconds per iteration by name, so that paths measured in separate
 // benchmarks can be set against each other once the run is over.

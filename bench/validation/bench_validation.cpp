@@ -1,14 +1,20 @@
 // The whole validation of a file (tessivar-check) against "wc -l" on the
-// same file, both spawned in the same run; wall time and the child's peak
-// resident memory.
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
+// same file, both spawned and run interleaved round by round: median and
+// minimum wall time of each, their ratios, and the tool's peak resident
+// memory. The files look like real ones (see realistic_qem_file.h); the old
+// uniform file is measured too, for comparison.
+//
+// bench_validation [--rounds N] [--quick] [--write-only FOLDER]
+//   --quick: the 100,000-line file only; --write-only: leave the files in
+//   FOLDER and measure nothing (to compare the tool's output on them).
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
+#include "realistic_qem_file.h"
 #include "valid_qem_file.h"
 
 namespace {
@@ -17,96 +23,78 @@ using namespace tessivar::testing;
 using tessivar::bench::ChildRun;
 using tessivar::bench::SpawnQuietly;
 
-std::string gFolder;  // the folder of this program: the program folder
-std::string gWork;
-std::map<std::string, double> gWcSeconds;
-
-// A header that passes, then 40,000 lines of an unknown record type.
-std::string WriteRejectedFile() {
-  std::string path = gWork + "/rejected_40000.txt";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  auto put = [&](const std::string& l) {
-    std::fwrite(l.data(), 1, l.size(), f);
-    std::fwrite("\r\n", 1, 2, f);
-  };
-  put(R10());
-  put(R11());
-  put(R65());
-  for (int k = 3; k < 40000; ++k) put(Rec(k % 2 ? "XX" : "YY").str());
-  std::fclose(f);
-  return path;
-}
-
-std::map<long, std::string> gValid;
-std::string gRejected;
-
-const std::string& ValidFile(long lines) {
-  auto it = gValid.find(lines);
-  if (it == gValid.end()) it = gValid.emplace(lines, WriteValidFile(gWork, lines)).first;
-  return it->second;
-}
-
-// The floor: "wc -l" on the same file, remembered for the ratio.
-void MeasureWc(benchmark::State& state, const std::string& path) {
-  double total = 0;
-  for (auto _ : state) {
-    ChildRun r = SpawnQuietly({"wc", "-l", path});
-    state.SetIterationTime(r.seconds);
-    total += r.seconds;
-  }
-  gWcSeconds[path] = total / static_cast<double>(state.iterations());
-}
-
-void BM_WcFloor(benchmark::State& state) { MeasureWc(state, ValidFile(state.range(0))); }
-
-void Check(benchmark::State& state, const std::string& path, int expectedStatus, const std::string& floorPath) {
-  double total = 0;
-  long rss = 0;
-  for (auto _ : state) {
-    ChildRun r = SpawnQuietly({gFolder + "/tessivar-check", "--today", "2026-12-12", path});
-    if (r.status != expectedStatus) {
-      state.SkipWithError("unexpected verdict");
-      break;
-    }
-    state.SetIterationTime(r.seconds);
-    total += r.seconds;
-    rss = std::max(rss, r.maxRssKiB);
-  }
-  double mean = total / static_cast<double>(state.iterations());
-  state.counters["peak_rss_MiB"] = static_cast<double>(rss) / 1024.0;
-  auto wc = gWcSeconds.find(floorPath);
-  if (wc != gWcSeconds.end() && wc->second > 0) state.counters["x_wc"] = mean / wc->second;
-}
-
-void BM_CheckValid(benchmark::State& state) {
-  const std::string& path = ValidFile(state.range(0));
-  Check(state, path, 0, path);
-}
-
-void BM_WcRejectedFloor(benchmark::State& state) {
-  if (gRejected.empty()) gRejected = WriteRejectedFile();
-  MeasureWc(state, gRejected);
-}
-
-void BM_CheckRejected40k(benchmark::State& state) {
-  if (gRejected.empty()) gRejected = WriteRejectedFile();
-  Check(state, gRejected, 1, gRejected);
-}
-
-BENCHMARK(BM_WcFloor)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CheckValid)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WcRejectedFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CheckRejected40k)->UseManualTime()->Unit(benchmark::kMillisecond);
+struct Case {
+  std::string name;
+  std::string path;
+  int expectedStatus;  // of tessivar-check: 0 accepted, 1 rejected
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  gFolder = tessivar::bench::ProgramFolder();
+  int rounds = tessivar::bench::kMinRounds;
+  bool quick = false;
+  std::string writeOnly;
+  for (int k = 1; k < argc; ++k) {
+    if (std::strcmp(argv[k], "--rounds") == 0 && k + 1 < argc) {
+      rounds = std::atoi(argv[++k]);
+    } else if (std::strcmp(argv[k], "--write-only") == 0 && k + 1 < argc) {
+      writeOnly = argv[++k];
+    } else if (std::strcmp(argv[k], "--quick") == 0) {
+      quick = true;
+    } else {
+      std::fprintf(stderr, "usage: bench_validation [--rounds N] [--quick] [--write-only FOLDER]\n");
+      return 2;
+    }
+  }
+  const std::string folder = tessivar::bench::ProgramFolder();
   const tessivar::bench::TempFolder work("tessivar-bench-");
-  if (gFolder.empty() || work.path().empty()) return 1;
-  gWork = work.path();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (folder.empty() || work.path().empty()) return 1;
+  const std::string tool = folder + "/tessivar-check";
+
+  auto realistic = [&](const std::string& name, long lines, double rejected) {
+    RealisticFileOptions o;
+    o.lines = lines;
+    o.rejectedShare = rejected;
+    return WriteRealisticFile((writeOnly.empty() ? work.path() : writeOnly) + "/" + name + ".txt", o);
+  };
+  std::vector<Case> cases = {{"realistic 100k", realistic("realistic_100k", 100000, 0), 0}};
+  if (!quick) {
+    cases.push_back({"realistic 1M", realistic("realistic_1m", 1000000, 0), 0});
+    cases.push_back({"realistic 1M, 5% rejected", realistic("rejected_1m", 1000000, 0.05), 1});
+    cases.push_back({"1M, critique cap early", realistic("cap_1m", 1000000, 0.3), 1});
+    cases.push_back({"uniform 1M (old file)", WriteValidFile(writeOnly.empty() ? work.path() : writeOnly, 1000000), 0});
+  }
+  if (!writeOnly.empty()) return 0;
+
+  for (const Case& c : cases) {
+    if (c.path.empty()) {
+      std::fprintf(stderr, "%s: the file could not be written\n", c.name.c_str());
+      return 1;
+    }
+    // The verdict first: a valid file that the tool rejects measures nothing.
+    ChildRun first = SpawnQuietly({tool, "--today", "2026-12-12", c.path});
+    if (first.status != c.expectedStatus) {
+      std::fprintf(stderr, "%s: tessivar-check exited %d, expected %d\n", c.name.c_str(), first.status,
+                   c.expectedStatus);
+      return 1;
+    }
+    long peakKiB = 0;
+    bool wrong = false;
+    auto t = tessivar::bench::Interleave(
+        rounds, {[&] { SpawnQuietly({"wc", "-l", c.path}); },
+                 [&] {
+                   ChildRun r = SpawnQuietly({tool, "--today", "2026-12-12", c.path});
+                   wrong = wrong || r.status != c.expectedStatus;
+                   peakKiB = std::max(peakKiB, r.maxRssKiB);
+                 }});
+    if (wrong) {
+      std::fprintf(stderr, "%s: tessivar-check changed its verdict\n", c.name.c_str());
+      return 1;
+    }
+    tessivar::bench::PrintAgainstFloor(c.name, t[1], "wc -l", t[0], 5.0);
+    std::printf("%-30s peak resident memory %.1f MiB (goal <= 64)\n", c.name.c_str(),
+                static_cast<double>(peakKiB) / 1024.0);
+  }
   return 0;
 }

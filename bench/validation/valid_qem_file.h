@@ -28,6 +28,8 @@ inline std::string Cnpj(unsigned long long base) {
 inline std::string WriteValidFile(const std::string& folder, long lines) {
   std::string path = folder + "/valid_" + std::to_string(lines) + ".txt";
   FILE* f = std::fopen(path.c_str(), "wb");
+  // Large writes: a file written a line at a time reads slower later.
+  std::setvbuf(f, nullptr, _IOFBF, size_t{8} << 20);
   auto put = [&](const std::string& l) {
     std::fwrite(l.data(), 1, l.size(), f);
     std::fwrite("\r\n", 1, 2, f);

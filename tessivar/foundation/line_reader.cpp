@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "failure.h"
@@ -27,6 +28,7 @@ void LineReader::Open(const std::string& path) {
 #endif
   pos_ = end_ = 0;
   skipLf_ = false;
+  skipRest_ = false;
   eof_ = false;
 }
 
@@ -35,6 +37,7 @@ void LineReader::Close() {
   fd_ = -1;
   pos_ = end_ = 0;
   skipLf_ = false;
+  skipRest_ = false;
   eof_ = false;
 }
 
@@ -68,8 +71,25 @@ bool LineReader::Fill() {
   }
 }
 
-bool LineReader::Next(TextLine& line) {
+bool LineReader::Next(TextLine& line) { return Next(line, UINT64_MAX); }
+
+bool LineReader::Next(TextLine& line, uint64_t limit) {
   if (fd_ < 0) return false;
+  line.cut = false;
+  if (skipRest_) {
+    // The end of a cut line: on to its CR (or the end of the file).
+    for (;;) {
+      const void* cr = std::memchr(buffer_.get() + pos_, '\r', end_ - pos_);
+      if (cr) {
+        pos_ = static_cast<size_t>(static_cast<const char*>(cr) - buffer_.get()) + 1;
+        skipLf_ = true;
+        break;
+      }
+      pos_ = end_;
+      if (!Fill()) break;
+    }
+    skipRest_ = false;
+  }
   if (skipLf_) {
     if (pos_ == end_ && !Fill()) return false;
     if (buffer_[pos_] == '\n') ++pos_;
@@ -105,6 +125,16 @@ bool LineReader::Next(TextLine& line) {
       return true;
     }
     size_t partial = end_ - pos_;
+    if (partial > limit) {
+      // Enough seen for this caller: no reading on to the line's end.
+      line.text = std::string_view(buffer_.get() + pos_, partial < kMaxLineKept ? partial : kMaxLineKept);
+      line.length = partial;
+      line.hash = 0;
+      line.cut = true;
+      pos_ = end_;
+      skipRest_ = true;
+      return true;
+    }
     if (partial > kMaxLineKept) break;  // a long line: keep its head only
     scanned = partial;
     if (!Fill()) {

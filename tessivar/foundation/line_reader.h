@@ -21,6 +21,9 @@ struct TextLine {
   uint64_t length = 0;    // the full length of the line in bytes
   uint64_t hash = 0;      // hash of all the line's bytes; set only when truncated
   bool Truncated() const { return length > text.size(); }
+  // Read with a limit and longer than it: only the head was looked at, and
+  // length counts the bytes seen (more than the limit), not the whole line.
+  bool cut = false;
 };
 
 class LineReader {
@@ -42,6 +45,10 @@ class LineReader {
   // Reads the next line; false at the end of the file. The line's text stays
   // valid until the next call. Throws Failure on a read error.
   bool Next(TextLine& line);
+  // The same for a caller that needs no more than `limit` bytes of a line:
+  // a longer line whose end is not yet in the buffer comes back cut, without
+  // reading on to its end (the next call skips what is left of it).
+  bool Next(TextLine& line, uint64_t limit);
 
   // Same hash as TextLine::hash, for comparing lines the caller keeps.
   static uint64_t Hash(std::string_view bytes, uint64_t seed = kHashSeed);
@@ -57,6 +64,7 @@ class LineReader {
   std::unique_ptr<char[]> head_;  // head of a line longer than the buffer holds
   size_t pos_ = 0, end_ = 0;
   bool skipLf_ = false;  // the previous read ended in a CR: a leading LF belongs to it
+  bool skipRest_ = false;  // the previous line came back cut: its rest is still to pass
   bool eof_ = false;
 };
 

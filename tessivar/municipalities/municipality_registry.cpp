@@ -1,6 +1,6 @@
 #include "municipality_registry.h"
 
-#include <algorithm>
+#include <cstddef>
 
 #include "municipality_codes.h"
 
@@ -10,6 +10,14 @@ munIbge::munIbge() : arrCodMunIbge_(municipality_codes::kCodeCount + 1, 0) {
   qtdCodMunIbge_ = 1;  // the slot that receives the next code
   for (const auto& step : municipality_codes::kLoadingSteps) Append(step.codes, step.count);
   qtdCodMunIbge_ = static_cast<int16_t>(arrCodMunIbge_.size() - 1);
+  if (qtdCodMunIbge_ < 1) return;
+  first_ = arrCodMunIbge_[1];
+  const auto span = static_cast<size_t>(arrCodMunIbge_.back() - first_) + 1;
+  bits_.assign((span + 63) / 64, 0);
+  for (size_t k = 1; k < arrCodMunIbge_.size(); ++k) {
+    const auto b = static_cast<size_t>(arrCodMunIbge_[k] - first_);
+    bits_[b / 64] |= uint64_t{1} << (b % 64);
+  }
 }
 
 void munIbge::Append(const int32_t* codes, int count) {
@@ -17,15 +25,6 @@ void munIbge::Append(const int32_t* codes, int count) {
     arrCodMunIbge_.at(static_cast<size_t>(qtdCodMunIbge_)) = codes[i];
     ++qtdCodMunIbge_;
   }
-}
-
-bool munIbge::ValidaMunIBGE(int32_t codMunIBGE) const {
-  if (qtdCodMunIbge_ < 1) return false;
-  // The list is strictly ascending, so a binary search over slots 1..N gives
-  // exactly the answer of a linear scan.
-  auto first = arrCodMunIbge_.begin() + 1;
-  auto last = arrCodMunIbge_.begin() + 1 + qtdCodMunIbge_;
-  return std::binary_search(first, last, codMunIBGE);
 }
 
 }  // namespace tessivar

@@ -35,17 +35,20 @@ int16_t ConsisteInscricaoEstadual(std::string_view ie, char (&uf)[2], char (&ieB
 
 namespace {
 
-// The check digits of a 14-character field, remembered for the next line.
-bool ValidCnpj(ValidationSession& s, std::string_view v) {
+// The check digits of a 14-character field, remembered for the next line:
+// a CNPJ of fourteen digits, or (cpf) a CPF in its last eleven. The two
+// forms differ in their first byte, so one remembered field serves both.
+bool ValidCnpj(ValidationSession& s, std::string_view v, bool cpf = false) {
+  auto check = [&] { return cpf ? CheckCPF(v.substr(3)) : CheckCNPJ(v); };
   CnpjCheckCache& c = s.cnpjCache;
   if (v.size() == sizeof c.value) {
     if (c.set && std::memcmp(c.value, v.data(), sizeof c.value) == 0) return c.valid;
     std::memcpy(c.value, v.data(), sizeof c.value);
-    c.valid = CheckCNPJ(v);
+    c.valid = check();
     c.set = true;
     return c.valid;
   }
-  return CheckCNPJ(v);
+  return check();
 }
 
 // True when a line of 126 characters meets its type's clean plan: then no
@@ -65,8 +68,18 @@ bool PlainlyClean(ValidationSession& s, const CleanPlan& p, std::string_view row
     if (!s.tables.CheckDomain(e, field(e))) return false;
   for (uint8_t e : p.date)
     if (!CheckDate(field(e), "YYYYMMDD")) return false;
-  for (uint8_t e : p.cnpj)
-    if (!ValidCnpj(s, field(e))) return false;
+  for (const CleanPlan::Id& id : p.ids) {
+    // As the full check: fourteen digits not all "0" with valid CNPJ
+    // digits, or three blanks and eleven digits not all "0" with valid CPF
+    // digits.
+    if (cls.AllDigitColumns(id.all)) {
+      if (cls.AllZeroColumns(id.all) || !ValidCnpj(s, field(id.entry))) return false;
+    } else if (cls.AllBlankColumns(id.head) && cls.AllDigitColumns(id.tail)) {
+      if (cls.AllZeroColumns(id.tail) || !ValidCnpj(s, field(id.entry), true)) return false;
+    } else {
+      return false;
+    }
+  }
   return true;
 }
 

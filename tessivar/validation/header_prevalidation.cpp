@@ -111,9 +111,12 @@ bool PreValida(ValidationSession& s) {
         {RecordType::R11, "TR11 Inválido", "A segunda linha do arquivo deve conter um registro tipo 11!",
          "Registro Tipo 11", "Registro com tamanho inválido\r\nO Registro tipo 11 deve conter 126 bytes"},
     };
+    // No header line needs more than its 126 bytes: a longer one is
+    // rejected without reading on to its end, however far that is.
+    constexpr uint64_t kHeaderLimit = 126;
     TextLine line;
     int n = 0;
-    while (n < 2 && reader.Next(line)) {
+    while (n < 2 && reader.Next(line, kHeaderLimit)) {
       const HeaderLine& h = kHeader[n++];
       if (RecordTypeOf(line.text) != h.type) {
         message(PromptIcon::Critical, h.typeTitle, h.typeText);
@@ -164,7 +167,7 @@ bool PreValida(ValidationSession& s) {
     step = 80;
     std::optional<RecordType> third;  // 65, 90, or neither
     std::string_view row3;
-    if (reader.Next(line)) {
+    if (reader.Next(line, kHeaderLimit)) {
       row3 = line.text;
       third = RecordTypeOf(row3);
     }

@@ -155,13 +155,16 @@ void ValidationTables::BuildCleanPlans() {
           if (f.temDominio) c.domain.push_back(entry);
           break;
         case 3:
-        case 4:
-          // Digits throughout also rules out the CPF form (three leading
-          // blanks), which is left to the full checks.
           if (!f.obrigatorio) c.usable = false;
           c.digits = c.digits | f.columns;
           c.nonZero.push_back(f.columns);
-          (f.tipo == 3 ? c.date : c.cnpj).push_back(entry);
+          c.date.push_back(entry);
+          break;
+        case 4:
+          // Either form is judged here, so the field's columns stay out of
+          // the digits-only set.
+          if (!f.obrigatorio || f.tamanho != 14) c.usable = false;
+          c.ids.push_back({entry, f.columns, ColumnSet::Range(f.inicio, 3), ColumnSet::Range(f.inicio + 3u, 11)});
           break;
         case 5:
           c.usable = false;  // only the outside library can tell

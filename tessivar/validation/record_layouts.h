@@ -77,7 +77,14 @@ struct CleanPlan {
     ColumnSet field, first;
   };
   std::vector<Text> optionalText;       // left-aligned or all blank
-  std::vector<uint8_t> domain, date, cnpj, fixed;  // layout entries
+  std::vector<uint8_t> domain, date, fixed;  // layout entries
+  // Compulsory CNPJ/CPF fields: fourteen digits (a CNPJ), or three blanks
+  // and eleven digits (a CPF, about a third of the detail records).
+  struct Id {
+    uint8_t entry;
+    ColumnSet all, head, tail;  // head: the three blanks of a CPF
+  };
+  std::vector<Id> ids;
 };
 
 // The layout, domain and message tables. Built whole by the constructor

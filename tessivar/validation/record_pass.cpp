@@ -81,6 +81,8 @@ using enum RecordType;
 constexpr ColumnSet kAmountColumns = ColumnSet::Range(59, 13);
 constexpr ColumnSet kMunicipioColumns = ColumnSet::Range(106, 7);
 constexpr ColumnSet kIeColumns = ColumnSet::Range(17, 14);
+constexpr ColumnSet kCreditColumns = ColumnSet::Range(37, 18);
+constexpr ColumnSet kDebitColumns = ColumnSet::Range(55, 18);
 
 // The last line that became the previous one: its head, full length and hash.
 class PreviousLine {
@@ -138,13 +140,6 @@ class Pass {
   // CompareText(Mid(row_, start, len), Mid(previous line, start, len)),
   // mostly answered by the first difference of the two lines.
   int ComparePrevious(size_t start, size_t len) const;
-  bool ValidMunicipio(int32_t code) {
-    if (code != lastMunicipio_) {
-      lastMunicipioValido_ = registry_.ValidaMunIBGE(code);
-      lastMunicipio_ = code;
-    }
-    return lastMunicipioValido_;
-  }
 
   ValidationSession& s_;
   CritiqueList& crit_;
@@ -161,10 +156,6 @@ class Pass {
   SerialDate di_ = kZeroDate, df_ = kZeroDate;
   SomaPeriodo soma_;
   munIbge registry_;
-  // The last municipality code looked up and its answer: the operations of
-  // one business mostly repeat the same code.
-  int32_t lastMunicipio_ = -1;
-  bool lastMunicipioValido_ = false;
 };
 
 void Pass::Progress(bool bar) {
@@ -328,7 +319,7 @@ void Pass::Record65() {
       skip_ = true;
     } else if (sevenDigits) {
       uint64_t code = DigitsValue(t);
-      if (code != 0 && !ValidMunicipio(static_cast<int32_t>(code))) {
+      if (code != 0 && !registry_.ValidaMunIBGE(static_cast<int32_t>(code))) {
         Critique(38, 36);
         skip_ = true;
       }
@@ -413,9 +404,15 @@ void Pass::Record66() {
   Count(R66);
   if (rowLength_ != 126) return Critique(1, 0);
   const std::optional<RecordType> pt = prev_.Type();
+  const LineClasses cls(row_);
   std::string_view period = Mid(row_, 31, 6);
-  uint64_t credito = ValueOf(Mid(row_, 37, 18));
-  uint64_t debito = ValueOf(Mid(row_, 55, 18));
+  // Amounts of digits only, the usual case, are read eight digits at a time.
+  auto amount = [&](size_t start, ColumnSet columns) {
+    std::string_view v = Mid(row_, start, 18);
+    return cls.AllDigitColumns(columns) ? DigitsValue(v) : ValueOf(v);
+  };
+  uint64_t credito = amount(37, kCreditColumns);
+  uint64_t debito = amount(55, kDebitColumns);
 
   auto periodCheck = [&] {
     if (!PeriodP1P2(period)) return;
@@ -463,7 +460,7 @@ void Pass::Record66() {
     Critique(26, 0);
     skip_ = true;
   }
-  if (!skip_) ValidaLinha(s_, row_, R66, i_);
+  if (!skip_) ValidaLinha(s_, row_, R66, i_, cls);
 }
 
 }  // namespace

@@ -82,6 +82,35 @@ TEST(LineReader, LongLinesKeepTheirHeadLengthAndHash) {
   EXPECT_FALSE(reader.Next(c));
 }
 
+// A caller that needs only a line's head gets it cut once more than the
+// limit is buffered; the line after it reads as usual, whatever the block
+// seams, and a line whose end is already buffered is never cut.
+TEST(LineReader, LimitCutsLongLinesAndTheNextLineFollows) {
+  TempDir dir;
+  const std::string longLine(2 * LineReader::kBufferSize + 5, 'x');
+  const std::string next(LineReader::kBufferSize - 1, 'y');
+  WriteFileBytes(dir.File("f"), "short\r\n" + longLine + "\r\n" + next + "\r\nlast");
+  LineReader reader;
+  reader.Open(dir.File("f"));
+  TextLine l;
+  ASSERT_TRUE(reader.Next(l, 3));
+  EXPECT_EQ(l.text, "short");
+  EXPECT_FALSE(l.cut);
+  ASSERT_TRUE(reader.Next(l, 126));
+  EXPECT_TRUE(l.cut);
+  EXPECT_GT(l.length, 126u);
+  EXPECT_LE(l.length, LineReader::kBufferSize);
+  EXPECT_EQ(l.text.substr(0, 3), "xxx");
+  ASSERT_TRUE(reader.Next(l, 126));
+  EXPECT_EQ(l.text.substr(0, 3), "yyy");
+  if (!l.cut) {
+    EXPECT_EQ(l.length, next.size());
+  }
+  ASSERT_TRUE(reader.Next(l, 126));
+  EXPECT_EQ(l.text, "last");
+  EXPECT_FALSE(reader.Next(l, 126));
+}
+
 TEST(LineReader, RefusesFoldersFifosAndMissingFiles) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -155,6 +156,31 @@ TEST_F(ValidationTest, HugeLineIsMeasuredNotKept) {
             (std::vector<std::string>{"6\t" + nul2 + "\tRejeição\tTipo de registro desconhecido",
                                       "6\t  \tRejeição\tRegistro do tipo 90 não encontrado"}));
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // KiB
+}
+
+// A 2 GiB first line without a line end (sparse, so no disk is used) is
+// rejected by its first bytes, without reading the line to its end.
+TEST_F(ValidationTest, HugeFirstLineIsRejectedWithoutReadingIt) {
+  struct Case {
+    std::string head;
+    std::string prompt;
+  };
+  const Case cases[] = {
+      {"10", "Registro Tipo 10: Registro com tamanho inválido\r\nO Registro tipo 10 deve conter 126 bytes"},
+      {"", "TR10 Inválido: A primeira linha do arquivo deve conter um registro tipo 10!"},
+  };
+  for (const Case& c : cases) {
+    path = dir.File("huge_first.txt");
+    WriteFileBytes(path, c.head);
+    ASSERT_EQ(truncate(path.c_str(), off_t{2} << 30), 0);
+    env.prompts.shown.clear();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ValidatePath(path));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(PromptTexts(env.prompts), std::vector<std::string>{c.prompt});
+    EXPECT_LT(seconds, 5.0);  // reading the whole line takes far longer
+    std::remove(path.c_str());
+  }
 }
 
 // The file goes away after its header was checked: reported, not accepted,
