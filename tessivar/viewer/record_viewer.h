@@ -48,6 +48,7 @@ class RecordViewerCore {
 
   // The text shown, the file it came from, and whether that file was read.
   RecordText& Text() { return text_; }
+  const RecordText& Text() const { return text_; }
   const std::string& ShownFile() const { return shown_; }
   bool Loaded() const { return loaded_; }
   // The shown file is not a whole number of 126-byte records ended by CR LF.
