@@ -12,6 +12,7 @@ std::string StandardDescription(int32_t number) {
     case err::kBadFileName: return "Bad file name or number";
     case err::kFileNotFound: return "File not found";
     case err::kDeviceIo: return "Device I/O error";
+    case err::kDiskFull: return "Disk full";
     case err::kPermissionDenied: return "Permission denied";
     case err::kPathFileAccess: return "Path/File access error";
     case err::kPathNotFound: return "Path not found";
@@ -33,6 +34,8 @@ int32_t ErrorNumberFromErrno(int errnum) {
     case ENAMETOOLONG:
     case EINVAL: return err::kBadFileName;
     case ENOMEM: return err::kOutOfMemory;
+    case ENOSPC:
+    case EDQUOT: return err::kDiskFull;
     case EFBIG:
     case EOVERFLOW: return err::kOverflow;
     default: return err::kDeviceIo;

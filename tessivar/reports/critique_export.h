@@ -28,9 +28,11 @@ using ExportTick = std::function<bool(int32_t written, int32_t total)>;
 bool WriteCritiqueExport(std::ostream& out, const validation::ValidationSession& s, const LocalDateTime& when,
                          const ExportTick& tick = {});
 
-// Writes the export to the file at `target`, replacing it. Never writes over
-// the data file under validation (Failure 70). Throws Failure when the file
-// cannot be created or written.
+// Writes the export to the file at `target`, replacing it: written aside in
+// the target's folder and renamed over it once complete, also when `tick`
+// stopped it. Never writes over the data file under validation (Failure 70).
+// Throws Failure when the file cannot be created or written; the target is
+// then left as it was.
 bool ExportCritiquesToFile(const std::string& target, const validation::ValidationSession& s,
                            const LocalDateTime& when, const ExportTick& tick = {});
 

@@ -1,9 +1,14 @@
 // The export format, and the headless tool end to end.
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
+#include "../mainwindow/read_only_folder.h"
 #include "foundation/failure.h"
 #include "qem_builder.h"
 #include "validation_harness.h"
@@ -43,6 +48,49 @@ TEST_F(ValidationTest, ExportStopsWhenToldAndNeverReplacesTheDataFile) {
   std::ostringstream whole;
   reports::WriteCritiqueExport(whole, *session, {});
   EXPECT_EQ(ReadFileBytes(dir.File("out.txt")), whole.str());
+}
+
+// The files of a folder, by name.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(ValidationTest, AFailedExportLeavesTheTargetAsItWas) {
+  for (int i = 1; i <= 2000; ++i) session->critiques.AddErr(i, 0, 2, 34, "65", "", 0);
+  const std::string target = dir.File("out.txt");
+  WriteFileBytes(target, "anterior");
+
+  // The disk takes no more bytes part way through (a file size limit stands
+  // in for a full disk).
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  EXPECT_THROW(reports::ExportCritiquesToFile(target, *session, {}), Failure);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(ReadFileBytes(target), "anterior");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.txt"});
+
+  // A folder that cannot be written.
+  const std::string folder = dir.File("ro");
+  std::filesystem::create_directory(folder);
+  {
+    ReadOnlyFolder ro(folder);
+    ASSERT_TRUE(ro.Effective());
+    try {
+      reports::ExportCritiquesToFile(folder + "/out.txt", *session, {});
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.Number(), err::kPermissionDenied);
+    }
+  }
+  EXPECT_TRUE(Names(folder).empty());
 }
 
 struct ToolRun {

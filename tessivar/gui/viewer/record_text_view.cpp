@@ -1,0 +1,337 @@
+#include "gui/viewer/record_text_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "codepage/windows1252.h"
+#include "gui/services/qt_services.h"
+
+namespace tessivar::gui {
+
+using viewer::TextPos;
+
+namespace {
+
+constexpr int kMargin = 2;
+
+// The character drawn for each byte: Windows-1252, with control bytes shown
+// as their control pictures so that binary files keep one column a byte.
+const std::array<QChar, 256>& Glyphs() {
+  static const std::array<QChar, 256> table = [] {
+    std::array<QChar, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      QString s = Q(FromWindows1252(std::string_view(&byte, 1)));
+      QChar c = s.isEmpty() ? QChar(0xFFFD) : s.at(0);
+      if (b < 0x20) c = QChar(0x2400 + b);
+      else if (b == 0x7F) c = QChar(0x2421);
+      else if (!c.isPrint()) c = QChar(0xFFFD);
+      t[static_cast<size_t>(b)] = c;
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool PlainAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+}  // namespace
+
+RecordTextView::RecordTextView(QWidget* parent) : QAbstractScrollArea(parent), text_(&empty_) {
+  QFont f("Courier New", 9);
+  f.setStyleHint(QFont::TypeWriter);
+  f.setFixedPitch(true);
+  f.setWeight(QFont::Normal);
+  setFont(f);
+  QFontMetrics m(f);
+  cellWidth_ = std::max(1, m.horizontalAdvance(QLatin1Char('0')));
+  lineHeight_ = std::max(1, m.lineSpacing());
+  ascent_ = m.ascent();
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setBackgroundRole(QPalette::Base);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  UpdateScrollBars();
+}
+
+void RecordTextView::SetText(viewer::RecordText* text) {
+  text_ = text ? text : &empty_;
+  caret_ = anchor_ = {};
+  wantedColumn_ = 0;
+  verticalScrollBar()->setValue(0);
+  horizontalScrollBar()->setValue(0);
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+void RecordTextView::TextChanged() {
+  caret_ = text_->Clamp(caret_);
+  anchor_ = text_->Clamp(anchor_);
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+int RecordTextView::VisibleRows() const { return std::max(1, viewport()->height() / lineHeight_); }
+int RecordTextView::VisibleColumns() const {
+  return std::max(1, (viewport()->width() - kMargin) / cellWidth_);
+}
+
+void RecordTextView::UpdateScrollBars() {
+  const int64_t rows = VisibleRows(), cols = VisibleColumns();
+  const int64_t maxLine = std::max<int64_t>(0, text_->LineCount() - rows);
+  verticalScrollBar()->setRange(0, static_cast<int>(std::min<int64_t>(maxLine, INT_MAX)));
+  verticalScrollBar()->setPageStep(static_cast<int>(rows));
+  verticalScrollBar()->setSingleStep(1);
+  const int64_t maxColumn = std::max<int64_t>(0, text_->WidestLine() + 1 - cols);
+  horizontalScrollBar()->setRange(0, static_cast<int>(std::min<int64_t>(maxColumn, INT_MAX)));
+  horizontalScrollBar()->setPageStep(static_cast<int>(cols));
+  horizontalScrollBar()->setSingleStep(1);
+}
+
+void RecordTextView::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  UpdateScrollBars();
+}
+
+void RecordTextView::scrollContentsBy(int, int) { viewport()->update(); }
+
+QPoint RecordTextView::PointOf(TextPos p) const {
+  const int64_t x = kMargin + (p.column - horizontalScrollBar()->value()) * cellWidth_;
+  const int64_t y = (p.line - verticalScrollBar()->value()) * lineHeight_;
+  return QPoint(static_cast<int>(std::clamp<int64_t>(x, INT_MIN / 2, INT_MAX / 2)),
+                static_cast<int>(std::clamp<int64_t>(y, INT_MIN / 2, INT_MAX / 2)));
+}
+
+TextPos RecordTextView::PosAt(QPoint point) const {
+  TextPos p;
+  p.line = verticalScrollBar()->value() + std::max(0, point.y()) / lineHeight_;
+  p.column = horizontalScrollBar()->value() + std::max(0, point.x() - kMargin + cellWidth_ / 2) / cellWidth_;
+  return text_->Clamp(p);
+}
+
+void RecordTextView::paintEvent(QPaintEvent*) {
+  QPainter p(viewport());
+  const QPalette& pal = palette();
+  p.fillRect(viewport()->rect(), pal.color(QPalette::Base));
+  p.setFont(font());
+  const int64_t first = verticalScrollBar()->value();
+  const int64_t c0 = horizontalScrollBar()->value();
+  const int64_t rows = viewport()->height() / lineHeight_ + 1;
+  const int64_t cols = VisibleColumns() + 2;
+  const TextPos s = std::min(anchor_, caret_), e = std::max(anchor_, caret_);
+  const auto& glyphs = Glyphs();
+  for (int64_t row = 0; row < rows && first + row < text_->LineCount(); ++row) {
+    const int64_t line = first + row;
+    const int y = static_cast<int>(row * lineHeight_);
+    const std::string_view all = text_->Line(line);
+    const int64_t length = static_cast<int64_t>(all.size());
+    const std::string_view seg =
+        c0 < length ? all.substr(static_cast<size_t>(c0), static_cast<size_t>(std::min(cols, length - c0)))
+                    : std::string_view();
+    QString str(static_cast<qsizetype>(seg.size()), Qt::Uninitialized);
+    for (size_t k = 0; k < seg.size(); ++k) str[static_cast<qsizetype>(k)] = glyphs[static_cast<unsigned char>(seg[k])];
+
+    QRect selected;
+    if (s != e && line >= s.line && line <= e.line) {
+      const int64_t a = line == s.line ? s.column : 0;
+      const int64_t b = line == e.line ? e.column : length + 1;  // the line end counts as selected
+      const int64_t x0 = std::clamp<int64_t>(a - c0, 0, cols), x1 = std::clamp<int64_t>(b - c0, 0, cols);
+      if (x1 > x0)
+        selected = QRect(kMargin + static_cast<int>(x0) * cellWidth_, y, static_cast<int>(x1 - x0) * cellWidth_,
+                         lineHeight_);
+    }
+    auto draw = [&] {
+      if (PlainAscii(seg)) {
+        p.drawText(QPoint(kMargin, y + ascent_), str);
+      } else {
+        // Characters from a fallback font keep their column.
+        for (qsizetype k = 0; k < str.size(); ++k)
+          p.drawText(QPoint(kMargin + static_cast<int>(k) * cellWidth_, y + ascent_), QString(str.at(k)));
+      }
+    };
+    p.setPen(pal.color(QPalette::Text));
+    draw();
+    if (!selected.isNull()) {
+      p.fillRect(selected, pal.color(QPalette::Highlight));
+      p.save();
+      p.setClipRect(selected);
+      p.setPen(pal.color(QPalette::HighlightedText));
+      draw();
+      p.restore();
+    }
+  }
+  if (hasFocus()) {
+    const QPoint c = PointOf(caret_);
+    p.fillRect(QRect(c.x(), c.y(), 1, lineHeight_), pal.color(QPalette::Text));
+  }
+}
+
+void RecordTextView::EnsureVisible(TextPos p) {
+  QScrollBar* v = verticalScrollBar();
+  QScrollBar* h = horizontalScrollBar();
+  const int64_t rows = VisibleRows(), cols = VisibleColumns();
+  if (p.line < v->value()) v->setValue(static_cast<int>(p.line));
+  else if (p.line >= v->value() + rows) v->setValue(static_cast<int>(std::min<int64_t>(p.line - rows + 1, INT_MAX)));
+  if (p.column < h->value()) h->setValue(static_cast<int>(p.column));
+  else if (p.column >= h->value() + cols) h->setValue(static_cast<int>(std::min<int64_t>(p.column - cols + 1, INT_MAX)));
+}
+
+void RecordTextView::MoveCaret(TextPos to, bool extend) {
+  caret_ = text_->Clamp(to);
+  if (!extend) anchor_ = caret_;
+  EnsureVisible(caret_);
+  viewport()->update();
+}
+
+void RecordTextView::Select(int64_t line, int64_t firstColumn, int64_t length) {
+  anchor_ = text_->Clamp({line, firstColumn});
+  caret_ = text_->Clamp({line, firstColumn + length});
+  wantedColumn_ = caret_.column;
+  EnsureVisible(caret_);
+  viewport()->update();
+}
+
+std::string RecordTextView::SelectedBytes() const { return text_->Slice(anchor_, caret_); }
+
+void RecordTextView::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(e);
+  pressed_ = true;
+  MoveCaret(PosAt(e->position().toPoint()), e->modifiers() & Qt::ShiftModifier);
+  wantedColumn_ = caret_.column;
+}
+
+void RecordTextView::mouseMoveEvent(QMouseEvent* e) {
+  if (!pressed_ || !(e->buttons() & Qt::LeftButton)) return;
+  MoveCaret(PosAt(e->position().toPoint()), true);
+  wantedColumn_ = caret_.column;
+}
+
+void RecordTextView::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !pressed_) return QAbstractScrollArea::mouseReleaseEvent(e);
+  pressed_ = false;
+  emit clicked();
+}
+
+void RecordTextView::focusInEvent(QFocusEvent* e) {
+  QAbstractScrollArea::focusInEvent(e);
+  viewport()->update();
+}
+
+void RecordTextView::focusOutEvent(QFocusEvent* e) {
+  QAbstractScrollArea::focusOutEvent(e);
+  viewport()->update();
+}
+
+void RecordTextView::ReplaceSelection(std::string_view bytes) {
+  if (readOnly_) return;
+  TextPos at = text_->Erase(anchor_, caret_);
+  caret_ = anchor_ = text_->Insert(at, bytes);
+  wantedColumn_ = caret_.column;
+  UpdateScrollBars();
+  EnsureVisible(caret_);
+  viewport()->update();
+}
+
+void RecordTextView::Copy() {
+  if (!HasSelection()) return;
+  QString s = Q(FromWindows1252(SelectedBytes()));
+  s.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QApplication::clipboard()->setText(s);
+}
+
+void RecordTextView::Paste() {
+  QString s = QApplication::clipboard()->text();
+  s.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  std::string bytes = ToWindows1252(S(s));
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    if (c == '\n') out += "\r\n";
+    else out += c;
+  }
+  ReplaceSelection(out);
+}
+
+void RecordTextView::keyPressEvent(QKeyEvent* e) {
+  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  const bool ctrl = e->modifiers() & Qt::ControlModifier;
+  const int64_t lines = text_->LineCount();
+  auto lineLength = [&](int64_t l) { return static_cast<int64_t>(text_->Line(l).size()); };
+  TextPos to = caret_;
+  bool vertical = false;
+  if (e == QKeySequence::Copy) return Copy();
+  if (e == QKeySequence::Cut) {
+    Copy();
+    return ReplaceSelection({});
+  }
+  if (e == QKeySequence::Paste) return Paste();
+  if (e == QKeySequence::SelectAll) {
+    anchor_ = {};
+    caret_ = {lines - 1, lineLength(lines - 1)};
+    viewport()->update();
+    return;
+  }
+  switch (e->key()) {
+    case Qt::Key_Left:
+      if (!shift && HasSelection()) to = std::min(anchor_, caret_);
+      else if (to.column > 0) --to.column;
+      else if (to.line > 0) to = {to.line - 1, lineLength(to.line - 1)};
+      break;
+    case Qt::Key_Right:
+      if (!shift && HasSelection()) to = std::max(anchor_, caret_);
+      else if (to.column < lineLength(to.line)) ++to.column;
+      else if (to.line + 1 < lines) to = {to.line + 1, 0};
+      break;
+    case Qt::Key_Up: to.line -= 1; vertical = true; break;
+    case Qt::Key_Down: to.line += 1; vertical = true; break;
+    case Qt::Key_PageUp: to.line -= VisibleRows(); vertical = true; break;
+    case Qt::Key_PageDown: to.line += VisibleRows(); vertical = true; break;
+    case Qt::Key_Home: to = ctrl ? TextPos{} : TextPos{to.line, 0}; break;
+    case Qt::Key_End: to = ctrl ? TextPos{lines - 1, lineLength(lines - 1)} : TextPos{to.line, lineLength(to.line)}; break;
+    case Qt::Key_Backspace:
+      if (readOnly_) return;
+      if (!HasSelection()) {
+        if (caret_.column > 0) anchor_ = {caret_.line, caret_.column - 1};
+        else if (caret_.line > 0) anchor_ = {caret_.line - 1, lineLength(caret_.line - 1)};
+      }
+      return ReplaceSelection({});
+    case Qt::Key_Delete:
+      if (readOnly_) return;
+      if (!HasSelection()) {
+        if (caret_.column < lineLength(caret_.line)) anchor_ = {caret_.line, caret_.column + 1};
+        else if (caret_.line + 1 < lines) anchor_ = {caret_.line + 1, 0};
+      }
+      return ReplaceSelection({});
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return ReplaceSelection("\r\n");
+    default: {
+      const QString typed = e->text();
+      if (typed.isEmpty() || ctrl || std::any_of(typed.begin(), typed.end(), [](QChar c) { return !c.isPrint(); }))
+        return QAbstractScrollArea::keyPressEvent(e);
+      const std::string bytes = ToWindows1252(S(typed));
+      // A character the code page lacks is not typed at all.
+      if (bytes.find('?') != std::string::npos && !typed.contains(QLatin1Char('?'))) return;
+      return ReplaceSelection(bytes);
+    }
+  }
+  if (vertical) {
+    to.line = std::clamp<int64_t>(to.line, 0, lines - 1);
+    to.column = wantedColumn_;
+  }
+  MoveCaret(to, shift);
+  if (!vertical) wantedColumn_ = caret_.column;
+}
+
+}  // namespace tessivar::gui

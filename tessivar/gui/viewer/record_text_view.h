@@ -1,0 +1,73 @@
+#pragma once
+// A text box for data files of any size: it draws only the lines and
+// columns in sight, straight from the text's bytes (one byte a column), so
+// a file of a million lines opens as fast as it is read. It has a caret, a
+// selection, typing, the clipboard and a click signal; lines never wrap.
+#include <QAbstractScrollArea>
+#include <string_view>
+
+#include "viewer/record_text.h"
+
+namespace tessivar::gui {
+
+class RecordTextView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit RecordTextView(QWidget* parent = nullptr);
+
+  // The text to show (not owned); the caret goes back to its start.
+  void SetText(viewer::RecordText* text);
+  // The text changed under the view: keeps the caret where it can.
+  void TextChanged();
+  void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  bool ReadOnly() const { return readOnly_; }
+
+  viewer::TextPos Caret() const { return caret_; }
+  bool HasSelection() const { return anchor_ != caret_; }
+  // Selects `length` bytes of a line from a 0-based column, the caret at its end.
+  void Select(int64_t line, int64_t firstColumn, int64_t length);
+  void CollapseSelection() { anchor_ = caret_; viewport()->update(); }
+  // The selected bytes, line ends included.
+  std::string SelectedBytes() const;
+  // Where a place of the text lies in the viewport (its left edge), and back.
+  QPoint PointOf(viewer::TextPos p) const;
+  viewer::TextPos PosAt(QPoint point) const;
+
+ signals:
+  // The mouse button was released after a press in the text.
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+
+ private:
+  void UpdateScrollBars();
+  void MoveCaret(viewer::TextPos to, bool extend);
+  void EnsureVisible(viewer::TextPos p);
+  void ReplaceSelection(std::string_view bytes);
+  void Copy();
+  void Paste();
+  int VisibleRows() const;
+  int VisibleColumns() const;
+
+  viewer::RecordText* text_ = nullptr;
+  viewer::RecordText empty_;
+  viewer::TextPos caret_, anchor_;
+  int64_t wantedColumn_ = 0;  // kept by up and down moves
+  bool readOnly_ = false;
+  bool pressed_ = false;
+  int cellWidth_ = 8;
+  int lineHeight_ = 14;
+  int ascent_ = 11;
+};
+
+}  // namespace tessivar::gui

@@ -1,0 +1,204 @@
+#include "viewer/record_text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "foundation/failure.h"
+#include "foundation/file_access.h"
+#include "io/full_io.h"
+
+namespace tessivar::viewer {
+
+namespace {
+constexpr uint64_t kRecordBytes = 128;  // 126 bytes and CR LF
+
+struct Segment {
+  std::string_view text;
+  LineEnd end;
+};
+
+// The lines of some bytes in the line model; the last one has no end.
+std::vector<Segment> Split(std::string_view bytes) {
+  std::vector<Segment> out;
+  size_t pos = 0;
+  for (;;) {
+    size_t cr = bytes.find('\r', pos);
+    if (cr == std::string_view::npos) break;
+    bool lf = cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
+    out.push_back({bytes.substr(pos, cr - pos), lf ? LineEnd::CrLf : LineEnd::Cr});
+    pos = cr + (lf ? 2 : 1);
+  }
+  out.push_back({bytes.substr(pos), LineEnd::None});
+  return out;
+}
+}  // namespace
+
+std::string_view EndBytes(LineEnd e) {
+  switch (e) {
+    case LineEnd::CrLf: return "\r\n";
+    case LineEnd::Cr: return "\r";
+    default: return {};
+  }
+}
+
+void RecordText::Load(const std::string& path) {
+  Clear();
+  int errnum = 0;
+  uint64_t size = 0;
+  int fd = OpenRegularFile(path, &errnum, &size);
+  if (fd < 0) throw FailureFromErrno(errnum);
+  std::string bytes;
+  try {
+    bytes.resize(size);
+    ssize_t n = ReadFull(fd, bytes.data(), bytes.size());
+    if (n < 0) throw FailureFromErrno(errno);
+    // A file that shrank meanwhile shows what was there.
+    bytes.resize(static_cast<size_t>(n));
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  Adopt(std::move(bytes));
+}
+
+void RecordText::Adopt(std::string bytes) {
+  lines_.clear();
+  edits_.clear();
+  bytes_ = std::move(bytes);
+  modified_ = false;
+  Index();
+}
+
+void RecordText::Index() {
+  const char* base = bytes_.data();
+  const size_t size = bytes_.size();
+  lines_.reserve(size / kRecordBytes + 1);
+  widest_ = 0;
+  bool fixed = size > 0 && size % kRecordBytes == 0;
+  size_t pos = 0;
+  for (;;) {
+    const void* found = size > pos ? std::memchr(base + pos, '\r', size - pos) : nullptr;
+    size_t k = found ? static_cast<size_t>(static_cast<const char*>(found) - base) : size;
+    LineEnd end = LineEnd::None;
+    if (found) end = k + 1 < size && base[k + 1] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
+    uint64_t length = k - pos;
+    lines_.push_back({pos, length, 0, static_cast<uint64_t>(end)});
+    widest_ = std::max<int64_t>(widest_, static_cast<int64_t>(length));
+    if (!found) {
+      fixed = fixed && length == 0;
+      break;
+    }
+    fixed = fixed && length == kRecordBytes - 2 && end == LineEnd::CrLf;
+    pos = k + (end == LineEnd::CrLf ? 2 : 1);
+  }
+  fixedRecords_ = fixed;
+}
+
+std::string_view RecordText::Line(int64_t i) const {
+  const LineRef& r = lines_[static_cast<size_t>(i)];
+  if (r.edited) return edits_[r.start];
+  return {bytes_.data() + r.start, static_cast<size_t>(r.length)};
+}
+
+std::string& RecordText::Own(int64_t i) {
+  LineRef& r = lines_[static_cast<size_t>(i)];
+  if (!r.edited) {
+    edits_.emplace_back(Line(i));
+    r.start = edits_.size() - 1;
+    r.edited = 1;
+  }
+  modified_ = true;
+  return edits_[r.start];
+}
+
+void RecordText::Set(LineRef& r, std::string_view text, LineEnd end) {
+  edits_.emplace_back(text);
+  r.start = edits_.size() - 1;
+  r.length = 0;
+  r.edited = 1;
+  r.end = static_cast<uint64_t>(end);
+  widest_ = std::max<int64_t>(widest_, static_cast<int64_t>(text.size()));
+  modified_ = true;
+}
+
+TextPos RecordText::Clamp(TextPos p) const {
+  p.line = std::clamp<int64_t>(p.line, 0, LineCount() - 1);
+  p.column = std::clamp<int64_t>(p.column, 0, static_cast<int64_t>(Line(p.line).size()));
+  return p;
+}
+
+TextPos RecordText::Insert(TextPos at, std::string_view bytes) {
+  at = Clamp(at);
+  if (bytes.empty()) return at;
+  std::vector<Segment> parts = Split(bytes);
+  if (parts.size() == 1) {
+    std::string& line = Own(at.line);
+    line.insert(static_cast<size_t>(at.column), bytes);
+    widest_ = std::max<int64_t>(widest_, static_cast<int64_t>(line.size()));
+    return {at.line, at.column + static_cast<int64_t>(bytes.size())};
+  }
+  const std::string old(Line(at.line));
+  const LineEnd oldEnd = End(at.line);
+  const size_t col = static_cast<size_t>(at.column);
+  std::vector<LineRef> added(parts.size() - 1);
+  for (size_t k = 1; k < parts.size(); ++k) {
+    if (k + 1 < parts.size()) {
+      Set(added[k - 1], parts[k].text, parts[k].end);
+    } else {
+      Set(added[k - 1], std::string(parts[k].text) + old.substr(col), oldEnd);
+    }
+  }
+  Set(lines_[static_cast<size_t>(at.line)], old.substr(0, col) + std::string(parts[0].text), parts[0].end);
+  lines_.insert(lines_.begin() + at.line + 1, added.begin(), added.end());
+  return {at.line + static_cast<int64_t>(parts.size()) - 1, static_cast<int64_t>(parts.back().text.size())};
+}
+
+TextPos RecordText::Erase(TextPos a, TextPos b) {
+  a = Clamp(a);
+  b = Clamp(b);
+  if (b < a) std::swap(a, b);
+  if (a == b) return a;
+  if (a.line == b.line) {
+    Own(a.line).erase(static_cast<size_t>(a.column), static_cast<size_t>(b.column - a.column));
+    return a;
+  }
+  std::string joined(Line(a.line).substr(0, static_cast<size_t>(a.column)));
+  joined += Line(b.line).substr(static_cast<size_t>(b.column));
+  Set(lines_[static_cast<size_t>(a.line)], joined, End(b.line));
+  lines_.erase(lines_.begin() + a.line + 1, lines_.begin() + b.line + 1);
+  return a;
+}
+
+std::string RecordText::Slice(TextPos a, TextPos b) const {
+  a = Clamp(a);
+  b = Clamp(b);
+  if (b < a) std::swap(a, b);
+  if (a.line == b.line)
+    return std::string(Line(a.line).substr(static_cast<size_t>(a.column), static_cast<size_t>(b.column - a.column)));
+  std::string out(Line(a.line).substr(static_cast<size_t>(a.column)));
+  out += EndBytes(End(a.line));
+  for (int64_t i = a.line + 1; i < b.line; ++i) {
+    out += Line(i);
+    out += EndBytes(End(i));
+  }
+  out += Line(b.line).substr(0, static_cast<size_t>(b.column));
+  return out;
+}
+
+std::string RecordText::Content() const {
+  if (!modified_) return bytes_;
+  size_t total = 0;
+  for (int64_t i = 0; i < LineCount(); ++i) total += Line(i).size() + EndBytes(End(i)).size();
+  std::string out;
+  out.reserve(total);
+  for (int64_t i = 0; i < LineCount(); ++i) {
+    out += Line(i);
+    out += EndBytes(End(i));
+  }
+  return out;
+}
+
+}  // namespace tessivar::viewer
