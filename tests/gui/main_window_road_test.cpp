@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
 #include <filesystem>
@@ -28,7 +29,9 @@
 #include "gui/mainwindow/midias_tab.h"
 #include "gui/mainwindow/resumo_tab.h"
 #include "gui/mainwindow/validar_tab.h"
+#include "gui/reports/report_window.h"
 #include "gui/runwindow/run_window.h"
+#include "gui/viewer/record_viewer.h"
 #include "gui/services/qt_services.h"
 #include "qem_builder.h"
 #include "test_support.h"
@@ -123,14 +126,23 @@ std::vector<std::string> ListedRows(QAbstractItemModel* model) {
   return rows;
 }
 
-// What tessivar-check exports for the same file, in the same form.
-std::vector<std::string> CheckedRows(const std::string& path) {
+// What tessivar-check prints (the export) for a file.
+std::string CheckOutput(const std::string& path) {
   std::string command = "'" + testing::BuiltProgramFolder() + "/tessivar-check' '" + path + "' 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   std::string out;
   char buffer[4096];
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
   ::pclose(pipe);
+  return out;
+}
+
+// The export without its title line, which carries the time of writing.
+std::string WithoutTitle(const std::string& exported) { return exported.substr(exported.find("\r\n") + 2); }
+
+// What tessivar-check exports for the same file, in the same form.
+std::vector<std::string> CheckedRows(const std::string& path) {
+  const std::string out = CheckOutput(path);
   std::vector<std::string> rows;
   size_t start = 0;
   for (int line = 0; start < out.size(); ++line) {
@@ -145,7 +157,7 @@ std::vector<std::string> CheckedRows(const std::string& path) {
   return rows;
 }
 
-TEST_F(Road, TheCritiqueListIsWhatTheCheckExportsWithinTheLimit) {
+TEST_F(Road, ARejectedFilesCritiquesAreListedAsTheCheckExportsThemThenExportedPrintedAndViewed) {
   QemFile f = QemFile::Valid();
   f.lines[2].replace(30, 8, "20261399");           // a date that does not exist
   f.lines[3].replace(2, 14, "11444777000162");      // a wrong check digit
@@ -180,6 +192,33 @@ TEST_F(Road, TheCritiqueListIsWhatTheCheckExportsWithinTheLimit) {
   window->criticas()->ShowCritiqueLine(0);
   EXPECT_EQ(S(window->criticas()->rtbRow()->toPlainText()), f.lines[2]);
   EXPECT_EQ(S(window->criticas()->lblRow()->text()).substr(0, 9), "Linha: 3 ");
+
+  // "Exportar" writes every critique, as the headless check does.
+  const std::string target = dir.File("criticas.txt");
+  env.dialogs.Next(target);
+  env.prompts.Script(PromptAnswer::No);  // do not open it in the editor
+  window->criticas()->cmdExport()->click();
+  EXPECT_EQ(WithoutTitle(testing::ReadFileBytes(target)), WithoutTitle(CheckOutput(data)));
+
+  // "&Imprimir" prints the list as shown, here to a PDF file.
+  const std::string pdf = dir.File("criticas.pdf");
+  env.printDialog.NextPdf(pdf);
+  env.prompts.Script(PromptAnswer::Ok);
+  QTimer::singleShot(0, [&] {
+    auto* report = window->findChild<ReportWindow*>();
+    ASSERT_NE(report, nullptr);
+    report->optMode(1)->setChecked(true);
+    report->cmdPrint_Click();
+  });
+  window->criticas()->cmdPrint()->click();
+  EXPECT_EQ(env.prompts.shown.back().text, "Total de páginas impressas: 1");
+  EXPECT_GT(fs::file_size(pdf), 0u);
+
+  // "Vi&sualizar" shows the file without waiting.
+  window->validar()->cmdVisualiza()->click();
+  auto* viewer = window->findChild<RecordViewer*>();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->isVisible());
 }
 
 TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {

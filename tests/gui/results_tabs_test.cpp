@@ -161,8 +161,8 @@ TEST_F(CriticasTabTest, ListsTheCritiquesInAModel) {
   EXPECT_EQ(m->data(m->index(1, 0), CritiqueListModel::TagRole).toString(), "0;2");
   EXPECT_FALSE(tab.lsvErro()->isHidden());
   EXPECT_FALSE(tab.lblSelErro()->isHidden());
-  EXPECT_FALSE(tab.cmdExport()->isEnabled()) << "no export window yet";
-  EXPECT_FALSE(tab.cmdPrint()->isEnabled()) << "no report window yet";
+  EXPECT_TRUE(tab.cmdExport()->isEnabled());
+  EXPECT_TRUE(tab.cmdPrint()->isEnabled());
 
   // Under the limit: the first ones, and the advice to raise it.
   tab.SetLimitSource([] { return 2; });

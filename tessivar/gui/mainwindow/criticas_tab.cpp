@@ -195,8 +195,8 @@ void CriticasTab::LoadErr(int32_t plNumErros, int16_t piTipoErro) {
     step = 20;
     lblRel_->show();
     lsvErro_->show();
-    // The export and the report have no window yet: their buttons stay off
-    // rather than offer nothing.
+    cmdExport_->setEnabled(true);
+    cmdPrint_->setEnabled(true);
     step = 40;
     int32_t limit = limit_ ? limit_() : 3000;
     mainwindow::CritiqueListing listing = mainwindow::ListCritiques(*session_, plNumErros, piTipoErro, limit);

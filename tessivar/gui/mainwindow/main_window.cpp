@@ -33,7 +33,10 @@
 #include "gui/mainwindow/resumo_tab.h"
 #include "gui/mainwindow/sobre_tab.h"
 #include "gui/mainwindow/validar_tab.h"
+#include "gui/export/export_window.h"
+#include "gui/reports/report_window.h"
 #include "gui/runwindow/run_window.h"
+#include "gui/viewer/record_viewer.h"
 #include "gui/services/qt_services.h"
 #include "gui/tray/tray_icon.h"
 #include "mainwindow/file_choice.h"
@@ -192,6 +195,7 @@ MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
   connect(validar_, &ValidarTab::ChoiceChanged, this, &MainWindow::Reseta);
   connect(validar_, &ValidarTab::FileBoxLeft, this, &MainWindow::cboArqQEM_LostFocus);
   connect(validar_->cmdValidar(), &QPushButton::clicked, this, &MainWindow::cmdValidar_Click);
+  connect(validar_->cmdVisualiza(), &QPushButton::clicked, this, &MainWindow::cmdVisualiza_Click);
   view_ = std::make_unique<View>(*this);
   viewGuard_ = std::make_unique<validation::ScopedMainView>(session_, *view_);
 
@@ -219,6 +223,8 @@ void MainWindow::EnsurePages() {
   midias_->SetWindow(media_.get());
   connect(resumo_->cmdGeraMidia(), &QPushButton::clicked, this, &MainWindow::cmdGeraMidia_Click);
   connect(resumo_->cmdTransmite(), &QPushButton::clicked, this, &MainWindow::cmdTransmite_Click);
+  connect(criticas_->cmdExport(), &QPushButton::clicked, this, &MainWindow::cmdExport_Click);
+  connect(criticas_->cmdPrint(), &QPushButton::clicked, this, &MainWindow::cmdPrint_Click);
   criticas_->SetSession(&session_);
   criticas_->SetLimitSource([this] { return glLimiteCriticas_; });
 
@@ -481,6 +487,47 @@ void MainWindow::cmdValidar_Click() {
     ReportFailure("frmMain", "cmdValidar_Click", "", f, step, true, true, true);
   } catch (const std::bad_alloc&) {
     ReportFailure("frmMain", "cmdValidar_Click", "", mainwindow::OutOfMemoryFailure(), step, true, true, true);
+  }
+}
+
+void MainWindow::cmdVisualiza_Click() {
+  try {
+    mainwindow::FileToView choice = mainwindow::ChooseFileToView(
+        S(validar_->cboArqQEM()->currentText()), session_.file.gsArquivoAtual, validar_->FileMode());
+    if (choice.notice) {
+      mainwindow::ShowNotice(*choice.notice);
+      return;
+    }
+    if (!viewer_) viewer_ = new RecordViewer(session_, this);
+    viewer_->SetQEMFileName(choice.path);
+    viewer_->ShowModeless();
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "cmdVisualiza_Click", "", f, 0, true, true, false);
+  } catch (const std::bad_alloc&) {
+    ReportFailure("frmMain", "cmdVisualiza_Click", "", mainwindow::OutOfMemoryFailure(), 0, true, true, false);
+  }
+}
+
+void MainWindow::cmdExport_Click() {
+  try {
+    // On the heap, as the run window: the export yields while it writes.
+    QPointer<ExportWindow> window = new ExportWindow(session_, this);
+    window->ShowModal();
+    if (window) window->deleteLater();
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "cmdExport_Click", "", f, 0, true, true, false);
+  }
+}
+
+void MainWindow::cmdPrint_Click() {
+  try {
+    QPointer<ReportWindow> window = new ReportWindow(BuildCritiqueReportData(*criticas(), session_.file), this);
+    window->ShowModal();
+    if (window) window->deleteLater();
+  } catch (const Failure& f) {
+    ReportFailure("frmMain", "cmdPrint_Click", "", f, 0, true, true, false);
+  } catch (const std::bad_alloc&) {
+    ReportFailure("frmMain", "cmdPrint_Click", "", mainwindow::OutOfMemoryFailure(), 0, true, true, false);
   }
 }
 

@@ -2,6 +2,7 @@
 // The main window, "Tessivar": the tab strip with its six tabs, the progress
 // bar, the close button and the tray menu. It starts the program when it
 // loads and ends it when it closes.
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -27,6 +28,7 @@ class ConfigurarTab;
 class CriticasTab;
 class MidiasTab;
 class PBar;
+class RecordViewer;
 class ResumoTab;
 class SobreTab;
 class ValidarTab;
@@ -71,6 +73,9 @@ class MainWindow : public QWidget {
   void tabguia_KeyDown(int keyCode, int shiftMask);
   void cboArqQEM_LostFocus();
   void cmdValidar_Click();
+  void cmdVisualiza_Click();
+  void cmdExport_Click();
+  void cmdPrint_Click();
   void cmdGeraMidia_Click();
   void cmdTransmite_Click();
 
@@ -99,6 +104,8 @@ class MainWindow : public QWidget {
   // The media procedures' view of this window, and the medium last generated.
   std::unique_ptr<Media> media_;
   mainwindow::MediaState mediaState_;
+  // The record viewer: one for the program, shown without waiting.
+  QPointer<RecordViewer> viewer_;
   std::unique_ptr<mainwindow::SingleInstanceLock> instanceLock_;
   mainwindow::HiddenKeySequence keySequence_;
   std::string gsArqConfig_;

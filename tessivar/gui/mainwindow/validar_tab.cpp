@@ -70,8 +70,6 @@ ValidarTab::ValidarTab(QWidget* parent) : QWidget(parent) {
   cmdValidar_->setObjectName("cmdValidar");
   cmdVisualiza_ = new QPushButton(QString::fromUtf8("Vi&sualizar"), this);
   cmdVisualiza_->setObjectName("cmdVisualiza");
-  // The record viewer is not part of this window yet.
-  cmdVisualiza_->setEnabled(false);
 
   fraReg10_ = new QGroupBox(this);
   fraReg10_->setObjectName("fraReg10");
