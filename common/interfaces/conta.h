@@ -13,7 +13,9 @@
  * The line functions return numero when the line was found (copied to linha
  * with a closing NUL), else the number of lines, leaving linha as it was.
  * -1 (a count of 0 for xcontalinha) when the file cannot be opened or is not
- * a regular file, for a NULL argument, and for tamanho below 2.
+ * a regular file, for a NULL argument, and for tamanho below 2. A count that
+ * does not fit its type is never wrapped: xcontalinha stores -1 when the
+ * file has more than INT_MAX lines (a file above about 427 GB).
  *
  * Exported under the C++ names below and under the plain names
  * "contalinha", "retornalinha", "retornalinhatam" and "xcontalinha".

@@ -5,21 +5,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "foundation/ini_files.h"
 
 namespace {
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char tmpl[] = "/tmp/fuzz-ini-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) abort();
-    return std::string(made);
-  }();
-  return folder;
-}
+std::string gFolder;
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -41,13 +35,24 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char tmpl[] = "/tmp/fuzz-ini-XXXXXX";
+  if (!mkdtemp(tmpl)) abort();
+  gFolder = tmpl;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(gFolder, ignored);
+  });
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static const char* const kSections[] = {"PATH", "CRITICAS", "path", "", "UF CONTRIB", "A"};
   static const char* const kKeys[] = {"FilePath", "Num", "num", "", "Value", "k"};
   const std::string section = kSections[data[0] % 6];
   const std::string key = kKeys[(data[0] / 6) % 6];
-  const std::string path = Folder() + "/Config.ini";
+  const std::string path = gFolder + "/Config.ini";
   const std::string original(reinterpret_cast<const char*>(data + 1), size - 1);
   WriteFile(path, data + 1, size - 1);
 

@@ -27,7 +27,15 @@ struct Harness {
   Harness() {
     std::string bin = ProgramFolder();
     char tmpl[] = "/tmp/fuzz-record-pass-XXXXXX";
-    folder = mkdtemp(tmpl);
+    const char* made = mkdtemp(tmpl);
+    if (!made) abort();
+    folder = made;
+    static std::string toRemove;
+    toRemove = folder;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(toRemove, ignored);
+    });
     std::error_code ec;
     std::filesystem::copy_file(bin + "/libDllInscE32.so", folder + "/libDllInscE32.so", ec);
     SetProgramFolder(folder);

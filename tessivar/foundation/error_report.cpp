@@ -99,9 +99,17 @@ void ReportError(const std::string& sAppTitle, const std::string& sModule, const
   const std::string report = ComposeErrorReport(sAppTitle, sModule, sProcedure, sMessage, sParams, lErrNumber,
                                                 sErrDescription, sErrSource, lErrLine);
   if (!bEnd) {
-    // A failure here passes to the caller with the remaining steps undone.
+    // A box that cannot be shown passes to the caller. A log that cannot be
+    // written (a read-only program folder, a full disk) does not: the caller
+    // is already handling a failure, and passing this one on would have it
+    // blamed on whatever the caller was doing, up to ending the program.
     if (bShowMessage) Prompt(PromptIcon::Critical, kAppTitle, report, PromptButtons::Ok);
-    if (bWriteLog) AppendToLog(report);
+    if (bWriteLog) {
+      try {
+        AppendToLog(report);
+      } catch (const std::exception&) {
+      }
+    }
     return;
   }
 

@@ -2,8 +2,9 @@
 // The error report: composes a report of a failure, shows it, appends it to
 // "QEM_ERROS.txt" in the program folder and ends the program, as the
 // caller's three switches say (show first, log next, end last). A report
-// that ends the program ends it even when the box or the log fails; any
-// other report passes such a failure to its caller as a Failure.
+// that ends the program ends it even when the box or the log fails. Any
+// other report goes on when its log cannot be written; only a box that
+// cannot be shown reaches its caller, as a Failure.
 #include <cstdint>
 #include <string>
 

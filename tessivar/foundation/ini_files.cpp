@@ -1,11 +1,14 @@
 #include "ini_files.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <string_view>
 #include <vector>
 
@@ -161,15 +164,57 @@ std::string LineEndNear(std::string_view text, const std::vector<Line>& lines, s
   return "\r\n";
 }
 
+// An exclusive advisory lock on the folder that holds the file, for one
+// read-modify-replace. The replace renames a new file over the old one, so
+// the file itself cannot carry the lock; without it two writers that read
+// the same content would each write back a file without the other's key.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& path) {
+    std::string target = path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved)) target = resolved;  // the replace writes there
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;  // the write itself will tell whether the folder serves
+    // Waits a bounded time: a lock that someone never lets go must not
+    // hang the program; the write is refused then.
+    for (int tries = 0; tries < 1000; ++tries) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        ::close(fd_);  // a file system without locks: write as before
+        fd_ = -1;
+        return;
+      }
+      const timespec pause{0, 10 * 1000 * 1000};
+      ::nanosleep(&pause, nullptr);
+    }
+    timedOut_ = true;
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool TimedOut() const { return timedOut_; }
+
+ private:
+  int fd_ = -1;
+  bool timedOut_ = false;
+};
+
 bool HoldsLineBreakOrNul(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-// Names that would read back as something else once written: a line break
-// or NUL anywhere, "]" in a section, "=" in a key, a key that would read as
-// a header or a comment.
+// Names and values that would read back as something else once written: a
+// line break or NUL anywhere, "]" in a section, "=" in a key, a key that
+// would read as a header or a comment, a value with blanks around it or
+// longer than a read returns.
 bool WritableNames(std::string_view section, std::string_view key, std::string_view value) {
   if (HoldsLineBreakOrNul(section) || HoldsLineBreakOrNul(key) || HoldsLineBreakOrNul(value)) return false;
+  if (value.size() > IniFiles::kMaxValueLength || Trim(value).size() != value.size()) return false;
   if (section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos) return false;
   std::string_view k = Trim(key);
   return k.empty() || (k.front() != '[' && k.front() != ';');
@@ -233,25 +278,31 @@ bool IniFiles::DeleteKey(const std::string& sFilePath, const std::string& sSecti
   if (!Found(sFilePath)) return false;
   if (!KeyExists(sFilePath, sSection, sKey)) return false;
   // The removal goes through the value service, which may not find the key
-  // (KeyExists matches by prefix); the answer is true all the same.
-  std::string text;
-  int errnum = 0;
-  if (ReadWhole(sFilePath, text, errnum)) {
+  // (KeyExists matches by prefix); the answer is true all the same. A
+  // removal that was asked for but not written is false.
+  try {
+    FolderLock lock(sFilePath);
+    if (lock.TimedOut()) return false;
+    std::string text;
+    int errnum = 0;
+    if (!ReadWhole(sFilePath, text, errnum)) return false;
     std::vector<Line> lines = SplitLines(text);
     Located at = Locate(text, lines, sSection, sKey);
-    if (at.key != SIZE_MAX) {
-      const Line& l = lines[at.key];
-      text.erase(l.begin, l.next - l.begin);
-      ReplaceFileContent(sFilePath, text);
-    }
+    if (at.key == SIZE_MAX) return true;
+    const Line& l = lines[at.key];
+    text.erase(l.begin, l.next - l.begin);
+    return ReplaceFileContent(sFilePath, text) == 0;
+  } catch (const std::exception&) {
+    return false;
   }
-  return true;
 }
 
 bool IniFiles::AddToIni(const std::string& sFilePath, const std::string& sSection, const std::string& sKey,
                         const std::string& sKeyValue) {
   try {
     if (sFilePath.empty() || HoldsNul(sFilePath) || !WritableNames(sSection, sKey, sKeyValue)) return false;
+    FolderLock lock(sFilePath);
+    if (lock.TimedOut()) return false;
     std::string text;
     struct stat st{};
     if (::stat(sFilePath.c_str(), &st) == 0) {

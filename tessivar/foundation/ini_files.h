@@ -22,7 +22,10 @@
 // keep every other byte as it was, line ends included; a new line takes the file's own line
 // end (CR LF in a new file). The new content is written to a temporary file
 // in the same folder and renamed over the old one, so a failed write leaves
-// the file as it was. Files above kMaxFileSize are not read.
+// the file as it was. A write holds an advisory lock (flock) on the file's
+// folder from its read to its rename, so writers in other processes take
+// turns instead of losing each other's keys. Files above kMaxFileSize are
+// not read.
 #include <cstddef>
 #include <string>
 
@@ -38,13 +41,15 @@ class IniFiles {
   // The key's value, at most 254 characters, cut at a NUL; "" when the file,
   // the section or the key is missing, or the file cannot be read.
   std::string GetKeyVal(const std::string& sFilePath, const std::string& sSection, const std::string& sKey);
-  // Removes the key's line when KeyExists finds the key; true when it did.
+  // Removes the key's line when KeyExists finds the key. True when the key
+  // was found and its removal written (or the value service knows no such
+  // key); false when the rewrite failed, the key then staying.
   bool DeleteKey(const std::string& sFilePath, const std::string& sSection, const std::string& sKey);
   // Sets the key's value, adding the key, the section and the file as
   // needed. False when the write is refused or fails (the file is then
   // unchanged), and for names or a value that would not read back: CR, LF or
   // NUL anywhere, "]" in the section, "=" in the key, a key beginning with
-  // "[" or ";".
+  // "[" or ";", a value with blanks around it or longer than kMaxValueLength.
   bool AddToIni(const std::string& sFilePath, const std::string& sSection, const std::string& sKey,
                 const std::string& sKeyValue);
   // True when the first "[sSection]" line is followed, before the next

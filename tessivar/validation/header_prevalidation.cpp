@@ -208,8 +208,10 @@ bool PreValida(ValidationSession& s) {
     if (third == RecordType::R90) crit.Lidos(RecordType::R90) = 1;
     return false;
   } catch (const Failure& f) {
-    // A file that cannot be read is told to the user; the program goes on.
-    ReportFailure("frmMain", "PreValida", "", f, step, false, true, true);
+    // A file that cannot be read is told to the user, naming it; the
+    // program goes on.
+    s.bFalhaArquivo = true;
+    ReportFailure("frmMain", "PreValida", "gsArquivoAtual=" + file.gsArquivoAtual, f, step, false, true, true);
     return false;
   }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chunk_count.h"
 #include "interfaces/conta.h"
 #include "test_support.h"
 
@@ -224,6 +225,33 @@ TEST_F(Conta, MatchesTheLineModelOnRandomText) {
       EXPECT_EQ(std::string(buf.data(), model[i].size()), model[i]);
       EXPECT_EQ(buf[model[i].size()], '\0');
     }
+  }
+}
+
+// A count past what the caller's type holds is refused, never wrapped; a
+// small limit stands in for an int's.
+TEST_F(Conta, ACountPastItsLimitIsRefusedNotWrapped) {
+  struct Case {
+    const char* name;
+    long lines, size, limit, expected;
+  } cases[] = {
+      {"bulk count at its limit", 4, 200, 4, 4},
+      {"bulk count past its limit", 4, 200, 3, conta::kTooMany},
+      {"narrow count at its limit", 4, 8, 4, 4},
+      {"narrow count past its limit", 4, 8, 3, conta::kTooMany},
+      {"past the limit within the first of many blocks", 300000, 200, 1000, conta::kTooMany},
+      {"many blocks within the limit", 300000, 200, 300000, 300000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (long k = 0; k < c.lines; ++k) text += "x\n";
+    text.pop_back();  // a last line without LF counts too
+    const std::string path = File(text);
+    EXPECT_EQ(conta::ScanChunks(path.c_str(), c.size, 0, nullptr, c.limit), c.expected);
+    int n = 7;
+    conta::CountInto(path.c_str(), c.size, c.limit, &n);
+    EXPECT_EQ(n, c.expected == conta::kTooMany ? -1 : c.expected);
   }
 }
 

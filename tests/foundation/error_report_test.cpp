@@ -150,13 +150,11 @@ TEST(ErrorReport, LogThatCannotBeWritten) {
     FakeEnvironment env;
     ASSERT_EQ(::mkdir(LogPath().c_str(), 0755), 0);
     env.prompts.answerDefault = true;
-    try {
-      ReportError("Tessivar", "frmMain", "LoadConfig", "", "", 53, "File not found", "", 20, false, true, true);
-      FAIL() << "the failure to log must reach the caller";
-    } catch (const Failure& f) {
-      EXPECT_NE(f.Number(), 0);
-    }
-    EXPECT_EQ(env.prompts.shown.size(), 1u);  // the box came first
+    // A report that does not end the program is shown and the caller goes on.
+    EXPECT_NO_THROW(
+        ReportError("Tessivar", "frmMain", "LoadConfig", "", "", 53, "File not found", "", 20, false, true, true));
+    EXPECT_NO_THROW(ReportError("Tessivar", "modDec", "AddErr", "", "", 53, "File not found", "", 0, false, false, true));
+    EXPECT_EQ(env.prompts.shown.size(), 1u);
   }
   {
     FakeEnvironment env;

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "foundation/failure.h"
 #include "foundation/file_access.h"
+#include "../mainwindow/read_only_folder.h"
 #include "test_support.h"
 
 namespace tessivar {
@@ -87,18 +90,95 @@ TEST(IniFiles, WritesInPlaceKeepingEveryOtherByte) {
   EXPECT_EQ(ReadFileBytes(path), "[A]\nk=1\nj=2\n");
 }
 
-TEST(IniFiles, CreatesMissingFilesAndCutsLongValues) {
+TEST(IniFiles, CreatesMissingFiles) {
   TempDir dir;
   const std::string path = dir.File("new.ini");
   IniFiles ini;
   ASSERT_TRUE(ini.AddToIni(path, "TIPO VALIDACAO", "Value", "1"));
   EXPECT_EQ(ReadFileBytes(path), "[TIPO VALIDACAO]\r\nValue=1\r\n");
-  const std::string longValue(300, 'v');
-  ASSERT_TRUE(ini.AddToIni(path, "PATH", "FilePath", longValue));
-  EXPECT_EQ(ini.GetKeyVal(path, "PATH", "FilePath"), longValue.substr(0, 254));
   struct stat st{};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0200, 0200u);
+}
+
+// Every answer says what the file holds afterwards: a value that would read
+// back as another is refused, and a removal that could not be written is
+// false with the key still there.
+TEST(IniFiles, AnswersTellWhatTheFileHolds) {
+  enum class Op { Add, Delete };
+  struct Case {
+    const char* name;
+    Op op;
+    std::string value;
+    bool readOnlyFolder;
+    bool result;
+    std::string after;  // the file's bytes afterwards
+  };
+  const std::string before = "[A]\r\nk=1\r\n";
+  const std::string longest(IniFiles::kMaxValueLength, 'v');
+  const Case cases[] = {
+      {"plain value", Op::Add, "x y", false, true, "[A]\r\nk=x y\r\n"},
+      {"longest value", Op::Add, longest, false, true, "[A]\r\nk=" + longest + "\r\n"},
+      {"value too long to read back", Op::Add, longest + "v", false, false, before},
+      {"leading blank", Op::Add, " x", false, false, before},
+      {"trailing blank", Op::Add, "x ", false, false, before},
+      {"trailing tab", Op::Add, "x\t", false, false, before},
+      {"delete", Op::Delete, "", false, true, "[A]\r\n"},
+      {"delete in a read-only folder", Op::Delete, "", true, false, before},
+      {"add in a read-only folder", Op::Add, "2", true, false, before},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("Config.ini");
+    WriteFileBytes(path, before);
+    IniFiles ini;
+    bool result;
+    {
+      std::optional<testing::ReadOnlyFolder> readOnly;
+      if (c.readOnlyFolder) {
+        readOnly.emplace(dir.path());
+        if (!readOnly->Effective()) GTEST_SKIP() << "the folder stays writable here";
+      }
+      result = c.op == Op::Add ? ini.AddToIni(path, "A", "k", c.value) : ini.DeleteKey(path, "A", "k");
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(ReadFileBytes(path), c.after);
+    if (c.result && c.op == Op::Add) {
+      EXPECT_EQ(ini.GetKeyVal(path, "A", "k"), c.value);
+    }
+  }
+}
+
+// Two processes adding their own keys to one file: every key of both is
+// there afterwards.
+TEST(IniFiles, WritersInTwoProcessesKeepEachOthersKeys) {
+  TempDir dir;
+  const std::string path = dir.File("Config.ini");
+  constexpr int kKeys = 40;
+  pid_t children[2];
+  for (int w = 0; w < 2; ++w) {
+    children[w] = ::fork();
+    ASSERT_GE(children[w], 0);
+    if (children[w] == 0) {
+      IniFiles ini;
+      int failed = 0;
+      for (int k = 0; k < kKeys; ++k)
+        if (!ini.AddToIni(path, "S", "w" + std::to_string(w) + "k" + std::to_string(k), std::to_string(k))) ++failed;
+      ::_exit(failed == 0 ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  IniFiles ini;
+  int lost = 0;
+  for (int w = 0; w < 2; ++w)
+    for (int k = 0; k < kKeys; ++k)
+      if (ini.GetKeyVal(path, "S", "w" + std::to_string(w) + "k" + std::to_string(k)) != std::to_string(k)) ++lost;
+  EXPECT_EQ(lost, 0);
 }
 
 TEST(IniFiles, RefusedWritesReturnFalseAndChangeNothing) {

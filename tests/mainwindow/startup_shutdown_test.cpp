@@ -138,6 +138,8 @@ TEST(Shutdown, SavesWhatIsValidAndKeepsThePreviousValueOtherwise) {
       {"program not there", {"HOV/hov.exe", "1", ListOption::Erros, false}, "/old/hov.exe", "1", "ERROS", "0", {}},
       {"path the code page cannot hold", {"HOV/\xE6\x97\xA5/hov.exe", "1", ListOption::Erros, false},
        "/old/hov.exe", "1", "ERROS", "0", {std::string(kHovPathNotSaved.text)}},
+      {"path too long to read back", {"HOV/" + std::string(250, 'p') + "/Hov.exe", "1", ListOption::Erros, false},
+       "/old/hov.exe", "1", "ERROS", "0", {std::string(kHovPathNotSaved.text)}},
       {"limit with blanks", {"", " 42 ", ListOption::Erros, false}, "", "42", "ERROS", "0", {}},
       {"limit not a number", {"", "abc", ListOption::Erros, false}, "", "250", "ERROS", "0", {}},
       {"limit decimal", {"", "12,5", ListOption::Erros, false}, "", "250", "ERROS", "0", {}},
@@ -150,7 +152,10 @@ TEST(Shutdown, SavesWhatIsValidAndKeepsThePreviousValueOtherwise) {
     FakeEnvironment env;
     env.prompts.answerDefault = true;
     const std::string hovFolder = env.folder() + "/hov";
-    for (const char* sub : {"", "/a\xC3\xA7\xC3\xA3o", "/\xE6\x97\xA5"}) ::mkdir((hovFolder + sub).c_str(), 0755);
+    const std::string longSub = "/" + std::string(250, 'p');
+    for (std::string sub : {"", "/a\xC3\xA7\xC3\xA3o", "/\xE6\x97\xA5", longSub.c_str()})
+      ::mkdir((hovFolder + sub).c_str(), 0755);
+    WriteFileBytes(hovFolder + longSub + "/Hov.exe", "x");
     WriteFileBytes(hovFolder + "/a\xC3\xA7\xC3\xA3o/Hov.exe", "x");
     WriteFileBytes(hovFolder + "/\xE6\x97\xA5/hov.exe", "x");
     const std::string config = env.folder() + "/Config.ini";

@@ -123,12 +123,17 @@ TEST(TessivarCheck, VerdictOutputAndSummary) {
             std::string::npos);
   EXPECT_EQ(no.err, "RESUMO\t0\t0\t1\t0\t0\t1\t0\t0\t2\t0\t0\t1\t0\t0\t0\n");
 
-  ToolRun header = RunTool(dir.File("missing.txt"), dir);
-  EXPECT_EQ(header.status, 1);
-  EXPECT_EQ(header.err.rfind("PROMPT\tTessivar\tData e Hora:", 0), 0u);
+  // A file that could not be read is told apart from a rejected one.
+  for (const std::string& unreadable : {dir.File("missing.txt"), dir.path()}) {
+    ToolRun run = RunTool(unreadable, dir);
+    EXPECT_EQ(run.status, 4) << unreadable;
+    EXPECT_EQ(run.err.rfind("PROMPT\tTessivar\tData e Hora:", 0), 0u) << unreadable;
+  }
 
   EXPECT_EQ(RunTool("", dir).status, 2);
-  EXPECT_EQ(RunTool("--today 2026-13-45 " + good, dir).status, 2);
+  for (const char* date : {"2026-13-45", "2026-02-31", "2026-02-29", "2026-04-31", "2026-00-10"})
+    EXPECT_EQ(RunTool(std::string("--today ") + date + " " + good, dir).status, 2) << date;
+  EXPECT_EQ(RunTool("--today 2028-02-29 " + good, dir).status, 0);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <random>
 
+#include "../mainwindow/read_only_folder.h"
 #include "qem_builder.h"
 #include "validation/record_pass.h"
 #include "validation_harness.h"
@@ -202,6 +204,61 @@ TEST_F(ValidationTest, FileVanishingDuringTheRun) {
     EXPECT_FALSE(ValidatePath(path)) << when;
     EXPECT_EQ(env.prompts.shown.size(), 1u) << when;  // the error report, shown
     EXPECT_TRUE(session->bFalhaArquivo);
+  }
+}
+
+// An input that cannot be read, with a program folder where the log cannot
+// be written (an installed program): the report names the file, is shown,
+// and the program goes on; the unwritten log never turns into a second
+// report that ends the program.
+TEST_F(ValidationTest, UnreadableInputWithAnUnwritableLog) {
+  enum class Kind { Missing, Folder, NoReadRight, GoneDuringThePass };
+  struct Case {
+    const char* name;
+    Kind kind;
+    const char* procedure;
+  } cases[] = {
+      {"missing", Kind::Missing, "Rotina:Tessivar.frmMain.PreValida"},
+      {"folder", Kind::Folder, "Rotina:Tessivar.frmMain.PreValida"},
+      {"no_read_right", Kind::NoReadRight, "Rotina:Tessivar.frmMain.PreValida"},
+      {"gone_during_the_pass", Kind::GoneDuringThePass, "Rotina:Tessivar.frmStatus.ValidaRegs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    path = dir.File(std::string(c.name) + ".txt");
+    struct Remover : validation::RunView {
+      std::string target;
+      void SetStatusText(const std::string& t) override {
+        if (t == "Validando registros do arquivo...") std::remove(target.c_str());
+      }
+    } remover;
+    std::optional<validation::ScopedRunView> attached;
+    switch (c.kind) {
+      case Kind::Missing: break;
+      case Kind::Folder: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); break;
+      case Kind::NoReadRight:
+        WriteFileBytes(path, QemFile::Valid().Bytes());
+        ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+        break;
+      case Kind::GoneDuringThePass:
+        WriteFileBytes(path, QemFile::Valid().Bytes());
+        remover.target = path;
+        attached.emplace(*session, remover);
+        break;
+    }
+    env.prompts.shown.clear();
+    {
+      ReadOnlyFolder readOnly(env.folder());
+      if (!readOnly.Effective()) GTEST_SKIP() << "the folder stays writable here";
+      EXPECT_FALSE(ValidatePath(path));
+    }
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    const std::string& text = env.prompts.shown[0].text;
+    EXPECT_NE(text.find(c.procedure), std::string::npos) << text;
+    EXPECT_NE(text.find("=" + path + "\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(session->bFalhaArquivo);
+    struct stat st{};
+    EXPECT_NE(::stat((env.folder() + "/QEM_ERROS.txt").c_str(), &st), 0);
   }
 }
 

@@ -4,7 +4,9 @@
 // go to stderr as "PROMPT<TAB>title<TAB>text" and are answered with their
 // default button; the critique list goes to stdout in the export format;
 // then stderr gets "RESUMO" and the 15 summary counters.
-// Exit status: 0 accepted, 1 rejected, 2 usage error, 3 the program ended.
+// Exit status: 0 accepted, 1 rejected, 2 usage error (an impossible --today
+// date included), 3 the program ended, 4 the file could not be read (missing,
+// a folder, no right to read it, or gone during the run).
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -41,7 +43,10 @@ bool ParseToday(const std::string& text, LocalDateTime& now) {
   int y = 0, m = 0, d = 0;
   char tail = 0;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
-  if (y < 100 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+  if (y < 100 || m < 1 || m > 12 || d < 1) return false;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
   now.year = y;
   now.month = m;
   now.day = d;
@@ -101,5 +106,6 @@ int main(int argc, char** argv) {
   for (int32_t v : session->critiques.gaResumo) resumo += "\t" + std::to_string(v);
   std::fprintf(stderr, "%s\n", resumo.c_str());
   std::fflush(stderr);
-  return accepted ? 0 : 1;
+  if (accepted) return 0;
+  return session->bFalhaArquivo ? 4 : 1;
 }
