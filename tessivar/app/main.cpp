@@ -1,9 +1,12 @@
 // Tessivar: checks QEM files before they are sent to a state tax authority.
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QFont>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <thread>
 #include <new>
 
 #include "app/display_check.h"
@@ -43,7 +46,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessivar: %s\n", reason.c_str());
     return 1;
   }
+  // The font configuration takes as long to load as the application takes
+  // to connect to the display: both at once.
+  std::thread fonts([] { FcInit(); });
   TessivarApplication app(argc, argv);
+  fonts.join();
   QApplication::setApplicationName("Tessivar");
   QApplication::setFont(QFont("DejaVu Sans", 9));
   // Closing the main window ends the program; a hidden main window (in the

@@ -38,8 +38,8 @@ PBar::PBar(QWidget* parent) : QWidget(parent) {
   onBar.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
   lblPerc1_->setPalette(onBar);
   picBar_->resize(0, 0);
-
-  resize(sizeHint());
+  // The host's layout gives the bar its size; measuring the text here would
+  // load its font before any window shows.
 }
 
 void PBar::SetValue(int value) {
