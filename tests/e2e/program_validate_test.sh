@@ -47,7 +47,7 @@ sleep 0.5
 xdotool key --clearmodifiers ctrl+shift+Tab
 box=
 for _ in $(seq 1 50); do
-  box=$(shown_windows "$program" | grep -vx "$main_window" | head -n 1)
+  box=$(shown_windows "$program" | grep -vx "$main_window" | head -n 1 || true)
   [ -n "$box" ] && break
   sleep 0.1
 done

@@ -9,6 +9,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A command that fails outside a check says where, instead of ending quietly.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
 fail() {
   echo "FAIL: $*"
   exit 1
