@@ -24,6 +24,7 @@
 #include "gui/reports/report_window.h"
 #include "reports/recording_surface.h"
 #include "test_support.h"
+#include "../validation/stored_critiques.h"
 
 namespace tessivar::gui {
 namespace {
@@ -289,20 +290,6 @@ TEST(ReportWindow, EmptyListPrintsNothing) {
   EXPECT_EQ(w.preview(), nullptr);
 }
 
-void Store(validation::ValidationSession& s, int32_t line, int32_t kind, int16_t message, const char* tr,
-           uint8_t entry) {
-  validation::tCritica c;
-  c.Registro = line;
-  c.Tipo = kind;
-  c.Descricao = message;
-  c.TR[0] = tr[0];
-  c.TR[1] = tr[1];
-  c.Indice = entry;
-  s.critiques.gaCriticas.push_back(c);
-  s.critiques.glQtdCriticas = static_cast<int32_t>(s.critiques.gaCriticas.size()) - 1;
-  (kind == 1 ? s.critiques.glQtdAdvertencias : s.critiques.glQtdRejeicoes) += 1;
-}
-
 TEST(ReportWindow, DataTakenFromTheCritiqueList) {
   FakeEnvironment env;
   const char* savedTz = std::getenv("TZ");
@@ -310,8 +297,8 @@ TEST(ReportWindow, DataTakenFromTheCritiqueList) {
   setenv("TZ", "UTC", 1);
   tzset();
   validation::ValidationSession s;
-  Store(s, 7, 2, 34, "10", 3);
-  Store(s, 9, 1, 5, "65", 0);
+  testing::StoreCritique(s, 7, 2, 34, "10", 3);
+  testing::StoreCritique(s, 9, 1, 5, "65", 0);
   s.file.gsArquivoAtual = "/dados/qem.txt";
   s.file.gdtModificacao = {1767236645, 0};
   CriticasTab tab;

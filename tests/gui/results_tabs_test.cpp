@@ -21,25 +21,12 @@
 #include "gui/mainwindow/critique_list_model.h"
 #include "gui/mainwindow/resumo_tab.h"
 #include "test_support.h"
+#include "../validation/stored_critiques.h"
 
 namespace tessivar::gui {
 namespace {
 
 using testing::FakeEnvironment;
-
-void Store(validation::ValidationSession& s, int32_t line, int32_t kind, int16_t message, const char* tr,
-           uint8_t entry) {
-  validation::tCritica c;
-  c.Registro = line;
-  c.Tipo = kind;
-  c.Descricao = message;
-  c.TR[0] = tr[0];
-  c.TR[1] = tr[1];
-  c.Indice = entry;
-  s.critiques.gaCriticas.push_back(c);
-  s.critiques.glQtdCriticas = static_cast<int32_t>(s.critiques.gaCriticas.size()) - 1;
-  (kind == 1 ? s.critiques.glQtdAdvertencias : s.critiques.glQtdRejeicoes) += 1;
-}
 
 TEST(ResumoTab, GridAndVerdictAfterAResult) {
   FakeEnvironment env;
@@ -120,9 +107,9 @@ class CriticasTabTest : public ::testing::Test {
     struct stat st{};
     ::stat(path.c_str(), &st);
     s.file.gdtModificacao = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-    Store(s, 1, 2, 34, "10", 3);  // IE of record 10: columns 17 to 30
-    Store(s, 2, 2, 5, "11", 0);
-    Store(s, 0, 2, 5, "  ", 0);
+    testing::StoreCritique(s, 1, 2, 34, "10", 3);  // IE of record 10: columns 17 to 30
+    testing::StoreCritique(s, 2, 2, 5, "11", 0);
+    testing::StoreCritique(s, 0, 2, 5, "  ", 0);
     tab.SetSession(&s);
     tab.SetListOption(0);
   }

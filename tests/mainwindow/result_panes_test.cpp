@@ -12,6 +12,7 @@
 
 #include "foundation/failure.h"
 #include "qem_builder.h"
+#include "stored_critiques.h"
 #include "validation_harness.h"
 
 namespace tessivar::testing {
@@ -19,22 +20,6 @@ namespace {
 
 using mainwindow::CritiqueIcon;
 using mainwindow::CritiqueRow;
-
-// Stores a critique as the list holds it, warnings included (which the
-// engine never stores, but the list must still show).
-void Store(validation::ValidationSession& s, int32_t line, int32_t kind, int16_t message, std::string tr,
-           uint8_t entry) {
-  validation::tCritica c;
-  c.Registro = line;
-  c.Tipo = kind;
-  c.Descricao = message;
-  c.TR[0] = tr.size() > 0 ? tr[0] : ' ';
-  c.TR[1] = tr.size() > 1 ? tr[1] : ' ';
-  c.Indice = entry;
-  s.critiques.gaCriticas.push_back(c);
-  s.critiques.glQtdCriticas = static_cast<int32_t>(s.critiques.gaCriticas.size()) - 1;
-  (kind == 1 ? s.critiques.glQtdAdvertencias : s.critiques.glQtdRejeicoes) += kind == 1 || kind == 2;
-}
 
 // ---- summary ------------------------------------------------------------------
 
@@ -118,11 +103,11 @@ TEST(CritiqueRows, TextsIconsTagsAndFilter) {
   validation::ValidationSession s;
   const std::string& m34 = s.tables.Message(34);
   const std::string& m5 = s.tables.Message(5);
-  Store(s, 1, 2, 34, "10", 3);            // a field of record 10
-  Store(s, 7, 1, 5, "65", 0);             // a warning on a whole record
-  Store(s, 9, 2, 5, "", 0);               // the whole file
-  Store(s, 12, 2, 34, "\xC7X", 0);        // a record type read from the file
-  Store(s, 13, 3, 34, "66", 3);           // an unknown kind: no icon
+  testing::StoreCritique(s, 1, 2, 34, "10", 3);            // a field of record 10
+  testing::StoreCritique(s, 7, 1, 5, "65", 0);             // a warning on a whole record
+  testing::StoreCritique(s, 9, 2, 5, "", 0);               // the whole file
+  testing::StoreCritique(s, 12, 2, 34, "\xC7X", 0);        // a record type read from the file
+  testing::StoreCritique(s, 13, 3, 34, "66", 3);           // an unknown kind: no icon
   std::vector<RowView> all = {
       {"1", "IE: " + m34, "10", CritiqueIcon::Rejection, "3;1"},
       {"7", m5, "65", CritiqueIcon::Warning, "0;2"},
@@ -251,9 +236,9 @@ class ClickedCritique : public ::testing::Test {
     struct stat st{};
     ::stat(path.c_str(), &st);
     s.file.gdtModificacao = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-    Store(s, 12, 2, 34, "10", 3);  // IE of record 10: columns 17 to 30
-    Store(s, 12, 2, 5, "65", 0);
-    Store(s, 0, 2, 5, "", 0);
+    testing::StoreCritique(s, 12, 2, 34, "10", 3);  // IE of record 10: columns 17 to 30
+    testing::StoreCritique(s, 12, 2, 5, "65", 0);
+    testing::StoreCritique(s, 0, 2, 5, "", 0);
   }
   mainwindow::CritiqueLineView Click(const std::string& item, const std::string& tag) {
     return mainwindow::BuildCritiqueLine(s, item, tag, [this](const std::string& p, int32_t n) {
