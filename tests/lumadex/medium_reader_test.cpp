@@ -816,6 +816,7 @@ TEST_F(HostileTest, DotNamesAreRefusedAndNothingIsWritten) {
     SCOPED_TRACE(bad.name);
     LogWatch log;
     EXPECT_EQ(Extract({bad}), 1);
+    EXPECT_EQ(msg, "Erro no arquivo " + tmp.File("medium.ZIP") + " !\nErro: 2 - erro no arquivo zip");
     EXPECT_NE(log.Added().find("E#C2227: "), std::string::npos);
     EXPECT_TRUE(List(out).empty());  // neither ok.txt nor a temporary
   }

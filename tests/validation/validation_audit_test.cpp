@@ -197,6 +197,29 @@ TEST_F(ValidationTest, EveryStateIsAcceptedThroughout) {
   }
 }
 
+// Every value of every coded field, each in an otherwise valid file.
+TEST_F(ValidationTest, EveryCodedValueIsAccepted) {
+  struct Coded {
+    size_t line, column;
+    std::vector<std::string> values;
+  };
+  const Coded fields[] = {
+      {0, 125, {"4", "5"}},
+      {0, 126, {"1", "2", "3"}},
+      {2, 58, {"1", "2", "3", "4", "5"}},
+  };
+  for (const Coded& field : fields) {
+    for (const std::string& value : field.values) {
+      SCOPED_TRACE("column " + std::to_string(field.column) + " = " + value);
+      QemFile f = QemFile::Valid();
+      f.lines[field.line] = With(f.lines[field.line], field.column, value);
+      f.RefreshTotals();
+      EXPECT_TRUE(Validate(f.Bytes()));
+      EXPECT_EQ(RawCritiques(*session), std::vector<Raw>{});
+    }
+  }
+}
+
 // The pass alone, on files that the header check would stop: it must still
 // give each rule's answer.
 class PassAloneTest : public ValidationTest {
