@@ -104,9 +104,7 @@ TEST(LineReader, KeptHeadAtItsLimit) {
     EXPECT_EQ(line.length, length);
     EXPECT_EQ(line.Truncated(), length > limit);
     EXPECT_EQ(line.text.size(), std::min(length, limit));
-    if (line.Truncated()) {
-      EXPECT_EQ(line.hash, LineReader::Hash(text));
-    }
+    EXPECT_EQ(line.hash, line.Truncated() ? LineReader::Hash(text) : 0);
     ASSERT_TRUE(reader.Next(line));
     EXPECT_EQ(line.text, "z");
   }

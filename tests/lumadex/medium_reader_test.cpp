@@ -506,20 +506,22 @@ TEST_F(MediumTest, AreaOrReceiptEndingTheFileIsComplete) {
 TEST_F(MediumTest, ListedNamesMatchAfterAFolderOrADriveLetter) {
   struct Case {
     const char* area;
-    const char* tableName;
+    std::string tableName;  // a name that fills the field holds no NUL
   };
+  const std::string fieldFull = "C:" + std::string(sizeof ArquivosEntrada{}.nome - 12, 'x') + "\\dados.txt";
   const Case cases[] = {
       {"C:dados.txt,TXT,1;\r", "C:dados.txt"},
       {"C:\\QEM\\dados.txt,TXT,1;\r", "C:\\QEM\\dados.txt"},
       {"/home/qem/dados.txt,TXT,1;\r", "dados.txt"},
+      {"C:dados.txt,TXT,1;\r", fieldFull},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.area);
+    SCOPED_TRACE(c.tableName);
     Medium m = Base();
     m.areaPlain = c.area;
     const std::string path = Write(fixtures::Assemble(m));
     ArquivosEntrada table[2] = {};
-    std::strcpy(table[0].nome, c.tableName);
+    std::memcpy(table[0].nome, c.tableName.data(), std::min(c.tableName.size(), sizeof table[0].nome));
     table[0].tamanhoEsperado = static_cast<int32_t>(kData.size());
     char msg[300];
     EXPECT_EQ(TestaMidiaHov(C(path), C("CL_PADRAO"), C("QEM"), table, kLevel, msg), 0) << msg;
