@@ -139,6 +139,10 @@ std::vector<GoldenCase> Cases() {
       {"blank municipality", Set(3, 106, "       "), {}, {}},
       {"second state", Set(3, 104, "RJ"), {},
        {R(4, "65", "UF do contribuinte: Arquivo deve conter dados de uma unica UF."), R(5, "66", kDebitOff)}},
+      {"state differing in its second letter", Set(3, 104, "SE"), {},
+       {R(4, "65", "UF do contribuinte: Arquivo deve conter dados de uma unica UF."), R(5, "66", kDebitOff)}},
+      {"state differing in its first letter", Set(3, 104, "AP"), {},
+       {R(4, "65", "UF do contribuinte: Arquivo deve conter dados de uma unica UF."), R(5, "66", kDebitOff)}},
       {"short record 65", [](QemFile& f) { f.lines[2].pop_back(); }, {},
        {R(3, "65", "Registro com tamanho inválido"), R(5, "66", kCreditOff)}},
       // Order of the detail records.
