@@ -205,6 +205,31 @@ TEST_F(Conta, CrLfSplitAcrossReadBlocksReadsAsLf) {
   }
 }
 
+// A last line that ends exactly at a read block's end, or whose CR LF spans
+// two blocks, for chunks narrower and wider than the block.
+TEST_F(Conta, LastLineAtAReadBlockEdge) {
+  for (size_t edge : {size_t{64} << 10, size_t{256} << 10, size_t{1} << 20}) {
+    const std::string cases[] = {
+        std::string(edge - 1, 'a') + "\r\n",
+        std::string(edge - 2, 'a') + "\r\n",
+        std::string(edge, 'a'),
+        std::string(edge - 1, 'a') + "\r",
+    };
+    for (const std::string& raw : cases) {
+      const std::string path = File(raw);
+      for (long size : {70000L, 300000L, 2000000L}) {
+        SCOPED_TRACE("edge " + std::to_string(edge) + ", " + std::to_string(raw.size()) + " bytes, size " +
+                     std::to_string(size));
+        const std::vector<std::string> model = ModelChunks(raw, size);
+        ASSERT_EQ(Tam(path, size, 0), static_cast<long>(model.size()));
+        std::string last;
+        EXPECT_EQ(Tam(path, size, static_cast<long>(model.size()), &last), static_cast<long>(model.size()));
+        EXPECT_TRUE(last == model.back());
+      }
+    }
+  }
+}
+
 TEST_F(Conta, MatchesTheLineModelOnRandomText) {
   std::mt19937 rng(12345);
   const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\0'};

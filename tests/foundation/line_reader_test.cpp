@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,56 @@ TEST(LineReader, CrLfSplitAcrossBlocksIsOneLineEnd) {
   auto lines = ReadAll(dir.File("f"));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "b");
+}
+
+// Lines that end exactly at the end of a read block, or whose CR LF spans
+// two blocks, as the file's last line: one line each, nothing after it.
+TEST(LineReader, LastLineAtABlockEdge) {
+  TempDir dir;
+  const size_t block = LineReader::kBufferSize;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t length;  // of the one line
+  };
+  const Case cases[] = {
+      {"a block without an end", std::string(block, 'a'), block},
+      {"a block with its CR LF", std::string(block - 2, 'a') + "\r\n", block - 2},
+      {"CR LF split across blocks", std::string(block - 1, 'a') + "\r\n", block - 1},
+      {"CR ending the block and the file", std::string(block - 1, 'a') + "\r", block - 1},
+      {"one past a block", std::string(block + 1, 'a'), block + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir.File("f"), c.bytes);
+    LineReader reader;
+    reader.Open(dir.File("f"));
+    TextLine line;
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_EQ(line.length, c.length);
+    EXPECT_FALSE(reader.Next(line));
+  }
+}
+
+// The head kept of a line: whole up to the limit, cut one past it.
+TEST(LineReader, KeptHeadAtItsLimit) {
+  TempDir dir;
+  const size_t limit = LineReader::kMaxLineKept;
+  for (size_t length : {limit - 1, limit, limit + 1}) {
+    SCOPED_TRACE(length);
+    const std::string text(length, 'k');
+    WriteFileBytes(dir.File("f"), text + "\r\nz");
+    LineReader reader;
+    reader.Open(dir.File("f"));
+    TextLine line;
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_EQ(line.length, length);
+    EXPECT_EQ(line.Truncated(), length > limit);
+    EXPECT_EQ(line.text.size(), std::min(length, limit));
+    EXPECT_EQ(line.hash, line.Truncated() ? LineReader::Hash(text) : 0);
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_EQ(line.text, "z");
+  }
 }
 
 TEST(LineReader, LongLinesKeepTheirHeadLengthAndHash) {

@@ -72,6 +72,8 @@ TEST(RowCount, AgreesWithTheLineReader) {
   // Line ends at the edges of the blocks that either reader may use.
   for (size_t edge : {size_t{16} << 10, size_t{64} << 10, block, big}) {
     cases.push_back({"CR LF split across a block", std::string(edge - 1, 'a') + "\r\nb", 2});
+    cases.push_back({"CR LF split across a block ends the file", std::string(edge - 1, 'a') + "\r\n", 1});
+    cases.push_back({"last line exactly a block", std::string(edge, 'a'), 1});
     cases.push_back({"CR at a block's end, then text", std::string(edge - 1, 'a') + "\rb", 2});
     cases.push_back({"CR ending a block and the file", std::string(edge - 1, 'a') + "\r", 1});
     cases.push_back({"CR LF ending a block", std::string(edge - 2, 'a') + "\r\n\r\n", 2});

@@ -356,6 +356,11 @@ TEST_F(MediumTest, EachCheckFailsWithItsCodeAndMessage) {
     if (h.compare(887, 8, before) == 0) h[894] = h[894] == '0' ? '1' : '0';
     b.replace(0, 895, medium::EmbaralharCabecalho(h));
   };
+  // A digest that differs from the right one in its last hex digit only.
+  auto lastDigitOff = [](std::string hex) {
+    hex.back() = hex.back() == '0' ? '1' : '0';
+    return hex;
+  };
   const std::vector<CheckCase> cases = {
       {"no name", 2200, 1, "Faltou informar o nome do arquivo HOV!", nullptr, nullptr,
        [](Call& c) { c.medium = ""; }},
@@ -398,10 +403,22 @@ TEST_F(MediumTest, EachCheckFailsWithItsCodeAndMessage) {
       {"negative area", 2214, 1, "", [](Medium& m) { m.header.tamanhoParametros = -5; }, nullptr, nullptr},
       {"area digest", 2215, 1, "Assinatura do cabe\xE7" "alho no arquivo " + n + " est\xE1" " incorreta!",
        [](Medium& m) { m.header.digestoParametros = std::string(32, '0'); }, nullptr, nullptr},
+      {"area digest off in its last digit", 2215, 1, "",
+       [&](Medium& m) {
+         const std::string area = fixtures::Scrambled(m.areaPlain);
+         m.header.digestoParametros = lastDigitOff(medium::Md5Hex(area.data(), area.size()));
+       },
+       nullptr, nullptr},
       {"receipt larger than the file", 2217, 1, "Cabe\xE7" "alho incompleto no arquivo " + n,
        [](Medium& m) { m.header.tamanhoComprovante = 99999999; }, nullptr, nullptr},
       {"receipt digest", 2218, 1, "Assinatura do comprovante no arquivo " + n + " est\xE1" " incorreta!",
        [](Medium& m) { m.header.digestoComprovante = std::string(32, 'f'); }, nullptr, nullptr},
+      {"receipt digest off in its last digit", 2218, 1, "",
+       [&](Medium& m) { m.header.digestoComprovante = lastDigitOff(medium::Md5Hex(m.receipt.data(), m.receipt.size())); },
+       nullptr, nullptr},
+      {"archive digest off in its last digit", 2221, 1, "",
+       [&](Medium& m) { m.header.digestoArquivo = lastDigitOff(medium::Md5Hex(m.zip.data(), m.zip.size())); }, nullptr,
+       nullptr},
       {"archive digest", 2221, 1, "Erro na assinatura do arquivo " + n, nullptr,
        [](std::string& b) { b[b.size() - 30] ^= 1; }, nullptr},
       {"not an archive", 2226, 1, "Erro na verifica\xE7\xE3" "o de " + n + " !\nErro: 9 - n\xE3" "o achou o arquivo zip",
@@ -461,6 +478,101 @@ TEST_F(MediumTest, EachCheckFailsWithItsCodeAndMessage) {
       for (char ch : expected) logged += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
       const char* level = (k.code >= 2231 && k.code <= 2233) ? ".0]:" : ".1]:";
       EXPECT_NE(added.find(level + std::string(code) + logged), std::string::npos) << added;
+    }
+  }
+}
+
+// The parts before the archive may end exactly at the end of the file: an
+// information call reads them and never the (absent) archive.
+TEST_F(MediumTest, AreaOrReceiptEndingTheFileIsComplete) {
+  struct Case {
+    const char* what;
+    bool receipt;
+  };
+  for (const Case& c : {Case{"area ends the file", false}, Case{"receipt ends the file", true}}) {
+    SCOPED_TRACE(c.what);
+    Medium m = Base();
+    m.zip.clear();
+    if (!c.receipt) m.receipt.clear();
+    const std::string path = Write(fixtures::Assemble(m));
+    char info[513], version[10], msg[300];
+    EXPECT_EQ(Lumadex_ObterInfoAdicionais(C(path), C("CL_PADRAO"), C("QEM"), info, version, msg), 0) << msg;
+    EXPECT_STREQ(version, "1.0.3");
+  }
+}
+
+// A listed file is found by its name after any folder or drive letter, in
+// the parameter area and in the caller's table alike.
+TEST_F(MediumTest, ListedNamesMatchAfterAFolderOrADriveLetter) {
+  struct Case {
+    const char* area;
+    std::string tableName;  // a name that fills the field holds no NUL
+  };
+  const std::string fieldFull = "C:" + std::string(sizeof ArquivosEntrada{}.nome - 12, 'x') + "\\dados.txt";
+  const Case cases[] = {
+      {"C:dados.txt,TXT,1;\r", "C:dados.txt"},
+      {"C:\\QEM\\dados.txt,TXT,1;\r", "C:\\QEM\\dados.txt"},
+      {"/home/qem/dados.txt,TXT,1;\r", "dados.txt"},
+      {"C:dados.txt,TXT,1;\r", fieldFull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tableName);
+    Medium m = Base();
+    m.areaPlain = c.area;
+    const std::string path = Write(fixtures::Assemble(m));
+    ArquivosEntrada table[2] = {};
+    std::memcpy(table[0].nome, c.tableName.data(), std::min(c.tableName.size(), sizeof table[0].nome));
+    table[0].tamanhoEsperado = static_cast<int32_t>(kData.size());
+    char msg[300];
+    EXPECT_EQ(TestaMidiaHov(C(path), C("CL_PADRAO"), C("QEM"), table, kLevel, msg), 0) << msg;
+    EXPECT_EQ(table[0].encontrado, 1);
+  }
+}
+
+// Passwords as the generator is given them: trailing blanks are no part of
+// the password, and the field holds exactly 20 characters.
+TEST_F(MediumTest, GeneratedPasswordsReadBackAtTheirLengthLimit) {
+  const std::string twenty = "abcdefghij0123456789";
+  struct Case {
+    std::string generated;
+    std::string read;
+    int32_t generation;  // result of the generator
+    int32_t reading;     // result of reading the member back
+  };
+  const Case cases[] = {
+      {"pw  ", "pw", 0, 0},
+      {"pw  ", "pw  ", 0, 1},  // a password longer than the kept one
+      {twenty, twenty, 0, 0},
+      {twenty + "   ", twenty, 0, 0},
+      {twenty + "x", twenty + "x", 1, 0},
+  };
+  const std::string data = tmp.File("QEM_12345678000195.txt");
+  WriteFileBytes(data, kData);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.generated + "' read as '" + c.read + "'");
+    const std::string mediumPath = tmp.File("SP_senha.ZIP");
+    std::remove(mediumPath.c_str());
+    char err[1000];
+    ASSERT_EQ(ForvaskEx(C(data + ",TXT,1;"), C(mediumPath), C(""), C("CL_PADRAO"), C("QEM"), C(""), C(c.generated),
+                        C("11"), C("1"), C("0"), C("7"), C("SP"), C(""), C(""), err, sizeof err),
+              c.generation)
+        << err;
+    if (c.generation != 0) {
+      EXPECT_STREQ(err, "Senha da m\xED" "dia muito longa");
+      EXPECT_FALSE(Exists(mediumPath));
+      continue;
+    }
+    Call mem;
+    mem.medium = mediumPath;
+    mem.senha = c.read.c_str();
+    mem.member = "QEM_12345678000195.txt";
+    std::vector<char> buffer(kData.size() + 1, 'Z');
+    int32_t size = static_cast<int32_t>(buffer.size());
+    mem.dest = buffer.data();
+    mem.destSize = &size;
+    ASSERT_EQ(mem.Run(), c.reading) << mem.msg;
+    if (c.reading == 0) {
+      EXPECT_EQ(std::string(buffer.data()), kData);
     }
   }
 }
@@ -702,10 +814,11 @@ TEST_F(HostileTest, PathsAreReducedToBaseNamesInsideTheFolder) {
 }
 
 TEST_F(HostileTest, DotNamesAreRefusedAndNothingIsWritten) {
-  for (const Entry& bad : {Entry{"x/..", "dots"}, Entry{"x/.", "dot"}}) {
+  for (const Entry& bad : {Entry{"x/..", "dots"}, Entry{"x/.", "dot"}, Entry{"..", "dots"}, Entry{"C:..", "dots"}}) {
     SCOPED_TRACE(bad.name);
     LogWatch log;
     EXPECT_EQ(Extract({bad}), 1);
+    EXPECT_EQ(msg, "Erro no arquivo " + tmp.File("medium.ZIP") + " !\nErro: 2 - erro no arquivo zip");
     EXPECT_NE(log.Added().find("E#C2227: "), std::string::npos);
     EXPECT_TRUE(List(out).empty());  // neither ok.txt nor a temporary
   }

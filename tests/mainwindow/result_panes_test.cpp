@@ -225,6 +225,13 @@ TEST(FetchFileLine, LinesAfterALongLineKeepTheirNumbers) {
   WriteFileBytes(path, wide + "\r\nnext\r\n");
   EXPECT_TRUE(mainwindow::FetchFileLine(path, 1) == wide);
   EXPECT_EQ(mainwindow::FetchFileLine(path, 2), "next");
+  // A line that fills the chunk exactly, with its end and as the file's last.
+  const std::string full(static_cast<size_t>(mainwindow::kLineChunk) - 2, 'F');
+  WriteFileBytes(path, full + "\r\nnext\r\n");
+  EXPECT_TRUE(mainwindow::FetchFileLine(path, 1) == full);
+  EXPECT_EQ(mainwindow::FetchFileLine(path, 2), "next");
+  WriteFileBytes(path, "first\r\n" + full + "F");
+  EXPECT_TRUE(mainwindow::FetchFileLine(path, 2) == full + "F");
 }
 
 class ClickedCritique : public ::testing::Test {

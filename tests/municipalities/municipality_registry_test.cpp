@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "municipalities/municipality_codes.h"
 
@@ -21,6 +24,26 @@ TEST(MunicipalityRegistry, HoldsTheWholeListInAscendingOrder) {
   for (size_t i = 1; i < slots.size(); ++i) {
     ASSERT_GE(slots[i], 1000000);
     ASSERT_LE(slots[i], 9999999);
+  }
+}
+
+// Code for code against the published list, so one mistyped or dropped
+// code fails here even when counts and ends still agree.
+TEST(MunicipalityRegistry, EqualsThePublishedListCodeForCode) {
+  std::ifstream in(MUNICIPALITY_LIST_FILE);
+  ASSERT_TRUE(in) << MUNICIPALITY_LIST_FILE;
+  std::vector<int32_t> published;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) published.push_back(std::stoi(line));
+  }
+  munIbge reg;
+  const auto& slots = reg.arrCodMunIbge();
+  ASSERT_EQ(published.size() + 1, slots.size());
+  for (size_t i = 0; i < published.size(); ++i) {
+    ASSERT_EQ(slots[i + 1], published[i]) << "slot " << i + 1;
+    ASSERT_TRUE(reg.ValidaMunIBGE(published[i])) << published[i];
   }
 }
 

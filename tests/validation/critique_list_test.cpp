@@ -1,7 +1,10 @@
 // The tables, the critique list and its summary.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -56,6 +59,29 @@ TEST(Tables, CheckDomain) {
   EXPECT_FALSE(tb.CheckDomain(30, "0"));
   EXPECT_FALSE(tb.CheckDomain(3, "1"));
   EXPECT_TRUE(tb.CheckDomain(28, "5"));
+}
+
+// The allowed values of each coded field, whole: a field whose findings are
+// only warnings shows a wrong value nowhere else.
+TEST(Tables, DomainsHoldEveryValueOfEachField) {
+  const std::string states = "AC AL AM AP BA CE DF ES GO MA MG MS MT PA PB PE PI PR RJ RN RO RR RS SC SE SP TO";
+  const std::map<int, std::string> expected = {
+      {7, states},      {12, "4 5"},   {13, "1 2 3 4"}, {27, "1 2"}, {28, "1 2 3 4 5"},
+      {30, "00 01 02 07 13 14 15 16 21 52"}, {35, states},
+  };
+  ValidationSession s;
+  std::map<int, std::set<std::string>> seen;
+  for (const auto& d : s.tables.aDominio) seen[d.Indice].insert(d.Valor);
+  ASSERT_EQ(seen.size(), expected.size());
+  for (const auto& [entry, values] : expected) {
+    std::set<std::string> want;
+    std::istringstream in(values);
+    for (std::string v; in >> v;) {
+      want.insert(v);
+      EXPECT_TRUE(s.tables.CheckDomain(static_cast<uint8_t>(entry), v)) << entry << " " << v;
+    }
+    EXPECT_EQ(seen[entry], want) << entry;
+  }
 }
 
 TEST(Tables, RunTimeMessagesStopAtTheOverflowNotice) {

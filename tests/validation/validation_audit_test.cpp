@@ -84,6 +84,18 @@ std::vector<RawCase> Cases() {
          return Body({R65(), R65("20260115", 124, '2', 20000), R66(), again, again});
        },
        {{6, "10", 2, 0}, {7, "10", 42, 0}}},
+      {"compulsory numeric field of zeros", [] { return Body({With(R65(), 84, "00000000"), R65("20260115", 124, '2', 20000), R66()}); },
+       {{3, "65", 17, 32}}},
+      {"CPF one digit short",
+       [] {
+         const std::string cpf = "   1234567890 ";
+         return Body({With(R65(), 3, cpf), With(R65("20260115", 124, '2', 20000), 3, cpf), With(R66(), 3, cpf)});
+       },
+       {{3, "65", 37, 23}, {4, "65", 37, 23}, {5, "66", 37, 38}}},
+      {"operation dated zero", [] { return Body({With(R65(), 31, "00000000"), R65("20260115", 124, '2', 20000), R66()}); },
+       {{3, "65", 17, 25}, {5, "66", 22, 41}}},
+      {"period zero", [] { return Body({R65(), R65("20260115", 124, '2', 20000), With(R66(), 31, "000000")}); },
+       {{5, "66", 20, 40}, {6, "90", 53, 0}}},
       {"two unmatched periods are told in their order at the line that closes the group",
        [] {
          QemFile f = Body({R65("20260115", 1, '1', 5), R65("20260210", 2, '1', 7), R65("20260115", 3, '1', 5, kOtherCnpj)});
@@ -166,6 +178,47 @@ INSTANTIATE_TEST_SUITE_P(
                     {0, 1, 1, 0, 1, 1},
                     {"restore", "VerificaOpcao", "verdict ARQUIVO REJEITADO|", "MontaResultado", "tab 3"}, "  "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every state of the list, from the header check through the field domains
+// to the record rules: one mistyped state would refuse all of its files.
+TEST_F(ValidationTest, EveryStateIsAcceptedThroughout) {
+  for (const char* uf : {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                         "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"}) {
+    SCOPED_TRACE(uf);
+    QemFile f = QemFile::Valid();
+    f.lines[0] = With(With(f.lines[0], 96, uf), 17, std::string(14, ' '));
+    f.lines[2] = With(f.lines[2], 104, uf);
+    f.lines[3] = With(f.lines[3], 104, uf);
+    f.RefreshTotals();
+    env.prompts.shown.clear();
+    EXPECT_TRUE(Validate(f.Bytes()));
+    EXPECT_EQ(RawCritiques(*session), std::vector<Raw>{});
+    EXPECT_TRUE(env.prompts.shown.empty());
+  }
+}
+
+// Every value of every coded field, each in an otherwise valid file.
+TEST_F(ValidationTest, EveryCodedValueIsAccepted) {
+  struct Coded {
+    size_t line, column;
+    std::vector<std::string> values;
+  };
+  const Coded fields[] = {
+      {0, 125, {"4", "5"}},
+      {0, 126, {"1", "2", "3"}},
+      {2, 58, {"1", "2", "3", "4", "5"}},
+  };
+  for (const Coded& field : fields) {
+    for (const std::string& value : field.values) {
+      SCOPED_TRACE("column " + std::to_string(field.column) + " = " + value);
+      QemFile f = QemFile::Valid();
+      f.lines[field.line] = With(f.lines[field.line], field.column, value);
+      f.RefreshTotals();
+      EXPECT_TRUE(Validate(f.Bytes()));
+      EXPECT_EQ(RawCritiques(*session), std::vector<Raw>{});
+    }
+  }
+}
 
 // The pass alone, on files that the header check would stop: it must still
 // give each rule's answer.

@@ -96,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kBahia}},
         HeaderCase{"RN_purpose_3", {Purpose("3"), R11(), WithUf("RN")}, false, false,
                    {"Tessivar: UF=RN aceita apenas finalidade 1 e 2"}},
+        HeaderCase{"RN_purpose_2", {Purpose("2"), R11(), WithUf("RN")}, false, true, {}},
         HeaderCase{"RS_purpose_3", {Purpose("3"), R11(), WithUf("RS")}, false, true, {}},
         HeaderCase{"SP_purpose_4", {Purpose("4"), R11(), WithUf("SP")}, false, false, {kBahia}},
         HeaderCase{"BA_purpose_4", {Purpose("4"), R11(), WithUf("BA")}, false, true, {}}),
