@@ -13,7 +13,7 @@
 #include "error_report.h"
 #include "failure.h"
 #include "file_access.h"
-#include "io/full_io.h"
+#include "file_window.h"
 #include "services.h"
 
 #if defined(__x86_64__) || defined(__SSE2__)
@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* kModule = "modMain";
 constexpr uint64_t kYieldPeriod = 5000;
-// Large reads keep the kernel's copy, the bulk of the cost, efficient.
+// The bytes looked at in one go: the yield check runs between blocks.
 constexpr size_t kReadSize = size_t{1} << 20;
 constexpr int32_t kInvalidProcedureCall = 5;
 
@@ -140,32 +140,43 @@ int32_t TextFileRowCount(const std::string& pFilePath) {
     }
   };
 
-  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kReadSize);
+  // The bytes are looked at where the page cache holds them: no copy.
+  FileWindow window;
+  window.Attach(file.get());
+  uint64_t offset = 0;
   for (;;) {
-    const ssize_t got = ReadFull(file.get(), buffer.get(), kReadSize);
+    // What a block tells, kept apart until it has been seen whole: a file
+    // cut short meanwhile has the block looked at again.
+    bool leadingLf = false;
+    uint64_t ends = 0;
+    size_t after = 0;  // bytes after the block's last CR
+    bool lfAfterLastCr = false;
+    const ssize_t got = window.View(offset, kReadSize, [&](const char* p, size_t n) {
+      leadingLf = p[0] == '\n';
+      ends = CountCarriageReturns(p, n);
+      if (ends != 0) {
+        const char* last = static_cast<const char*>(::memrchr(p, '\r', n));
+        after = static_cast<size_t>(p + n - (last + 1));
+        lfAfterLastCr = after != 0 && last[1] == '\n';
+      }
+    });
     if (got < 0) Fail(kProcedure, pFilePath, FailureFromErrno(errno, kAppTitle), 60);
     if (got == 0) break;
-    const char* p = buffer.get();
+    offset += static_cast<uint64_t>(got);
     size_t n = static_cast<size_t>(got);
     if (skipLf) {
       skipLf = false;
-      if (p[0] == '\n') {
-        ++p;
-        --n;
-      }
+      if (leadingLf) --n;  // the LF of a CR LF that the last block ended in
     }
-    const uint64_t ends = CountCarriageReturns(p, n);
     if (ends == 0) {
       openLine += n;
     } else {
       lineEnds += ends;
-      const char* last = static_cast<const char*>(::memrchr(p, '\r', n));
-      const size_t after = static_cast<size_t>(p + n - (last + 1));
       if (after == 0) {
         skipLf = true;
         openLine = 0;
       } else {
-        openLine = last[1] == '\n' ? after - 1 : after;
+        openLine = lfAfterLastCr ? after - 1 : after;
       }
     }
     if (lineEnds + (openLine > 0) > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
