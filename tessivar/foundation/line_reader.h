@@ -34,7 +34,7 @@ class LineReader {
   static constexpr size_t kBufferSize = size_t{1} << 20;
   static constexpr size_t kMaxLineKept = size_t{64} << 10;
   // The most bytes one refill takes from the file.
-  static constexpr size_t kFillSize = size_t{64} << 10;
+  static constexpr size_t kFillSize = size_t{32} << 10;
 
   LineReader();
   ~LineReader();
