@@ -51,14 +51,21 @@ bool InstallFaultHandler() {
   return installed;
 }
 
-// Runs visit(fn, p, n); false when a bus fault cut it short.
-bool RunGuarded(void* fn, void (*visit)(void*, const char*, size_t), const char* p, size_t n) {
+// Runs visit(fn, p, n), then reads the byte at probe (if any); false when
+// a bus fault cut that short.
+bool RunGuarded(void* fn, void (*visit)(void*, const char*, size_t), const char* p, size_t n, const char* probe) {
   sigjmp_buf env;
   if (sigsetjmp(env, 0) != 0) return false;
   tArmed = &env;
   visit(fn, p, n);
+  if (probe != nullptr) static_cast<void>(*static_cast<const volatile char*>(probe));
   tArmed = nullptr;
   return true;
+}
+
+uint64_t PageSize() {
+  static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  return page;
 }
 
 }  // namespace
@@ -96,8 +103,7 @@ bool FileWindow::Cover(uint64_t off) {
     size_ = static_cast<uint64_t>(st.st_size);
     if (off >= size_) return false;
   }
-  static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-  const uint64_t start = off - off % page;
+  const uint64_t start = off - off % PageSize();
   const size_t length = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - start));
   void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, static_cast<off_t>(start));
   if (p == MAP_FAILED) {
@@ -115,10 +121,23 @@ ssize_t FileWindow::ViewWith(uint64_t off, size_t max, void* fn, Visit visit) {
   for (;;) {
     if (!Cover(off)) break;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(max, offset_ + length_ - off));
-    if (RunGuarded(fn, visit, base_ + (off - offset_), n)) return static_cast<ssize_t>(n);
+    // A file cut short within the last page looked at shows zeros there,
+    // not a fault; the page after it is gone by then, and touching it tells.
+    const uint64_t end = off + n, windowEnd = offset_ + length_;
+    const uint64_t probeAt = (end + PageSize() - 1) / PageSize() * PageSize();
+    const char* probe = probeAt < windowEnd ? base_ + (probeAt - offset_) : nullptr;
+    if (RunGuarded(fn, visit, base_ + (off - offset_), n, probe)) {
+      if (probe != nullptr) return static_cast<ssize_t>(n);
+      // No page after it in this window: the file's size tells.
+      struct stat st{};
+      if (::fstat(fd_, &st) != 0) return -1;
+      if (static_cast<uint64_t>(st.st_size) >= end) return static_cast<ssize_t>(n);
+      size_ = static_cast<uint64_t>(st.st_size);
+      Unmap();
+      continue;
+    }
     // A page of the window is gone: the file was cut short, or could not be
     // read from its device.
-    const uint64_t windowEnd = offset_ + length_;
     Unmap();
     struct stat st{};
     if (::fstat(fd_, &st) != 0) return -1;
