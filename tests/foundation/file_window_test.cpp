@@ -111,5 +111,68 @@ TEST(FileWindow, LineReaderAndRowCountEndWhereTheFileWasCut) {
   EXPECT_EQ(TextFileRowCount(path), static_cast<int32_t>(keptLines + 1));
 }
 
+// A large file is counted in four parts side by side; whatever falls on the
+// seams (a CR LF split by one, the last CR ending a part, LF right after
+// it) the count is the line reader's.
+TEST(RowCount, LargeFileCountedInPartsAgreesWithTheLineReader) {
+  TempDir dir;
+  FakeEnvironment env;
+  const size_t size = size_t{36} << 20, quarter = size / 4;
+  std::string base(size, 'a');
+  uint32_t x = 7;
+  for (char& c : base) {
+    x = x * 1103515245u + 12345u;
+    const uint32_t r = (x >> 16) % 300;
+    c = r == 0 ? '\r' : r == 1 ? '\n' : r == 2 ? '\r' : 'a';
+  }
+  auto noEndsAfter = [](std::string& s, size_t from) {
+    for (size_t k = from; k < s.size(); ++k)
+      if (s[k] == '\r') s[k] = 'b';
+  };
+  struct Case {
+    const char* name;
+    void (*shape)(std::string&, size_t quarter, decltype(noEndsAfter)&);
+  };
+  const Case cases[] = {
+      {"random", [](std::string&, size_t, decltype(noEndsAfter)&) {}},
+      {"CR LF split by every seam",
+       [](std::string& s, size_t q, decltype(noEndsAfter)&) {
+         for (size_t k = 1; k < 4; ++k) s[k * q - 1] = '\r', s[k * q] = '\n';
+       }},
+      {"last CR ends a part, LF begins the next",
+       [](std::string& s, size_t q, decltype(noEndsAfter)& none) {
+         none(s, q);
+         s[q - 1] = '\r';
+         s[q] = '\n';
+       }},
+      {"last CR ends a part, no LF after it",
+       [](std::string& s, size_t q, decltype(noEndsAfter)& none) {
+         none(s, 2 * q);
+         s[2 * q - 1] = '\r';
+         s[2 * q] = 'z';
+       }},
+      {"last CR inside a part, LF after it",
+       [](std::string& s, size_t q, decltype(noEndsAfter)& none) {
+         none(s, q + 10);
+         s[q + 5] = '\r';
+         s[q + 6] = '\n';
+       }},
+      {"ends in CR", [](std::string& s, size_t, decltype(noEndsAfter)&) { s.back() = '\r'; }},
+      {"ends in CR LF",
+       [](std::string& s, size_t, decltype(noEndsAfter)&) { s[s.size() - 2] = '\r', s.back() = '\n'; }},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = base;
+    c.shape(bytes, quarter, noEndsAfter);
+    WriteFileBytes(dir.File("f"), bytes);
+    LineReader reader;
+    reader.Open(dir.File("f"));
+    TextLine l;
+    int32_t lines = 0;
+    while (reader.Next(l)) ++lines;
+    EXPECT_EQ(TextFileRowCount(dir.File("f")), lines) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tessivar
