@@ -1,10 +1,9 @@
 // Row counting of a large QEM-shaped file against merely reading the same
-// file, in the same run.
+// file, in the same run, interleaved round by round.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -17,7 +16,6 @@ namespace {
 constexpr size_t kFileSize = size_t{256} << 20;
 constexpr size_t kLineSize = 128;
 std::string gPath;
-double gRatio = 0;
 
 bool WriteQemShapedFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -46,58 +44,27 @@ size_t ReadWholeFile(char* buffer) {
   return total;
 }
 
-void BM_ReadFileFloor(benchmark::State& state) {
-  auto buffer = std::make_unique<char[]>(size_t{1} << 20);
-  for (auto _ : state) benchmark::DoNotOptimize(ReadWholeFile(buffer.get()));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
-}
-BENCHMARK(BM_ReadFileFloor)->Unit(benchmark::kMillisecond);
-
-void CountOnce(benchmark::State& state) {
-  int32_t lines = tessivar::TextFileRowCountFSO(gPath);
-  if (lines != static_cast<int32_t>(kFileSize / kLineSize)) state.SkipWithError("wrong count");
-  benchmark::DoNotOptimize(lines);
-}
-
-void BM_TextFileRowCountFSO(benchmark::State& state) {
-  for (auto _ : state) CountOnce(state);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
-}
-BENCHMARK(BM_TextFileRowCountFSO)->Unit(benchmark::kMillisecond);
-
-// The count and the floor in turn, so that both see the same machine load;
-// the time is the count's, and "floor_ratio" is count time over floor time.
-void BM_TextFileRowCountFSO_Interleaved(benchmark::State& state) {
-  auto buffer = std::make_unique<char[]>(size_t{1} << 20);
-  double floorSeconds = 0, countSeconds = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(ReadWholeFile(buffer.get()));
-    auto t1 = std::chrono::steady_clock::now();
-    CountOnce(state);
-    auto t2 = std::chrono::steady_clock::now();
-    floorSeconds += std::chrono::duration<double>(t1 - t0).count();
-    countSeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
-  }
-  state.counters["floor_ratio"] = floorSeconds > 0 ? countSeconds / floorSeconds : 0;
-  gRatio = state.counters["floor_ratio"];
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
-}
-BENCHMARK(BM_TextFileRowCountFSO_Interleaved)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
-
 }  // namespace
 
+// bench_foundation [--rounds N]: the count and its floor in turn, round by
+// round.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   const tessivar::bench::TempFolder work("bench_foundation_");
   gPath = work.path() + "/rows.txt";
   if (work.path().empty() || !WriteQemShapedFile(gPath)) {
     std::fprintf(stderr, "cannot write %s\n", gPath.c_str());
     return 1;
   }
-  benchmark::RunSpecifiedBenchmarks();
-  if (gRatio > 0) std::printf("TextFileRowCountFSO: %.2fx the floor (goal: at most 1.5x)\n", gRatio);
-  benchmark::Shutdown();
+  auto buffer = std::make_unique<char[]>(size_t{1} << 20);
+  bool wrong = false;
+  const auto t = tessivar::bench::Interleave(
+      tessivar::bench::RoundsFromArgs(argc, argv),
+      {[&] { benchmark::DoNotOptimize(ReadWholeFile(buffer.get())); },
+       [&] { wrong = wrong || tessivar::TextFileRowCountFSO(gPath) != static_cast<int32_t>(kFileSize / kLineSize); }});
+  if (wrong) {
+    std::fprintf(stderr, "wrong count\n");
+    return 1;
+  }
+  tessivar::bench::PrintAgainstFloor("TextFileRowCountFSO", t[1], "read()", t[0], 1.5);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Extracting a 100 MiB member through the media reader against
 // `unzip -P ... -p` of the same archive, and the information call on a
-// medium with a 100 MiB archive against a tiny one, in the same run.
+// medium with a 100 MiB archive against a tiny one, all run interleaved
+// round by round.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +21,6 @@ namespace {
 constexpr size_t kDataSize = size_t{100} << 20;
 const char* const kPassword = "q2v8T)r#B4";
 std::string gFolder, gLarge, gSmall, gBareZip, gOut;
-tessivar::bench::MeanSeconds gSeconds;
 
 char* C(const std::string& s) { return const_cast<char*>(s.c_str()); }
 
@@ -74,55 +74,10 @@ bool CopyArchivePart(const std::string& medium, const std::string& zip) {
   return std::fclose(out) == 0;
 }
 
-void BM_UnzipFloor(benchmark::State& state) {
-  const std::string cmd = "unzip -qq -P '" + std::string(kPassword) + "' -p '" + gBareZip + "' > /dev/null";
-  gSeconds.Timed(state, "unzip", [&] {
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("unzip failed");
-  });
-}
-
-void BM_ExtractToMemory(benchmark::State& state) {
-  std::unique_ptr<char[]> area(new char[kDataSize + 1]);
-  gSeconds.Timed(state, "memory", [&] {
-    int32_t size = static_cast<int32_t>(kDataSize + 1);
-    char msg[300];
-    if (DescompactaMidiaHovEx(C(gLarge), nullptr, C("CL_PADRAO"), C("QEM"), nullptr, C(kPassword), 0, nullptr,
-                              nullptr, C("dados.txt"), area.get(), &size, nullptr, nullptr, 0, msg) != 0) {
-      state.SkipWithError(msg);
-    }
-    benchmark::DoNotOptimize(area[0]);
-  });
-}
-
-void BM_ExtractToFolder(benchmark::State& state) {
-  gSeconds.Timed(state, "folder", [&] {
-    char msg[300];
-    if (DescompactaMidiaHovEx(C(gLarge), C(gOut), C("CL_PADRAO"), C("QEM"), nullptr, C(kPassword), 0, nullptr,
-                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, msg) != 0) {
-      state.SkipWithError(msg);
-    }
-  });
-}
-
-void Info(benchmark::State& state, const std::string& medium, const char* name) {
-  gSeconds.Timed(state, name, [&] {
-    char info[513], version[10], msg[300];
-    if (Lumadex_ObterInfoAdicionais(C(medium), C("CL_PADRAO"), C("QEM"), info, version, msg) != 0) {
-      state.SkipWithError(msg);
-    }
-  });
-}
-void BM_InfoTinyMedium(benchmark::State& state) { Info(state, gSmall, "info-tiny"); }
-void BM_InfoLargeMedium(benchmark::State& state) { Info(state, gLarge, "info-large"); }
-
-BENCHMARK(BM_UnzipFloor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ExtractToMemory)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ExtractToFolder)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_InfoTinyMedium)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
-BENCHMARK(BM_InfoLargeMedium)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
-
 }  // namespace
 
+// bench_lumadex [--rounds N]: every path and its floor run interleaved,
+// round by round.
 int main(int argc, char** argv) {
   const tessivar::bench::TempFolder work("bench_lumadex_");
   if (work.path().empty()) return 1;
@@ -137,17 +92,47 @@ int main(int argc, char** argv) {
   const std::string small = gFolder + "/small/dados.txt";
   const bool ready = WriteDataFile(data, kDataSize) && WriteDataFile(small, 1280) && MakeMedium(data, gLarge) &&
                      MakeMedium(small, gSmall) && CopyArchivePart(gLarge, gBareZip);
-  int status = 1;
-  if (ready) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gSeconds.PrintRatio("memory", "unzip", "1.2");
-    gSeconds.PrintRatio("folder", "unzip", "1.2");
-    gSeconds.PrintRatio("info-large", "info-tiny", "about 1");
-    status = 0;
-  } else {
+  if (!ready) {
     std::fprintf(stderr, "could not prepare the media\n");
+    return 1;
   }
-  return status;
+  const int rounds = tessivar::bench::RoundsFromArgs(argc, argv);
+  const std::string unzip = "unzip -qq -P '" + std::string(kPassword) + "' -p '" + gBareZip + "' > /dev/null";
+  std::unique_ptr<char[]> area(new char[kDataSize + 1]);
+  std::string failure;
+  auto extract = [&](const char* folder, char* to, int32_t* size) {
+    char msg[300];
+    if (DescompactaMidiaHovEx(C(gLarge), folder ? C(folder) : nullptr, C("CL_PADRAO"), C("QEM"), nullptr,
+                              C(kPassword), 0, nullptr, nullptr, to ? C("dados.txt") : nullptr, to, size, nullptr,
+                              nullptr, 0, msg) != 0)
+      failure = msg;
+  };
+  // The information call is quick: each round makes 200 of them.
+  auto info = [&](const std::string& medium) {
+    for (int k = 0; k < 200; ++k) {
+      char text[513], version[10], msg[300];
+      if (Lumadex_ObterInfoAdicionais(C(medium), C("CL_PADRAO"), C("QEM"), text, version, msg) != 0) failure = msg;
+    }
+  };
+  const auto t = tessivar::bench::Interleave(
+      rounds, {[&] {
+                 if (std::system(unzip.c_str()) != 0) failure = "unzip failed";
+               },
+               [&] {
+                 int32_t size = static_cast<int32_t>(kDataSize + 1);
+                 extract(nullptr, area.get(), &size);
+                 benchmark::DoNotOptimize(area[0]);
+               },
+               [&] { extract(gOut.c_str(), nullptr, nullptr); },
+               [&] { info(gSmall); },
+               [&] { info(gLarge); }});
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+  }
+  using tessivar::bench::PrintAgainstFloor;
+  PrintAgainstFloor("extract to memory", t[1], "unzip", t[0], 1.2);
+  PrintAgainstFloor("extract to folder", t[2], "unzip", t[0], 1.2);
+  PrintAgainstFloor("info, 100 MiB medium", t[4], "info, tiny", t[3], 1.1);
+  return 0;
 }

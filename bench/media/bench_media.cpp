@@ -1,6 +1,7 @@
 // Listing a folder of 1,000 media (their rows, as the media tab shows them)
 // against 1,000 calls of the media query alone on the same files, in the
-// same run. The media are made once by the media generator.
+// same run, interleaved round by round. The media are made once by the media
+// generator.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,7 +19,6 @@ namespace {
 constexpr int kMedia = 1000;
 std::string gFolder;
 std::vector<std::string> gPaths;
-tessivar::bench::MeanSeconds gSeconds;
 
 char* C(const std::string& s) { return const_cast<char*>(s.c_str()); }
 
@@ -50,44 +50,37 @@ bool MakeMedia() {
   return true;
 }
 
-void BM_QueryAlone(benchmark::State& state) {
-  gSeconds.Timed(state, "query", [&] {
-    for (const std::string& path : gPaths) {
-      std::string error;
-      benchmark::DoNotOptimize(tessivar::ObterDadosMidia(path, error));
-      if (!error.empty()) state.SkipWithError(error.c_str());
-    }
-  });
-}
-
-void BM_ListFolder(benchmark::State& state) {
-  gSeconds.Timed(state, "list", [&] {
-    auto rows = tessivar::mainwindow::ListarMidias(gFolder + "/midias");
-    if (!rows || rows->size() != gPaths.size()) state.SkipWithError("not every medium listed");
-    benchmark::DoNotOptimize(rows);
-  });
-}
-
-// Interleaved, so neither gains from a warmer cache.
-BENCHMARK(BM_QueryAlone)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
-BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
-BENCHMARK(BM_QueryAlone)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
-
 }  // namespace
 
+// bench_media [--rounds N]: the listing and the queries alone in turn, round
+// by round, so neither gains from a warmer cache.
 int main(int argc, char** argv) {
   const tessivar::bench::TempFolder work("bench_media_");
   if (work.path().empty()) return 1;
   gFolder = work.path();
-  int status = 1;
-  if (MakeMedia()) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gSeconds.PrintRatio("list", "query", "1.5");
-    status = 0;
-  } else {
+  if (!MakeMedia()) {
     std::fprintf(stderr, "could not prepare the media\n");
+    return 1;
   }
-  return status;
+  std::string failure;
+  const auto t = tessivar::bench::Interleave(
+      tessivar::bench::RoundsFromArgs(argc, argv),
+      {[&] {
+         for (const std::string& path : gPaths) {
+           std::string error;
+           benchmark::DoNotOptimize(tessivar::ObterDadosMidia(path, error));
+           if (!error.empty()) failure = error;
+         }
+       },
+       [&] {
+         auto rows = tessivar::mainwindow::ListarMidias(gFolder + "/midias");
+         if (!rows || rows->size() != gPaths.size()) failure = "not every medium listed";
+         benchmark::DoNotOptimize(rows);
+       }});
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+  }
+  tessivar::bench::PrintAgainstFloor("list the folder", t[1], "queries alone", t[0], 1.5);
+  return 0;
 }

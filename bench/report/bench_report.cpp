@@ -2,7 +2,8 @@
 // plain painter loop writing the same texts on the same number of pages;
 // then the peak memory of a process printing that report, and of one
 // previewing the largest list the preview takes (2,500 rows, every page
-// painted), beside a process that only starts Qt.
+// painted), beside a process that only starts Qt. The two PDFs are made in
+// turn, round by round: bench_report [--rounds N].
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -51,61 +52,42 @@ int PrintReport(const std::string& pdf) {
   return reports::ImprimeCriticas(job.engine(), Report(), LocalDateTime{2026, 12, 12, 10, 30, 45, 0});
 }
 
-int gPages = 0;
-
-void BM_ReportToPdf(benchmark::State& state) {
-  int pages = 0;
-  for (auto _ : state) pages = PrintReport(gWork + "/report.pdf");
-  gPages = pages;
-  state.counters["pages"] = pages;
-  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
-}
-
 // The floor: the same texts in the same font, placed by a bare loop at
 // fixed steps, with no measuring, layout or engine in between.
-void BM_PlainPainterPdf(benchmark::State& state) {
+int PlainPainterPdf() {
   const int rowsPerPage = 70;
-  int pages = 0;
-  for (auto _ : state) {
-    QPdfWriter writer(QString::fromStdString(gWork + "/plain.pdf"));
-    writer.setResolution(1200);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&writer);
-    const double w = writer.width(), h = writer.height();
-    const QFont row = gui::ReportQFont({8, false, false});
-    const QFont head = gui::ReportQFont({9, true, false});
-    pages = 1;
-    int onPage = 0;
-    for (const reports::ReportRow& r : Report().rows) {
-      if (onPage == rowsPerPage) {
-        writer.newPage();
-        ++pages;
-        onPage = 0;
-      }
-      if (onPage == 0) {
-        p.setFont(head);
-        p.drawText(QPointF(0.03 * w, 0.1 * h), "Linha");
-        p.drawText(QPointF(0.17 * w, 0.1 * h), QString::fromUtf8("Mensagem de Erro"));
-        p.drawText(QPointF(0.90 * w, 0.1 * h), "Registro");
-        p.setFont(row);
-      }
-      const double y = (0.14 + onPage * 0.011) * h;
-      p.drawText(QPointF(0.06 * w, y), QString::fromStdString(r.texts[0]));
-      p.drawText(QPointF(0.17 * w, y), QString::fromUtf8(r.texts[1].c_str()));
-      p.drawText(QPointF(0.95 * w, y), QString::fromStdString(r.texts[2]));
-      ++onPage;
+  QPdfWriter writer(QString::fromStdString(gWork + "/plain.pdf"));
+  writer.setResolution(1200);
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter p(&writer);
+  const double w = writer.width(), h = writer.height();
+  const QFont row = gui::ReportQFont({8, false, false});
+  const QFont head = gui::ReportQFont({9, true, false});
+  int pages = 1;
+  int onPage = 0;
+  for (const reports::ReportRow& r : Report().rows) {
+    if (onPage == rowsPerPage) {
+      writer.newPage();
+      ++pages;
+      onPage = 0;
     }
-    p.end();
+    if (onPage == 0) {
+      p.setFont(head);
+      p.drawText(QPointF(0.03 * w, 0.1 * h), "Linha");
+      p.drawText(QPointF(0.17 * w, 0.1 * h), QString::fromUtf8("Mensagem de Erro"));
+      p.drawText(QPointF(0.90 * w, 0.1 * h), "Registro");
+      p.setFont(row);
+    }
+    const double y = (0.14 + onPage * 0.011) * h;
+    p.drawText(QPointF(0.06 * w, y), QString::fromStdString(r.texts[0]));
+    p.drawText(QPointF(0.17 * w, y), QString::fromUtf8(r.texts[1].c_str()));
+    p.drawText(QPointF(0.95 * w, y), QString::fromStdString(r.texts[2]));
+    ++onPage;
   }
-  state.counters["pages"] = pages;
-  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  p.end();
+  return pages;
 }
-
-BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainPainterPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The process's own peak resident memory in KiB (the parent's does not
 // count, as it may with the spawn's accounting).
@@ -167,10 +149,13 @@ int main(int argc, char** argv) {
   tessivar::bench::TempFolder work("tessivar-bench-report-");
   if (work.path().empty()) return 1;
   gWork = work.path();
-  benchmark::Initialize(&argc, argv);
-  tessivar::bench::RatioReporter reporter({{"BM_ReportToPdf", "BM_PlainPainterPdf", 4.0}}, 14, 18);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  // The report and its floor in turn, round by round.
+  int reportPages = 0, plainPages = 0;
+  const auto t = tessivar::bench::Interleave(tessivar::bench::RoundsFromArgs(argc, argv),
+                                             {[&] { plainPages = PlainPainterPdf(); },
+                                              [&] { reportPages = PrintReport(gWork + "/report.pdf"); }});
+  std::printf("pages: report %d, plain painter %d\n", reportPages, plainPages);
+  tessivar::bench::PrintAgainstFloor("report to PDF", t[1], "plain painter", t[0], 4.0);
 
   const std::string self = tessivar::bench::ProgramFolder() + "/bench_report";
   std::printf("\nPeak memory (goal <= 200 MiB):\n");

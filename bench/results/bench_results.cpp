@@ -1,13 +1,15 @@
 // Filling the critique list with 30,000 critiques against writing the
 // export of the same list, and the line of a critique near the end of a
 // 1,000,000-line file against "sed" printing that line; each ratio is
-// printed at the end.
+// printed at the end. All run interleaved, round by round.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "mainwindow/result_panes.h"
@@ -73,79 +75,58 @@ const std::string& DataFile() {
   return path;
 }
 
-void BM_ExportFloor(benchmark::State& state) {
-  validation::ValidationSession& s = Session();
-  std::ofstream null("/dev/null", std::ios::binary);
-  for (auto _ : state) reports::WriteCritiqueExport(null, s, LocalDateTime{2026, 12, 12, 10, 0, 0, 0});
-}
-
-void BM_ListRows(benchmark::State& state) {
-  validation::ValidationSession& s = Session();
-  for (auto _ : state) benchmark::DoNotOptimize(mainwindow::ListCritiques(s, kCritiques, 0, kCritiques));
-}
-
-#ifdef RESULTS_BENCH_GUI
-// The whole LoadErr of the tab, with the list on screen and painted.
-void BM_FillList(benchmark::State& state) {
-  gui::CriticasTab tab;
-  tab.resize(900, 600);
-  tab.SetSession(&Session());
-  tab.SetLimitSource([] { return kCritiques; });
-  tab.show();
-  QApplication::processEvents();
-  for (auto _ : state) {
-    tab.LoadErr(kCritiques, 0);
-    tab.lsvErro()->viewport()->repaint();
-  }
-}
-BENCHMARK(BM_FillList)->Unit(benchmark::kMillisecond);
-#endif
-
-// "sed" printing the line and stopping there, as a process of its own.
-void BM_SedFloor(benchmark::State& state) {
-  const std::string& path = DataFile();
-  std::string script = std::to_string(kWantedLine) + "p;" + std::to_string(kWantedLine) + "q";
-  for (auto _ : state) {
-    const bench::ChildRun run = bench::SpawnQuietly({"sed", "-n", script, path});
-    if (run.status != 0) {
-      state.SkipWithError("sed failed");
-      break;
-    }
-    state.SetIterationTime(run.seconds);
-  }
-}
-
-void BM_CritiqueLine(benchmark::State& state) {
-  const std::string& path = DataFile();
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    std::string line = mainwindow::FetchFileLine(path, kWantedLine);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (line.size() != 126) std::abort();
-  }
-}
-
-BENCHMARK(BM_ExportFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SedFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CritiqueLine)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
+// bench_results [--rounds N]: every path and its floor run interleaved,
+// round by round.
 int main(int argc, char** argv) {
 #ifdef RESULTS_BENCH_GUI
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
 #endif
+  const int rounds = bench::RoundsFromArgs(argc, argv);
   const bench::TempFolder work("bench-results-");
   if (work.path().empty()) return 1;
   gWork = work.path();
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter({{"BM_FillList", "BM_ExportFloor", 3.0},
-                                 {"BM_ListRows", "BM_ExportFloor", 3.0},
-                                 {"BM_CritiqueLine", "BM_SedFloor", 1.5}},
-                                16, 14);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  validation::ValidationSession& s = Session();
+  const std::string& path = DataFile();
+  std::ofstream null("/dev/null", std::ios::binary);
+  bool failed = false;
+
+  // The export of the list is the floor of the list's rows; "sed" printing
+  // the line and stopping there, as a process of its own, is the floor of
+  // fetching a critique's line.
+  std::vector<std::function<void()>> bodies = {
+      [&] { reports::WriteCritiqueExport(null, s, LocalDateTime{2026, 12, 12, 10, 0, 0, 0}); },
+      [&] { benchmark::DoNotOptimize(mainwindow::ListCritiques(s, kCritiques, 0, kCritiques)); },
+      [&] {
+        const std::string script = std::to_string(kWantedLine) + "p;" + std::to_string(kWantedLine) + "q";
+        failed = failed || bench::SpawnQuietly({"sed", "-n", script, path}).status != 0;
+      },
+      [&] { failed = failed || mainwindow::FetchFileLine(path, kWantedLine).size() != 126; },
+  };
+#ifdef RESULTS_BENCH_GUI
+  // The whole LoadErr of the tab, with the list on screen and painted.
+  gui::CriticasTab tab;
+  tab.resize(900, 600);
+  tab.SetSession(&s);
+  tab.SetLimitSource([] { return kCritiques; });
+  tab.show();
+  QApplication::processEvents();
+  bodies.push_back([&] {
+    tab.LoadErr(kCritiques, 0);
+    tab.lsvErro()->viewport()->repaint();
+  });
+#endif
+  const std::vector<bench::Timings> t = bench::Interleave(rounds, bodies);
+  if (failed) {
+    std::fprintf(stderr, "sed or the line fetch failed\n");
+    return 1;
+  }
+  bench::PrintAgainstFloor("ListCritiques", t[1], "export", t[0], 3.0);
+#ifdef RESULTS_BENCH_GUI
+  bench::PrintAgainstFloor("LoadErr, painted", t[4], "export", t[0], 3.0);
+#endif
+  bench::PrintAgainstFloor("FetchFileLine", t[3], "sed", t[2], 1.5);
   return 0;
 }

@@ -1,11 +1,11 @@
 // One valid file of 1,000,000 lines validated from the run window (offscreen,
 // the desktop's yield, the window's own labels and bar) beside the headless
-// tool spawned on the same file in the same run. The counter x_check is the
-// window's time over the tool's.
+// tool spawned on the same file, run interleaved round by round; the ratio is
+// the window's time over the tool's.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "bench_support.h"
@@ -18,25 +18,20 @@ namespace {
 
 std::string gFolder;  // the folder of this program: the program folder
 std::string gFile;
-double gCheckSeconds = 0;
 
-void BM_CheckTool(benchmark::State& state) {
-  double total = 0;
-  for (auto _ : state) {
-    const tessivar::bench::ChildRun run =
-        tessivar::bench::SpawnQuietly({gFolder + "/tessivar-check", "--today", "2026-12-12", gFile});
-    if (run.status != 0) {
-      state.SkipWithError("the tool did not accept the file");
-      return;
-    }
-    state.SetIterationTime(run.seconds);
-    total += run.seconds;
-  }
-  gCheckSeconds = total / static_cast<double>(state.iterations());
-}
+}  // namespace
 
-void BM_RunWindow(benchmark::State& state) {
+// bench_runwindow [--rounds N]: the window and the tool in turn, round by round.
+int main(int argc, char** argv) {
   using namespace tessivar;
+  const int rounds = bench::RoundsFromArgs(argc, argv);
+  gFolder = bench::ProgramFolder();
+  const bench::TempFolder work("tessivar-bench-");
+  if (gFolder.empty() || work.path().empty()) return 1;
+  gFile = testing::WriteValidFile(work.path(), 1000000);
+
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   gui::DesktopServices desktop;
   // The tool's date, so that both judge the same period.
   testing::FakeClock clock;
@@ -44,43 +39,26 @@ void BM_RunWindow(benchmark::State& state) {
   Services s;
   s.clock = &clock;
   ScopedServices scoped(s);
-  double total = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    {
-      validation::ValidationSession session;
-      session.singleFileMode = true;
-      gui::RunWindow w(session);
-      w.SetarArquivoValidar(gFile);
-      w.ShowModal();
-      if (session.critiques.QtdRejeicoes() != 0 || session.bFalhaArquivo) {
-        state.SkipWithError("the window did not accept the file");
-        return;
-      }
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    total += seconds;
+
+  bool toolRejected = false, windowRejected = false;
+  const auto t = bench::Interleave(
+      rounds, {[&] {
+                 const bench::ChildRun run =
+                     bench::SpawnQuietly({gFolder + "/tessivar-check", "--today", "2026-12-12", gFile});
+                 toolRejected = toolRejected || run.status != 0;
+               },
+               [&] {
+                 validation::ValidationSession session;
+                 session.singleFileMode = true;
+                 gui::RunWindow w(session);
+                 w.SetarArquivoValidar(gFile);
+                 w.ShowModal();
+                 windowRejected = windowRejected || session.critiques.QtdRejeicoes() != 0 || session.bFalhaArquivo;
+               }});
+  if (toolRejected || windowRejected) {
+    std::fprintf(stderr, "%s did not accept the file\n", toolRejected ? "the tool" : "the window");
+    return 1;
   }
-  double mean = total / static_cast<double>(state.iterations());
-  if (gCheckSeconds > 0) state.counters["x_check"] = mean / gCheckSeconds;
-}
-
-BENCHMARK(BM_CheckTool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RunWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  gFolder = tessivar::bench::ProgramFolder();
-  const tessivar::bench::TempFolder work("tessivar-bench-");
-  if (gFolder.empty() || work.path().empty()) return 1;
-  gFile = tessivar::testing::WriteValidFile(work.path(), 1000000);
-
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::PrintAgainstFloor("run window", t[1], "tessivar-check", t[0], 1.5);
   return 0;
 }

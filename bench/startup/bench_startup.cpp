@@ -3,7 +3,8 @@
 // time runs from the start of the process to the X server's notice that
 // its top-level window was mapped.
 //
-// bench_startup [rounds]   (run from the program folder's parent: build/)
+// bench_startup [--rounds N | N]   (at least 15 rounds; run from the program
+// folder's parent: build/)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -84,7 +85,8 @@ Stats Summary(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+  int rounds = tessivar::bench::RoundsFromArgs(argc, argv);
+  if (argc == 2) rounds = std::max(tessivar::bench::kMinRounds, std::atoi(argv[1]));
   const std::string bin = tessivar::bench::ProgramFolder();
   if (bin.empty()) return 1;
 

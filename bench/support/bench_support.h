@@ -43,6 +43,14 @@ struct Timings {
 // The least number of rounds of an interleaved run.
 inline constexpr int kMinRounds = 15;
 
+// The rounds asked for with "--rounds N" among the arguments, else the
+// least; other arguments are left to the program.
+inline int RoundsFromArgs(int argc, char** argv) {
+  for (int k = 1; k + 1 < argc; ++k)
+    if (std::string(argv[k]) == "--rounds") return std::max(kMinRounds, std::atoi(argv[k + 1]));
+  return kMinRounds;
+}
+
 // Runs every body once per round, for `rounds` rounds (at least kMinRounds),
 // each round beginning with the next body: a candidate and its floor then
 // meet the same state of the machine (page cache, clock speed, neighbours)

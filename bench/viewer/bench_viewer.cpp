@@ -2,12 +2,14 @@
 // time from choosing the file until the first page is painted, against the
 // headless tool spawned on the same file; the peak memory of a process that
 // only opens it, against the file's size; and the description of one click,
-// which reads one record from the disk.
+// which reads one record from the disk (its selection timed with it). The
+// viewer and the tool run interleaved: bench_viewer [--rounds N].
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
 #include <QApplication>
 #include <QEvent>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -35,72 +37,6 @@ void OpenAndPaint(tessivar::validation::ValidationSession& session, tessivar::gu
   w.TextBox()->viewport()->repaint();
 }
 
-void BM_CheckTool(benchmark::State& state) {
-  for (auto _ : state) {
-    const auto run = tessivar::bench::SpawnQuietly({gFolder + "/tessivar-check", "--today", "2026-12-12", gFile});
-    if (run.status != 0) {
-      state.SkipWithError("the tool did not accept the file");
-      return;
-    }
-    state.SetIterationTime(run.seconds);
-  }
-}
-
-void BM_ViewerOpen(benchmark::State& state) {
-  tessivar::gui::DesktopServices desktop;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    {
-      tessivar::validation::ValidationSession session;
-      tessivar::gui::RecordViewer w(session);
-      OpenAndPaint(session, w);
-      if (!w.Core().Loaded() || w.Core().Invalid()) {
-        state.SkipWithError("the file did not open");
-        return;
-      }
-      state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-  }
-}
-
-// A process that opens the file once: its peak memory over the file's size.
-void BM_ViewerOpenPeakMemory(benchmark::State& state) {
-  long rss = 0;
-  for (auto _ : state) {
-    const auto run = tessivar::bench::SpawnQuietly({gSelf, "--open-once", gFile});
-    if (run.status != 0) {
-      state.SkipWithError("the viewer process failed");
-      return;
-    }
-    state.SetIterationTime(run.seconds);
-    rss = run.maxRssKiB;
-  }
-  state.counters["peak_MiB"] = static_cast<double>(rss) / 1024.0;
-  state.counters["x_file_size"] = static_cast<double>(rss) * 1024.0 / gFileBytes;
-}
-
-void BM_ClickDescription(benchmark::State& state) {
-  tessivar::gui::DesktopServices desktop;
-  tessivar::validation::ValidationSession session;
-  tessivar::gui::RecordViewer w(session);
-  OpenAndPaint(session, w);
-  std::mt19937 random(7);
-  std::uniform_int_distribution<int64_t> line(0, w.Core().Text().LineCount() - 2);
-  std::uniform_int_distribution<int64_t> column(0, 125);
-  for (auto _ : state) {
-    state.PauseTiming();
-    w.TextBox()->Select(line(random), column(random), 0);
-    state.ResumeTiming();
-    w.rtbQEMFile_Click();
-  }
-  if (!w.Panel(1).startsWith("Lin: ")) state.SkipWithError("the click was not served");
-}
-
-BENCHMARK(BM_CheckTool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ViewerOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ViewerOpenPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ClickDescription)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,9 +60,61 @@ int main(int argc, char** argv) {
   gFileBytes = static_cast<double>(st.st_size);
 
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  tessivar::bench::RatioReporter reporter({{"BM_ViewerOpen", "BM_CheckTool", 2.0}}, 13, 12);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  tessivar::gui::DesktopServices desktop;
+  const int rounds = tessivar::bench::RoundsFromArgs(argc, argv);
+  std::string failure;
+
+  // Opening and painting the first page, against the tool on the same file,
+  // in turn round by round.
+  const auto t = tessivar::bench::Interleave(
+      rounds, {[&] {
+                 const auto run =
+                     tessivar::bench::SpawnQuietly({gFolder + "/tessivar-check", "--today", "2026-12-12", gFile});
+                 if (run.status != 0) failure = "the tool did not accept the file";
+               },
+               [&] {
+                 tessivar::validation::ValidationSession session;
+                 tessivar::gui::RecordViewer w(session);
+                 OpenAndPaint(session, w);
+                 if (!w.Core().Loaded() || w.Core().Invalid()) failure = "the file did not open";
+               }});
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+  }
+  tessivar::bench::PrintAgainstFloor("viewer open", t[1], "tessivar-check", t[0], 2.0);
+
+  // A process that opens the file once: its peak memory over the file's size.
+  const auto run = tessivar::bench::SpawnQuietly({gSelf, "--open-once", gFile});
+  if (run.status != 0) {
+    std::fprintf(stderr, "the viewer process failed\n");
+    return 1;
+  }
+  std::printf("%-30s peak resident memory %.1f MiB, %.2f x the file's size\n", "viewer open, own process",
+              static_cast<double>(run.maxRssKiB) / 1024.0, static_cast<double>(run.maxRssKiB) * 1024.0 / gFileBytes);
+
+  // The description of one click, which reads one record from the disk.
+  {
+    tessivar::validation::ValidationSession session;
+    tessivar::gui::RecordViewer w(session);
+    OpenAndPaint(session, w);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int64_t> line(0, w.Core().Text().LineCount() - 2);
+    std::uniform_int_distribution<int64_t> column(0, 125);
+    constexpr int kClicks = 200;
+    const auto clicks = tessivar::bench::Interleave(rounds, {[&] {
+                                                      for (int k = 0; k < kClicks; ++k) {
+                                                        w.TextBox()->Select(line(random), column(random), 0);
+                                                        w.rtbQEMFile_Click();
+                                                      }
+                                                    }});
+    if (!w.Panel(1).startsWith("Lin: ")) {
+      std::fprintf(stderr, "the click was not served\n");
+      return 1;
+    }
+    std::printf("%-30s median %9.3f us  min %9.3f us (%zu rounds of %d)\n", "click description",
+                clicks[0].Median() * 1e6 / kClicks, clicks[0].Min() * 1e6 / kClicks, clicks[0].seconds.size(),
+                kClicks);
+  }
   return 0;
 }

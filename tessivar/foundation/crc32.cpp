@@ -88,32 +88,15 @@ TESSIVAR_CLMUL inline __m128i Fold(__m128i acc, __m128i k, __m128i next) {
   return _mm_xor_si128(_mm_xor_si128(hi, next), lo);
 }
 
-// Folding with carry-less multiplication: four 128-bit lanes folded 64 bytes
-// at a time, then into one lane, then reduced (Barrett) to the 32-bit
-// register. Takes and returns the running register; `length` is a multiple
-// of 16 and at least 64.
-TESSIVAR_CLMUL uint32_t FoldClmul(uint32_t crc, const uint8_t* p, size_t length) {
-  alignas(16) static const uint64_t k1k2[2] = {0x0154442bd4ull, 0x01c6e41596ull};
+// The rest of a fold: the 128-bit remainder x1 folded on over the 16-byte
+// blocks left (length is a multiple of 16), then reduced (Barrett) to the
+// 32-bit register.
+TESSIVAR_CLMUL uint32_t Finish(__m128i x1, const uint8_t* p, size_t length) {
   alignas(16) static const uint64_t k3k4[2] = {0x01751997d0ull, 0x00ccaa009eull};
   alignas(16) static const uint64_t k5k0[2] = {0x0163cd6124ull, 0x0000000000ull};
   alignas(16) static const uint64_t poly[2] = {0x01db710641ull, 0x01f7011641ull};
-  __m128i x1 = LoadU(p), x2 = LoadU(p + 16), x3 = LoadU(p + 32), x4 = LoadU(p + 48);
-  x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(static_cast<int>(crc)));
-  __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
-  p += 64;
-  length -= 64;
-  while (length >= 64) {
-    x1 = Fold(x1, x0, LoadU(p));
-    x2 = Fold(x2, x0, LoadU(p + 16));
-    x3 = Fold(x3, x0, LoadU(p + 32));
-    x4 = Fold(x4, x0, LoadU(p + 48));
-    p += 64;
-    length -= 64;
-  }
-  x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
-  x1 = Fold(x1, x0, x2);
-  x1 = Fold(x1, x0, x3);
-  x1 = Fold(x1, x0, x4);
+  __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+  __m128i x2;
   while (length >= 16) {
     x1 = Fold(x1, x0, LoadU(p));
     p += 16;
@@ -137,6 +120,80 @@ TESSIVAR_CLMUL uint32_t FoldClmul(uint32_t crc, const uint8_t* p, size_t length)
   return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
 }
 
+// Folding with carry-less multiplication: four 128-bit lanes folded 64 bytes
+// at a time, then into one lane, then reduced (Barrett) to the 32-bit
+// register. Takes and returns the running register; `length` is a multiple
+// of 16 and at least 64.
+TESSIVAR_CLMUL uint32_t FoldClmul(uint32_t crc, const uint8_t* p, size_t length) {
+  alignas(16) static const uint64_t k1k2[2] = {0x0154442bd4ull, 0x01c6e41596ull};
+  alignas(16) static const uint64_t k3k4[2] = {0x01751997d0ull, 0x00ccaa009eull};
+  __m128i x1 = LoadU(p), x2 = LoadU(p + 16), x3 = LoadU(p + 32), x4 = LoadU(p + 48);
+  x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+  p += 64;
+  length -= 64;
+  while (length >= 64) {
+    x1 = Fold(x1, x0, LoadU(p));
+    x2 = Fold(x2, x0, LoadU(p + 16));
+    x3 = Fold(x3, x0, LoadU(p + 32));
+    x4 = Fold(x4, x0, LoadU(p + 48));
+    p += 64;
+    length -= 64;
+  }
+  x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+  x1 = Fold(x1, x0, x2);
+  x1 = Fold(x1, x0, x3);
+  x1 = Fold(x1, x0, x4);
+  return Finish(x1, p, length);
+}
+
+#define TESSIVAR_VPCLMUL __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1")))
+
+TESSIVAR_VPCLMUL inline __m512i Load64(const uint8_t* q) { return _mm512_loadu_si512(q); }
+
+// Four 128-bit folds at once, one per lane of a 512-bit register.
+TESSIVAR_VPCLMUL inline __m512i Fold4(__m512i acc, __m512i k, __m512i next) {
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(acc, k, 0x00), _mm512_clmulepi64_epi128(acc, k, 0x11),
+                                   next, 0x96);  // a ^ b ^ c
+}
+
+// The same folding on 512-bit registers: four of them (sixteen lanes) folded
+// 256 bytes at a time, so that the multiplications' latency overlaps, then
+// into one register, into one lane, and on as FoldClmul ends. `length` is a
+// multiple of 16 and at least 256.
+TESSIVAR_VPCLMUL uint32_t FoldVpclmul(uint32_t crc, const uint8_t* p, size_t length) {
+  // Each pair: x^(d+32) and x^(d-32) modulo the polynomial, bits reflected,
+  // for a fold over d bits: 2048 (four registers), 512 (one), 128 (a lane).
+  const __m512i k2048 = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi64x(0x01322d1430ll, 0x011542778all));
+  const __m512i k512 = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi64x(0x01c6e41596ll, 0x0154442bd4ll));
+  const __m128i k128 = _mm_set_epi64x(0x00ccaa009ell, 0x01751997d0ll);
+  __m512i x0 = _mm512_xor_si512(Load64(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+  __m512i x1 = Load64(p + 64), x2 = Load64(p + 128), x3 = Load64(p + 192);
+  p += 256;
+  length -= 256;
+  while (length >= 256) {
+    x0 = Fold4(x0, k2048, Load64(p));
+    x1 = Fold4(x1, k2048, Load64(p + 64));
+    x2 = Fold4(x2, k2048, Load64(p + 128));
+    x3 = Fold4(x3, k2048, Load64(p + 192));
+    p += 256;
+    length -= 256;
+  }
+  x1 = Fold4(x0, k512, x1);
+  x2 = Fold4(x1, k512, x2);
+  x3 = Fold4(x2, k512, x3);
+  while (length >= 64) {
+    x3 = Fold4(x3, k512, Load64(p));
+    p += 64;
+    length -= 64;
+  }
+  __m128i x = _mm512_maskz_extracti32x4_epi32(0xF, x3, 0);
+  x = Fold(x, k128, _mm512_maskz_extracti32x4_epi32(0xF, x3, 1));
+  x = Fold(x, k128, _mm512_maskz_extracti32x4_epi32(0xF, x3, 2));
+  x = Fold(x, k128, _mm512_maskz_extracti32x4_epi32(0xF, x3, 3));
+  return Finish(x, p, length);
+}
+
 bool HaveClmul() {
   static const bool have = [] {
     __builtin_cpu_init();
@@ -144,13 +201,41 @@ bool HaveClmul() {
   }();
   return have;
 }
+
+bool HaveVpclmul() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return HaveClmul() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+  }();
+  return have;
+}
 #endif
 
 }  // namespace
 
-uint32_t cCRC32::Update(uint32_t crc, const uint8_t* data, size_t length) {
+bool cCRC32::Available(Kernel kernel) {
 #if defined(__x86_64__)
-  if (length >= 64 && HaveClmul()) {
+  if (kernel == Kernel::Clmul) return HaveClmul();
+  if (kernel == Kernel::Vpclmul) return HaveVpclmul();
+#endif
+  return kernel == Kernel::Tables;
+}
+
+uint32_t cCRC32::Update(uint32_t crc, const uint8_t* data, size_t length) {
+  static const Kernel best = Available(Kernel::Vpclmul) ? Kernel::Vpclmul
+                             : Available(Kernel::Clmul) ? Kernel::Clmul
+                                                        : Kernel::Tables;
+  return UpdateWith(best, crc, data, length);
+}
+
+uint32_t cCRC32::UpdateWith(Kernel kernel, uint32_t crc, const uint8_t* data, size_t length) {
+#if defined(__x86_64__)
+  if (kernel == Kernel::Vpclmul && length >= 256 && HaveVpclmul()) {
+    size_t bulk = length & ~size_t{15};
+    crc = FoldVpclmul(crc, data, bulk);
+    data += bulk;
+    length -= bulk;
+  } else if (kernel != Kernel::Tables && length >= 64 && HaveClmul()) {
     size_t bulk = length & ~size_t{15};
     crc = FoldClmul(crc, data, bulk);
     data += bulk;

@@ -41,6 +41,13 @@ class cCRC32 {
   // The running-register step over a block: crc = Update(crc, bytes); start
   // with 0xFFFFFFFF and invert at the end.
   static uint32_t Update(uint32_t crc, const uint8_t* data, size_t length);
+
+  // The ways Update can run, the fastest the processor allows chosen once:
+  // byte tables everywhere, carry-less multiplication on 128 bits, or on
+  // 512 bits. Tests hold each against the others.
+  enum class Kernel { Tables, Clmul, Vpclmul };
+  static bool Available(Kernel kernel);
+  static uint32_t UpdateWith(Kernel kernel, uint32_t crc, const uint8_t* data, size_t length);
 };
 
 }  // namespace tessivar

@@ -99,32 +99,6 @@ size_t FindMarker(std::string_view format, std::string_view marker) {
   return std::string_view::npos;
 }
 
-// Eight digits AAAAMMDD, the form nearly every caller passes: tested and
-// read eight bytes at a time, since the record checks ask for a date on
-// nearly every line.
-[[gnu::always_inline]] inline bool ReadEightDigits(std::string_view v, int& year, int& month, int& day) {
-  uint64_t x;
-  std::memcpy(&x, v.data(), 8);
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kThirty = 0x3030303030303030ull, kSix = 0x0606060606060606ull;
-    // Every byte 0x30..0x39: high nibble 3, and adding 6 keeps it 3.
-    if ((x & kHigh) != kThirty || ((x + kSix) & kHigh) != kThirty) return false;
-    x -= kThirty;
-    // Pairs of digits into the even bytes: 10 * first + second.
-    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
-    year = static_cast<int>((x & 0xFF) * 100 + ((x >> 16) & 0xFF));
-    month = static_cast<int>((x >> 32) & 0xFF);
-    day = static_cast<int>((x >> 48) & 0xFF);
-    return true;
-  }
-  for (char c : v)
-    if (c < '0' || c > '9') return false;
-  year = (v[0] - '0') * 1000 + (v[1] - '0') * 100 + (v[2] - '0') * 10 + (v[3] - '0');
-  month = (v[4] - '0') * 10 + (v[5] - '0');
-  day = (v[6] - '0') * 10 + (v[7] - '0');
-  return true;
-}
-
 }  // namespace
 
 bool IsValidCalendarDate(int year, int month, int day) { return ValidDay(year, month, day); }
@@ -156,10 +130,9 @@ int LastDayOfMonthOf(SerialDate date) {
 SerialDate MatchDate(std::string_view sValue, std::string_view /*sFormat*/) {
   // Year from characters 1-4, month from 5-6, day from the last two; each
   // piece must be digits only, so a short or blank value names no date.
+  if (sValue.size() == 8) return MatchDateYmd(sValue);
   int year = 0, month = 0, day = 0;
-  if (sValue.size() == 8) {
-    if (!ReadEightDigits(sValue, year, month, day)) return kZeroDate;
-  } else {
+  {
     std::string_view dayPiece = sValue.size() >= 2 ? sValue.substr(sValue.size() - 2) : sValue;
     if (!ParsePiece(Mid(sValue, 0, 4), year) || !ParsePiece(Mid(sValue, 4, 2), month) ||
         !ParsePiece(dayPiece, day))
@@ -171,11 +144,8 @@ SerialDate MatchDate(std::string_view sValue, std::string_view /*sFormat*/) {
 }
 
 bool CheckDate(std::string_view sValue, std::string_view sFormat) {
+  if (sValue.size() == 8 && sFormat == "YYYYMMDD") return CheckDateYmd(sValue);
   int year = 0, month = 0, day = 1;
-  if (sValue.size() == 8 && sFormat == "YYYYMMDD") {
-    if (!ReadEightDigits(sValue, year, month, day)) return false;
-    return year >= 1900 && ValidDay(year, month, day);
-  }
 
   // Only a four-character year can reach 1900: a format with "yy" alone, or
   // with no year or month at all, never names a valid date here.

@@ -26,6 +26,8 @@ void LineReader::Open(const std::string& path) {
 #ifdef POSIX_FADV_SEQUENTIAL
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
+  window_.Attach(fd_);
+  offset_ = 0;
   pos_ = end_ = 0;
   skipLf_ = false;
   skipRest_ = false;
@@ -33,8 +35,10 @@ void LineReader::Open(const std::string& path) {
 }
 
 void LineReader::Close() {
+  window_.Release();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  offset_ = 0;
   pos_ = end_ = 0;
   skipLf_ = false;
   skipRest_ = false;
@@ -57,18 +61,16 @@ bool LineReader::Fill() {
     end_ -= pos_;
     pos_ = 0;
   }
-  for (;;) {
-    ssize_t n = ::read(fd_, buffer_.get() + end_, kBufferSize - end_);
-    if (n > 0) {
-      end_ += static_cast<size_t>(n);
-      return true;
-    }
-    if (n == 0) {
-      eof_ = true;
-      return false;
-    }
-    if (errno != EINTR) throw FailureFromErrno(errno);
+  const size_t room = kBufferSize - end_ < kFillSize ? kBufferSize - end_ : kFillSize;
+  const ssize_t n = window_.Read(offset_, buffer_.get() + end_, room);
+  if (n < 0) throw FailureFromErrno(errno);
+  if (n == 0) {
+    eof_ = true;
+    return false;
   }
+  end_ += static_cast<size_t>(n);
+  offset_ += static_cast<uint64_t>(n);
+  return true;
 }
 
 bool LineReader::Next(TextLine& line) { return Next(line, UINT64_MAX); }

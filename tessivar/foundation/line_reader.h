@@ -4,8 +4,9 @@
 // CR; a lone LF is an ordinary byte; a last line without an end counts; an
 // empty file has no lines.
 //
-// The reader streams the file through one fixed buffer and allocates nothing
-// per line. A line longer than kMaxLineKept keeps only its head in memory;
+// The reader takes the file through a sliding mapping (FileWindow) into one
+// fixed buffer, a small part at a time so that it stays in the processor's
+// cache, and allocates nothing per line. A line longer than kMaxLineKept keeps only its head in memory;
 // its full length and a hash of all its bytes let callers still tell such
 // lines apart.
 #include <cstddef>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "file_window.h"
 
 namespace tessivar {
 
@@ -30,6 +33,8 @@ class LineReader {
  public:
   static constexpr size_t kBufferSize = size_t{1} << 20;
   static constexpr size_t kMaxLineKept = size_t{64} << 10;
+  // The most bytes one refill takes from the file.
+  static constexpr size_t kFillSize = size_t{32} << 10;
 
   LineReader();
   ~LineReader();
@@ -58,6 +63,8 @@ class LineReader {
   bool Fill();  // reads more bytes after end_; false at the end of the file
 
   int fd_ = -1;
+  FileWindow window_;
+  uint64_t offset_ = 0;  // in the file, of the byte after end_
   // Left uninitialised: only bytes read from the file are ever looked at,
   // and a short file then never touches most of the pages.
   std::unique_ptr<char[]> buffer_;

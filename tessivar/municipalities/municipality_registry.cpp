@@ -11,13 +11,32 @@ munIbge::munIbge() : arrCodMunIbge_(municipality_codes::kCodeCount + 1, 0) {
   for (const auto& step : municipality_codes::kLoadingSteps) Append(step.codes, step.count);
   qtdCodMunIbge_ = static_cast<int16_t>(arrCodMunIbge_.size() - 1);
   if (qtdCodMunIbge_ < 1) return;
-  first_ = arrCodMunIbge_[1];
-  const auto span = static_cast<size_t>(arrCodMunIbge_.back() - first_) + 1;
-  bits_.assign((span + 63) / 64, 0);
-  for (size_t k = 1; k < arrCodMunIbge_.size(); ++k) {
-    const auto b = static_cast<size_t>(arrCodMunIbge_[k] - first_);
-    bits_[b / 64] |= uint64_t{1} << (b % 64);
+  // Each state's slice spans its lowest to its highest code.
+  auto eachCode = [&](auto&& f) {
+    for (size_t k = 1; k < arrCodMunIbge_.size(); ++k) {
+      const int32_t code = arrCodMunIbge_[k];
+      if (code > 0 && code < kStates * kPerState) f(slices_[code / kPerState], static_cast<uint32_t>(code));
+    }
+  };
+  uint32_t last[kStates] = {};
+  eachCode([&](Slice& s, uint32_t c) {
+    if (s.span == 0 || c < s.first) s.first = c;
+    s.span = 1;
+    if (c > last[c / kPerState]) last[c / kPerState] = c;
+  });
+  uint32_t bits = 0;
+  for (int32_t k = 0; k < kStates; ++k) {
+    Slice& s = slices_[k];
+    if (s.span == 0) continue;
+    s.span = last[k] - s.first + 1;
+    s.bit = bits;
+    bits += s.span;
   }
+  bits_.assign((bits + 63) / 64, 0);
+  eachCode([&](Slice& s, uint32_t c) {
+    const uint32_t b = s.bit + (c - s.first);
+    bits_[b / 64] |= uint64_t{1} << (b % 64);
+  });
 }
 
 void munIbge::Append(const int32_t* codes, int count) {

@@ -11,9 +11,13 @@ class munIbge {
 
   // True when codMunIBGE is one of the codes of the list.
   bool ValidaMunIBGE(int32_t codMunIBGE) const {
-    if (codMunIBGE < first_ || bits_.empty()) return false;
-    const auto b = static_cast<uint64_t>(codMunIBGE) - static_cast<uint64_t>(first_);
-    return b / 64 < bits_.size() && (bits_[b / 64] >> (b % 64) & 1) != 0;
+    if (codMunIBGE < 0 || codMunIBGE >= kStates * kPerState) return false;
+    const auto code = static_cast<uint32_t>(codMunIBGE);
+    const Slice& s = slices_[code / kPerState];
+    const uint32_t k = code - s.first;  // wraps below the state's first code
+    if (k >= s.span) return false;
+    const uint32_t b = s.bit + k;
+    return (bits_[b / 64] >> (b % 64) & 1) != 0;
   }
 
   int16_t qtdCodMunIbge() const { return qtdCodMunIbge_; }
@@ -24,10 +28,18 @@ class munIbge {
   void Append(const int32_t* codes, int count);
   int16_t qtdCodMunIbge_ = 0;
   std::vector<int32_t> arrCodMunIbge_;
-  // One bit per code from the first to the last of the list: nearly every
-  // operation of a file names another municipality, and a bit test costs
-  // far less than a search of the list.
-  int32_t first_ = 0;
+  // One bit per code from the first to the last code of each state (the
+  // two leading digits): nearly every operation of a file names another
+  // municipality, and a bit test costs far less than a search of the list.
+  // Slicing by state keeps the bits small enough (about 53 KiB) to stay in
+  // the processor's cache while a file streams past.
+  static constexpr int32_t kStates = 100, kPerState = 100000;
+  struct Slice {
+    uint32_t first = 0;  // the state's first code
+    uint32_t span = 0;   // codes from the first to the last, 0 for none
+    uint32_t bit = 0;    // of the first code in bits_
+  };
+  Slice slices_[kStates];
   std::vector<uint64_t> bits_;
 };
 

@@ -67,7 +67,7 @@ bool PlainlyClean(ValidationSession& s, const CleanPlan& p, std::string_view row
   for (uint8_t e : p.domain)
     if (!s.tables.CheckDomain(e, field(e))) return false;
   for (uint8_t e : p.date)
-    if (!CheckDate(field(e), "YYYYMMDD")) return false;
+    if (!CheckDateYmd(field(e))) return false;
   for (const CleanPlan::Id& id : p.ids) {
     // As the full check: fourteen digits not all "0" with valid CNPJ
     // digits, or three blanks and eleven digits not all "0" with valid CPF
@@ -128,8 +128,8 @@ struct Checker {
     bool zero = cls.ZeroDigits(f.columns);
     if (f.obrigatorio) {
       if (zero) return Raise(17, 2);
-      if (!CheckDate(v, "YYYYMMDD")) return Raise(39, 2);
-    } else if (!zero && !CheckDate(v, "YYYYMMDD")) {
+      if (!CheckDateYmd(v)) return Raise(39, 2);
+    } else if (!zero && !CheckDateYmd(v)) {
       Raise(39, 1, false);
     }
   }

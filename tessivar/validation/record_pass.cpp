@@ -244,8 +244,8 @@ void Pass::Record10() {
   Count(R10);
   if (rowLength_ != 126) return Critique(1, 0);
   if (crit_.Lidos(R10) >= 2) return Critique(2, 0);
-  di_ = MatchDate(Mid(row_, 108, 8), "YYYYMMDD");
-  df_ = MatchDate(Mid(row_, 116, 8), "YYYYMMDD");
+  di_ = MatchDateYmd(Mid(row_, 108, 8));
+  df_ = MatchDateYmd(Mid(row_, 116, 8));
   int y, m, d;
   SplitDate(di_, y, m, d);
   if (d != 1) Critique(3, 9);
@@ -318,7 +318,7 @@ void Pass::Record65() {
       Critique(49, 36);
       skip_ = true;
     } else if (sevenDigits) {
-      uint64_t code = DigitsValue(t);
+      uint64_t code = DigitsValueAfter8(t.data(), 7);
       if (code != 0 && !registry_.ValidaMunIBGE(static_cast<int32_t>(code))) {
         Critique(38, 36);
         skip_ = true;
@@ -369,7 +369,7 @@ void Pass::Record65() {
   if (ValidaLinha(s_, row_, R65, i_, cls)) {
     if (Mid(row_, 3, 14) == FieldText(r10_.CNPJ)) Critique(14, 23);
     if (!cls.AllBlankColumns(kIeColumns) && Mid(row_, 17, 14) == FieldText(r10_.IE)) Critique(15, 24);
-    SerialDate d = MatchDate(Mid(row_, 31, 8), "YYYYMMDD");
+    SerialDate d = MatchDateYmd(Mid(row_, 31, 8));
     if (d < di_ || d > df_) Critique(16, 25);
     std::string_view doc = Mid(row_, 39, 18);
     if (doc == "000000000000000000" || doc == "0                 " || doc == "                 0") Critique(17, 26);
@@ -386,7 +386,7 @@ bool Pass::PeriodP1P2(std::string_view period) {
   char date[8] = {' ', ' ', ' ', ' ', ' ', ' ', '0', '1'};
   size_t n = period.size() < 6 ? period.size() : 6;
   std::memcpy(date, period.data(), n);
-  if (!CheckDate(std::string_view(date, n + 2), "YYYYMMDD")) {
+  if (!CheckDateYmd(std::string_view(date, n + 2))) {
     Critique(20, 40);
     skip_ = true;
     return false;

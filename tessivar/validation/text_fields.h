@@ -139,24 +139,56 @@ inline uint64_t ValueOf(std::string_view v) {
 
 // The number spelt by a text of ASCII digits only (at most 19 of them).
 // Amounts have up to 18 digits, so whole groups of eight are converted at
-// once instead of one digit after the other.
+// once instead of one digit after the other; a text of eight or more
+// digits reads its leading odd group as eight bytes too, with the bytes of
+// the next group shifted out.
+namespace detail {
+// The value of eight digit bytes, the first the most significant.
+inline uint64_t EightDigits(uint64_t x) {
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;        // pairs
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;      // fours
+  return (x * 10000 + (x >> 32)) & 0x00000000FFFFFFFFull;  // eight
+}
+}  // namespace detail
+
 inline uint64_t DigitsValue(std::string_view digits) {
   size_t k = 0, head = digits.size() % 8;
   uint64_t n = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (digits.size() >= 8) {
+      if (head != 0) {
+        // The head's digits become the last of eight, after zeros.
+        const uint64_t x = (detail::Load8(digits.data()) - detail::kOnes * '0') << (8 * (8 - head));
+        n = detail::EightDigits(x);
+        k = head;
+      }
+      for (; k < digits.size(); k += 8)
+        n = n * 100000000 + detail::EightDigits(detail::Load8(digits.data() + k) - detail::kOnes * '0');
+      return n;
+    }
+  }
   for (; k < head; ++k) n = n * 10 + static_cast<uint64_t>(digits[k] - '0');
   for (; k < digits.size(); k += 8) {
-    uint64_t x = detail::Load8(digits.data() + k);
     if constexpr (std::endian::native == std::endian::little) {
-      x -= detail::kOnes * '0';
-      x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;        // pairs
-      x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;      // fours
-      x = (x * 10000 + (x >> 32)) & 0x00000000FFFFFFFFull;   // eight
-      n = n * 100000000 + x;
+      n = n * 100000000 + detail::EightDigits(detail::Load8(digits.data() + k) - detail::kOnes * '0');
     } else {
       for (size_t j = 0; j < 8; ++j) n = n * 10 + static_cast<uint64_t>(digits[k + j] - '0');
     }
   }
   return n;
+}
+
+// The same for `count` (1 to 8) digits at `p`, when the eight bytes that end
+// with them may be read (a field inside a record line, not at its start).
+inline uint64_t DigitsValueAfter8(const char* p, size_t count) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // The bytes before the field read as zeros.
+    const unsigned lead = static_cast<unsigned>(8 * (8 - count));
+    const uint64_t low = lead == 0 ? 0 : ~uint64_t{0} >> (64 - lead);
+    const uint64_t x = (detail::Load8(p + count - 8) & ~low) | (detail::kOnes * '0' & low);
+    return detail::EightDigits(x - detail::kOnes * '0');
+  }
+  return DigitsValue(std::string_view(p, count));
 }
 
 // True when the value of the text is 0 (no multiplication needed).

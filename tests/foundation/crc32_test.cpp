@@ -63,6 +63,19 @@ TEST(Crc32, BlockwiseStepAgreesWithTheBitwiseDefinition) {
       EXPECT_EQ(got, BitwiseCrc(piece)) << len << "+" << offset;
     }
   }
+  // Every kernel the processor has, on every length up to a few of its
+  // widest steps and at every alignment, against the byte tables alone.
+  for (auto kernel : {cCRC32::Kernel::Tables, cCRC32::Kernel::Clmul, cCRC32::Kernel::Vpclmul}) {
+    if (!cCRC32::Available(kernel)) continue;
+    for (size_t len = 0; len <= 1100; ++len) {
+      const auto* p = reinterpret_cast<const uint8_t*>(data.data()) + len % 7;
+      ASSERT_EQ(cCRC32::UpdateWith(kernel, 0x12345678u, p, len),
+                cCRC32::UpdateWith(cCRC32::Kernel::Tables, 0x12345678u, p, len))
+          << "kernel " << static_cast<int>(kernel) << ", length " << len;
+    }
+    const auto* all = reinterpret_cast<const uint8_t*>(data.data());
+    EXPECT_EQ(~cCRC32::UpdateWith(kernel, 0xFFFFFFFFu, all, data.size()), BitwiseCrc(data));
+  }
   // A file of several blocks with a ragged end.
   FakeEnvironment env;
   const std::string path = env.folder() + "/big.bin";

@@ -97,6 +97,11 @@ TEST(DigitsValue, ReadsEveryLengthUpToNineteenDigits) {
       if (k > 0)
         for (char& c : v) c = static_cast<char>('0' + rng() % 10);
       ASSERT_EQ(validation::DigitsValue(v), validation::ValueOf(v)) << v;
+      if (n >= 1 && n <= 8) {
+        // Whatever stands before the field (blanks, letters, bytes below "0").
+        std::string row = std::string(8, static_cast<char>(rng() % 256)) + v;
+        ASSERT_EQ(validation::DigitsValueAfter8(row.data() + 8, n), validation::ValueOf(v)) << v;
+      }
     }
   }
 }
