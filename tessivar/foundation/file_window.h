@@ -22,12 +22,8 @@ namespace tessivar {
 class FileWindow {
  public:
   static constexpr size_t kWindowSize = size_t{8} << 20;
-  static constexpr size_t kMinWindowSize = size_t{1} << 20;
 
   FileWindow() = default;
-  // Windows of `windowSize` bytes instead (several windows open side by side
-  // share the memory one would take).
-  explicit FileWindow(size_t windowSize) : windowSize_(windowSize < kMinWindowSize ? kMinWindowSize : windowSize) {}
   ~FileWindow() { Release(); }
   FileWindow(const FileWindow&) = delete;
   FileWindow& operator=(const FileWindow&) = delete;
@@ -59,7 +55,6 @@ class FileWindow {
   bool Cover(uint64_t off);
   void Unmap();
 
-  size_t windowSize_ = kWindowSize;
   int fd_ = -1;
   uint64_t size_ = 0;  // the file's size when last asked
   bool noMapping_ = false;  // the file cannot be mapped: read() it is

@@ -4,15 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "error_report.h"
 #include "failure.h"
@@ -116,68 +112,6 @@ uint64_t CountCarriageReturns(const char* p, size_t n) {
   return count(p, n);
 }
 
-// What one part of a file tells of its lines.
-struct PartCount {
-  uint64_t begin = 0, end = 0;  // its place in the file; end may lie past the file's
-  uint64_t bytes = 0;           // read from begin: fewer than end - begin when the file ended first
-  uint64_t ends = 0;            // line ends (CRs)
-  uint64_t lastCr = 0;          // the file offset of its last CR, when ends > 0
-  bool lfAfterLastCr = false;   // the byte after that CR, within the part, is a LF
-  char first = 0;               // its first byte, when bytes > 0
-  int error = 0;                // errno of a read that failed
-};
-
-// Counts the CRs of [part.begin, part.end) or up to the file's end; after
-// each block, progress gets the line ends seen so far.
-template <typename Progress>
-void CountPart(int fd, size_t windowSize, PartCount& part, Progress&& progress) {
-  FileWindow window(windowSize);
-  window.Attach(fd);
-  uint64_t offset = part.begin;
-  bool crEndsBlock = false;  // the part's last CR so far ended the block before
-  while (offset < part.end) {
-    // What a block tells, kept apart until it has been seen whole: a file
-    // cut short meanwhile has the block looked at again.
-    char first = 0;
-    uint64_t ends = 0;
-    size_t lastCr = 0;
-    bool lfAfter = false;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadSize, part.end - offset));
-    const ssize_t got = window.View(offset, want, [&](const char* p, size_t n) {
-      first = p[0];
-      ends = CountCarriageReturns(p, n);
-      if (ends != 0) {
-        const char* last = static_cast<const char*>(::memrchr(p, '\r', n));
-        lastCr = static_cast<size_t>(last - p);
-        lfAfter = lastCr + 1 < n && last[1] == '\n';
-      }
-    });
-    if (got < 0) {
-      part.error = errno;
-      return;
-    }
-    if (got == 0) break;
-    if (part.bytes == 0) part.first = first;
-    if (ends != 0) {
-      part.ends += ends;
-      part.lastCr = offset + lastCr;
-      part.lfAfterLastCr = lfAfter;
-      crEndsBlock = lastCr + 1 == static_cast<size_t>(got);
-    } else if (crEndsBlock) {
-      part.lfAfterLastCr = first == '\n';
-      crEndsBlock = false;
-    }
-    offset += static_cast<uint64_t>(got);
-    part.bytes += static_cast<uint64_t>(got);
-    progress(part.ends);
-  }
-}
-
-// A large file is counted in parts side by side: the count is bound by how
-// fast memory delivers the bytes, and several cores draw more than one.
-constexpr uint64_t kPartedFrom = uint64_t{32} << 20;
-constexpr unsigned kMostParts = 4;
-
 }  // namespace
 
 int32_t TextFileRowCount(const std::string& pFilePath) {
@@ -191,6 +125,11 @@ int32_t TextFileRowCount(const std::string& pFilePath) {
   ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
 
+  // A line ends at every CR (a CR LF is one end); the bytes after the last
+  // end, if any, are one more line. This is the line model of LineReader.
+  uint64_t lineEnds = 0;
+  uint64_t openLine = 0;  // bytes of the line not yet ended
+  bool skipLf = false;    // the previous block ended in a CR
   uint64_t nextYieldCheck = kYieldPeriod;
   YieldService& yield = *CurrentServices().yield;
   auto checkYield = [&](uint64_t lines) {
@@ -201,63 +140,49 @@ int32_t TextFileRowCount(const std::string& pFilePath) {
     }
   };
 
-  // The parts; the last reaches to wherever the file then ends. This thread
-  // counts the first, giving the user interface its turns meanwhile.
-  struct stat st{};
-  const uint64_t size = ::fstat(file.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-  const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned count = size < kPartedFrom || cores < 2 ? 1 : std::min(kMostParts, cores);
-  // The parts share the memory of one window.
-  const size_t windowSize = FileWindow::kWindowSize / count;
-  std::vector<PartCount> parts(count);
-  for (unsigned k = 0; k < count; ++k) {
-    parts[k].begin = size / count * k;
-    parts[k].end = k + 1 < count ? size / count * (k + 1) : UINT64_MAX;
-  }
-  {
-    // Joined however this thread leaves the block (a yield may end the program).
-    std::vector<std::jthread> helpers;
-    for (unsigned k = 1; k < count; ++k) {
-      try {
-        helpers.emplace_back([&, k] { CountPart(file.get(), windowSize, parts[k], [](uint64_t) {}); });
-      } catch (const std::system_error&) {
-        CountPart(file.get(), windowSize, parts[k], [](uint64_t) {});  // no thread to spare: counted here
+  // The bytes are looked at where the page cache holds them: no copy.
+  FileWindow window;
+  window.Attach(file.get());
+  uint64_t offset = 0;
+  for (;;) {
+    // What a block tells, kept apart until it has been seen whole: a file
+    // cut short meanwhile has the block looked at again.
+    bool leadingLf = false;
+    uint64_t ends = 0;
+    size_t after = 0;  // bytes after the block's last CR
+    bool lfAfterLastCr = false;
+    const ssize_t got = window.View(offset, kReadSize, [&](const char* p, size_t n) {
+      leadingLf = p[0] == '\n';
+      ends = CountCarriageReturns(p, n);
+      if (ends != 0) {
+        const char* last = static_cast<const char*>(::memrchr(p, '\r', n));
+        after = static_cast<size_t>(p + n - (last + 1));
+        lfAfterLastCr = after != 0 && last[1] == '\n';
+      }
+    });
+    if (got < 0) Fail(kProcedure, pFilePath, FailureFromErrno(errno, kAppTitle), 60);
+    if (got == 0) break;
+    offset += static_cast<uint64_t>(got);
+    size_t n = static_cast<size_t>(got);
+    if (skipLf) {
+      skipLf = false;
+      if (leadingLf) --n;  // the LF of a CR LF that the last block ended in
+    }
+    if (ends == 0) {
+      openLine += n;
+    } else {
+      lineEnds += ends;
+      if (after == 0) {
+        skipLf = true;
+        openLine = 0;
+      } else {
+        openLine = lfAfterLastCr ? after - 1 : after;
       }
     }
-    CountPart(file.get(), windowSize, parts[0], checkYield);
+    if (lineEnds + (openLine > 0) > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+      Fail(kProcedure, pFilePath, Failure(err::kOverflow, StandardDescription(err::kOverflow), kAppTitle), 50);
+    checkYield(lineEnds);
   }
-
-  // A line ends at every CR (a CR LF is one end); the bytes after the last
-  // end, if any, are one more line. This is the line model of LineReader.
-  // A part that ended early ends the file: what came after it was cut off.
-  uint64_t lineEnds = 0, bytes = 0;
-  const PartCount* withLastCr = nullptr;
-  size_t used = 0;
-  for (const PartCount& part : parts) {
-    if (part.error != 0) Fail(kProcedure, pFilePath, FailureFromErrno(part.error, kAppTitle), 60);
-    ++used;
-    lineEnds += part.ends;
-    bytes += part.bytes;
-    if (part.ends != 0) withLastCr = &part;
-    if (part.bytes < part.end - part.begin) break;
-  }
-  uint64_t openLine = bytes;  // bytes of the line not yet ended
-  if (withLastCr != nullptr) {
-    openLine = parts[0].begin + bytes - (withLastCr->lastCr + 1);
-    // A LF right after the last CR belongs to it.
-    bool lf = withLastCr->lfAfterLastCr;
-    if (openLine > 0 && withLastCr->lastCr + 1 == withLastCr->begin + withLastCr->bytes) {
-      // The CR ends its part: the byte after it begins a later one.
-      for (size_t k = static_cast<size_t>(withLastCr - parts.data()) + 1; k < used; ++k) {
-        if (parts[k].bytes == 0) continue;
-        lf = parts[k].first == '\n';
-        break;
-      }
-    }
-    if (lf) --openLine;
-  }
-  if (lineEnds + (openLine > 0) > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-    Fail(kProcedure, pFilePath, Failure(err::kOverflow, StandardDescription(err::kOverflow), kAppTitle), 50);
   const uint64_t lines = lineEnds + (openLine > 0 ? 1 : 0);
   checkYield(lines);
   return static_cast<int32_t>(lines);
