@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <memory>
@@ -98,37 +99,42 @@ std::string LimitMessage(int32_t listed, int32_t total, int16_t kind) {
   return text;
 }
 
+std::vector<int32_t> SelectCritiques(const validation::ValidationSession& s, int16_t piTipoErro, int32_t limit) {
+  const validation::CritiqueList& list = s.critiques;
+  const int32_t n = list.GetQtdCriticas();
+  std::vector<int32_t> taken;
+  taken.reserve(static_cast<size_t>(std::max(0, std::min(n, limit))));
+  for (int32_t j = 1; j <= n && static_cast<int32_t>(taken.size()) < limit; ++j)
+    if (piTipoErro == 0 || list[j].Tipo == piTipoErro) taken.push_back(j);
+  return taken;
+}
+
+CritiqueRow CritiqueRowOf(const validation::ValidationSession& s, int32_t j) {
+  const validation::tCritica& c = s.critiques[j];
+  const auto& fields = s.tables.gaCamposTR;
+  CritiqueRow row;
+  char number[16];
+  auto end = std::to_chars(number, number + sizeof number, c.Registro).ptr;
+  row.line.assign(number, end);
+  end = std::to_chars(number, number + sizeof number, static_cast<int>(c.Indice)).ptr;
+  row.tag.assign(number, end);
+  row.tag += ';';
+  end = std::to_chars(number, number + sizeof number, j).ptr;
+  row.tag.append(number, end);
+  if (c.Indice > 0 && c.Indice < fields.size()) row.message = fields[c.Indice].Campo + ": ";
+  row.message += s.tables.Message(c.Descricao);
+  row.recordType = FromWindows1252(c.TRText());
+  row.icon = c.Tipo == 1 ? CritiqueIcon::Warning : c.Tipo == 2 ? CritiqueIcon::Rejection : CritiqueIcon::None;
+  return row;
+}
+
 CritiqueListing ListCritiques(const validation::ValidationSession& s, int32_t plNumErros, int16_t piTipoErro,
                               int32_t limit) {
-  const validation::CritiqueList& list = s.critiques;
-  const auto& fields = s.tables.gaCamposTR;
-  // The "field: " prefixes, built once per listing.
-  std::array<std::string, validation::kLayoutEntries + 1> prefix{};
-  for (size_t k = 1; k < fields.size(); ++k) prefix[k] = fields[k].Campo + ": ";
-
   CritiqueListing out;
-  int32_t n = list.GetQtdCriticas();
-  int32_t expected = n < limit ? n : limit;
-  out.rows.reserve(static_cast<size_t>(expected > 0 ? expected : 0));
-  int32_t listed = 0;
-  char number[16];
-  for (int32_t j = 1; j <= n; ++j) {
-    const validation::tCritica& c = list[j];
-    if (piTipoErro != 0 && c.Tipo != piTipoErro) continue;
-    CritiqueRow& row = out.rows.emplace_back();
-    auto end = std::to_chars(number, number + sizeof number, c.Registro).ptr;
-    row.line.assign(number, end);
-    end = std::to_chars(number, number + sizeof number, static_cast<int>(c.Indice)).ptr;
-    row.tag.assign(number, end);
-    row.tag += ';';
-    end = std::to_chars(number, number + sizeof number, j).ptr;
-    row.tag.append(number, end);
-    if (c.Indice > 0 && c.Indice < prefix.size()) row.message = prefix[c.Indice];
-    row.message += s.tables.Message(c.Descricao);
-    row.recordType = FromWindows1252(c.TRText());
-    row.icon = c.Tipo == 1 ? CritiqueIcon::Warning : c.Tipo == 2 ? CritiqueIcon::Rejection : CritiqueIcon::None;
-    if (++listed >= limit) break;
-  }
+  const std::vector<int32_t> taken = SelectCritiques(s, piTipoErro, limit);
+  out.rows.reserve(taken.size());
+  for (int32_t j : taken) out.rows.push_back(CritiqueRowOf(s, j));
+  const auto listed = static_cast<int32_t>(taken.size());
   if (listed < plNumErros) out.limitMessage = LimitMessage(listed, plNumErros, piTipoErro);
   return out;
 }

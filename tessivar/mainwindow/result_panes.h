@@ -75,6 +75,13 @@ struct CritiqueListing {
   std::string limitMessage;
 };
 
+// The critiques of kind `piTipoErro` (0: all) that a listing takes, as
+// indices into the critique list, in the order raised, at most `limit`.
+std::vector<int32_t> SelectCritiques(const validation::ValidationSession& s, int16_t piTipoErro, int32_t limit);
+
+// The item of critique `index` of the session's list.
+CritiqueRow CritiqueRowOf(const validation::ValidationSession& s, int32_t index);
+
 // The rows of the critiques of kind `piTipoErro` (0: all), in the order
 // raised, stopping once `limit` rows are taken. `plNumErros` is the total
 // the closing message names.

@@ -199,11 +199,15 @@ void CriticasTab::LoadErr(int32_t plNumErros, int16_t piTipoErro) {
     cmdPrint_->setEnabled(true);
     step = 40;
     int32_t limit = limit_ ? limit_() : 3000;
-    mainwindow::CritiqueListing listing = mainwindow::ListCritiques(*session_, plNumErros, piTipoErro, limit);
-    model_->Load(std::move(listing.rows));
+    std::vector<int32_t> taken = mainwindow::SelectCritiques(*session_, piTipoErro, limit);
+    const auto listed = static_cast<int32_t>(taken.size());
+    model_->Load(*session_, std::move(taken));
     ApplyColumns();
     step = 50;
-    if (!listing.limitMessage.empty()) Prompt(PromptIcon::Information, kAppTitle, listing.limitMessage);
+    if (listed < plNumErros) {
+      std::string message = mainwindow::LimitMessage(listed, plNumErros, piTipoErro);
+      if (!message.empty()) Prompt(PromptIcon::Information, kAppTitle, message);
+    }
   } catch (const Failure& f) {
     ReportFailure("frmMain", "LoadErr",
                   "plNumErros=" + std::to_string(plNumErros) + "\r\npiTipoErro=" + std::to_string(piTipoErro), f,
@@ -230,7 +234,7 @@ void CriticasTab::ShowCritiqueLine(int row) {
     if (!mainwindow::CheckCritiqueFile(session_->file)) return;
     QModelIndexList selected = lsvErro_->selectionModel()->selectedRows();
     if (selected.isEmpty()) return;
-    const mainwindow::CritiqueRow& item = model_->Row(selected.front().row());
+    const mainwindow::CritiqueRow item = model_->Row(selected.front().row());
 
     rtbRow_->clear();
     rtbRow_->show();

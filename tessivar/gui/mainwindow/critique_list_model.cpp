@@ -21,15 +21,20 @@ const QIcon& CritiqueListModel::Icon(mainwindow::CritiqueIcon kind) const {
   return kind == mainwindow::CritiqueIcon::Warning ? warning_ : rejection_;
 }
 
-void CritiqueListModel::Load(std::vector<mainwindow::CritiqueRow> rows) {
+void CritiqueListModel::Load(const validation::ValidationSession& session, std::vector<int32_t> indices) {
   beginResetModel();
-  rows_ = std::move(rows);
+  session_ = &session;
+  indices_ = std::move(indices);
   columns_ = true;
   endResetModel();
 }
 
+mainwindow::CritiqueRow CritiqueListModel::Row(int row) const {
+  return mainwindow::CritiqueRowOf(*session_, indices_[static_cast<size_t>(row)]);
+}
+
 int CritiqueListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(indices_.size());
 }
 
 int CritiqueListModel::columnCount(const QModelIndex& parent) const {
@@ -37,8 +42,12 @@ int CritiqueListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CritiqueListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
-  const mainwindow::CritiqueRow& r = rows_[static_cast<size_t>(index.row())];
+  if (!index.isValid() || index.row() >= static_cast<int>(indices_.size())) return {};
+  if (role == Qt::TextAlignmentRole)
+    return index.column() == 2 ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+  if (role != Qt::DisplayRole && role != Qt::DecorationRole && role != IconKindRole && role != TagRole) return {};
+  if (role == Qt::DecorationRole && index.column() != 0) return {};
+  const mainwindow::CritiqueRow r = Row(index.row());
   switch (role) {
     case Qt::DisplayRole:
       switch (index.column()) {
@@ -48,11 +57,8 @@ QVariant CritiqueListModel::data(const QModelIndex& index, int role) const {
       }
       return {};
     case Qt::DecorationRole:
-      if (index.column() != 0) return {};
       if (r.icon == mainwindow::CritiqueIcon::None) return {};
       return Icon(r.icon);
-    case Qt::TextAlignmentRole:
-      return index.column() == 2 ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case IconKindRole:
       return static_cast<int>(r.icon);
     case TagRole:

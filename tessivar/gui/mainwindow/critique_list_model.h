@@ -1,6 +1,7 @@
 #pragma once
-// The rows of the critique list as a table model: the view asks only for
-// the rows it draws, so tens of thousands of critiques list quickly. The
+// The rows of the critique list as a table model: it keeps which critiques
+// are listed and writes a row's texts only when the view (or the report)
+// asks for that row, so tens of thousands of critiques list quickly. The
 // report reads the same model (headers, texts, icon kind).
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -18,9 +19,10 @@ class CritiqueListModel : public QAbstractTableModel {
 
   explicit CritiqueListModel(QObject* parent = nullptr);
 
-  // Replaces the rows; the three columns exist from the first load on.
-  void Load(std::vector<mainwindow::CritiqueRow> rows);
-  const mainwindow::CritiqueRow& Row(int row) const { return rows_[static_cast<size_t>(row)]; }
+  // Lists the critiques of `session` at `indices`; the three columns exist
+  // from the first load on. The session must outlive the listing.
+  void Load(const validation::ValidationSession& session, std::vector<int32_t> indices);
+  mainwindow::CritiqueRow Row(int row) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -29,7 +31,8 @@ class CritiqueListModel : public QAbstractTableModel {
 
  private:
   const QIcon& Icon(mainwindow::CritiqueIcon kind) const;
-  std::vector<mainwindow::CritiqueRow> rows_;
+  const validation::ValidationSession* session_ = nullptr;
+  std::vector<int32_t> indices_;
   bool columns_ = false;
   mutable QIcon warning_, rejection_;
 };
