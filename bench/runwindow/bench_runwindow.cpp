@@ -59,6 +59,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s did not accept the file\n", toolRejected ? "the tool" : "the window");
     return 1;
   }
-  bench::PrintAgainstFloor("run window", t[1], "tessivar-check", t[0], 1.5);
+  bench::PrintAgainstFloor("run window", t[1], "tessivar-check", t[0], 1.3);
   return 0;
 }
