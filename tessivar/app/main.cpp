@@ -40,6 +40,22 @@ class TessivarApplication final : public QApplication {
 
 }  // namespace
 
+// Loads the font configuration on a thread of its own; Wait (or the end of
+// the scope) joins it.
+class FontWarmUp {
+ public:
+  FontWarmUp() : thread_([] { FcInit(); }) {}
+  ~FontWarmUp() { Wait(); }
+  FontWarmUp(const FontWarmUp&) = delete;
+  FontWarmUp& operator=(const FontWarmUp&) = delete;
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 int main(int argc, char** argv) {
   std::string reason;
   if (!tessivar::app::DisplayReachable(reason)) {
@@ -47,10 +63,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The font configuration takes as long to load as the application takes
-  // to connect to the display: both at once.
-  std::thread fonts([] { FcInit(); });
+  // to connect to the display and build its window: both at once. Nothing
+  // measures text before the window is laid out, where this is awaited.
+  FontWarmUp fonts;
   TessivarApplication app(argc, argv);
-  fonts.join();
   QApplication::setApplicationName("Tessivar");
   QApplication::setFont(QFont("DejaVu Sans", 9));
   // Closing the main window ends the program; a hidden main window (in the
@@ -61,6 +77,7 @@ int main(int argc, char** argv) {
   auto session = std::make_unique<tessivar::validation::ValidationSession>();
   tessivar::gui::MainWindow window(*session);
   if (!window.Load()) return 0;
+  fonts.Wait();
   window.show();
   return app.exec();
 }

@@ -21,6 +21,18 @@ namespace tessivar::gui {
 
 namespace {
 
+// The "..." buttons: as wide as their text, measured when laid out.
+class BrowseButton final : public QPushButton {
+ public:
+  BrowseButton(QWidget* parent) : QPushButton("...", parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
+  QSize sizeHint() const override {
+    QSize size = QPushButton::sizeHint();
+    size.setWidth(fontMetrics().horizontalAdvance("....") + 16);
+    return size;
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QComboBox* PathCombo(QWidget* parent, const char* name) {
   auto* combo = new QComboBox(parent);
   combo->setObjectName(name);
@@ -49,14 +61,13 @@ ValidarTab::ValidarTab(QWidget* parent) : QWidget(parent) {
   optValArq_ = new QRadioButton(QString::fromUtf8("Validar um Arquivo:"), Frame1_);
   optValArq_->setObjectName("optValArq");
   cboArqQEM_ = PathCombo(Frame1_, "cboArqQEM");
-  cmdPath2_ = new QPushButton("...", Frame1_);
+  cmdPath2_ = new BrowseButton(Frame1_);
   cmdPath2_->setObjectName("cmdPath2");
   optValDir_ = new QRadioButton(QString::fromUtf8("Validar arquivos do Diretório:"), Frame1_);
   optValDir_->setObjectName("optValDir");
   cboDirQEM_ = PathCombo(Frame1_, "cboDirQEM");
-  cmdPath3_ = new QPushButton("...", Frame1_);
+  cmdPath3_ = new BrowseButton(Frame1_);
   cmdPath3_->setObjectName("cmdPath3");
-  for (QPushButton* b : {cmdPath2_, cmdPath3_}) b->setFixedWidth(b->fontMetrics().horizontalAdvance("....") + 16);
 
   auto* modes = new QGridLayout(Frame1_);
   modes->addWidget(optValArq_, 0, 0, 1, 2);
