@@ -62,17 +62,8 @@ inline std::string WriteValidFile(const std::string& folder, long lines) {
       ++n66;
     }
   }
-  put(Rec("90")
-          .Put(3, kDeclarantCnpj)
-          .Put(17, kDeclarantIe)
-          .Put(31, "65")
-          .Put(33, Digits(static_cast<unsigned long long>(n65), 8))
-          .Put(41, "66")
-          .Put(43, Digits(static_cast<unsigned long long>(n66), 8))
-          .Put(51, "99")
-          .Put(53, Digits(static_cast<unsigned long long>(n + 1), 8))
-          .Put(126, "1")
-          .str());
+  put(R90(static_cast<unsigned long long>(n65), static_cast<unsigned long long>(n66),
+          static_cast<unsigned long long>(n + 1)).str());
   std::fclose(f);
   return path;
 }

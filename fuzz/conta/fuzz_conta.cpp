@@ -13,28 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "conta_model.h"
 #include "interfaces/conta.h"
 
 namespace {
 
-std::string gFolder, gFile;
+using tessivar::testing::ModelChunks;
 
-std::vector<std::string> ModelChunks(const std::string& raw, long size) {
-  std::string text;
-  for (size_t i = 0; i < raw.size(); ++i)
-    if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) text += raw[i];
-  std::vector<std::string> chunks;
-  std::string cur;
-  for (char c : text) {
-    cur += c;
-    if (c == '\n' || static_cast<long>(cur.size()) == size - 1) {
-      chunks.push_back(cur);
-      cur.clear();
-    }
-  }
-  if (!cur.empty()) chunks.push_back(cur);
-  return chunks;
-}
+std::string gFolder, gFile;
 
 // One line function's answer for `numero`, with a buffer of `size`
 // characters that starts as a pattern the function must leave alone unless

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "chunk_count.h"
+#include "conta_model.h"
 #include "interfaces/conta.h"
 #include "test_support.h"
 
 namespace {
+
+using tessivar::testing::ModelChunks;
 
 using tessivar::testing::BuiltProgramFolder;
 using tessivar::testing::TempDir;
@@ -62,25 +65,6 @@ class Conta : public ::testing::Test {
   conta_retornalinhatam_fn retornalinhatam_ = nullptr;
   conta_xcontalinha_fn xcontalinha_ = nullptr;
 };
-
-// The line model written plainly: CR LF becomes LF, then a line reader with
-// a buffer of `size` characters cuts the text into chunks.
-std::vector<std::string> ModelChunks(const std::string& raw, long size) {
-  std::string text;
-  for (size_t i = 0; i < raw.size(); ++i)
-    if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) text += raw[i];
-  std::vector<std::string> chunks;
-  std::string cur;
-  for (char c : text) {
-    cur += c;
-    if (c == '\n' || static_cast<long>(cur.size()) == size - 1) {
-      chunks.push_back(cur);
-      cur.clear();
-    }
-  }
-  if (!cur.empty()) chunks.push_back(cur);
-  return chunks;
-}
 
 TEST_F(Conta, EveryExportWorksUnderBothNames) {
   std::string path = File("um\r\ndois\r\ntres");

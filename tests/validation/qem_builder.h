@@ -85,6 +85,22 @@ inline Rec R66(std::string_view period = "202601", unsigned long long credit = 1
   return Rec("66").Put(3, cnpj).Put(31, period).Put(37, Digits(credit, 18)).Put(55, Digits(debit, 18));
 }
 
+// The record 90 of a file with n65 records 65, n66 records 66 and `lines`
+// lines in all, itself included.
+inline Rec R90(unsigned long long n65, unsigned long long n66, unsigned long long lines,
+               std::string_view cnpj = kDeclarantCnpj, std::string_view ie = kDeclarantIe) {
+  return Rec("90")
+      .Put(3, cnpj)
+      .Put(17, ie)
+      .Put(31, "65")
+      .Put(33, Digits(n65, 8))
+      .Put(41, "66")
+      .Put(43, Digits(n66, 8))
+      .Put(51, "99")
+      .Put(53, Digits(lines, 8))
+      .Put(126, "1");
+}
+
 // A data file: its lines without line ends.
 struct QemFile {
   std::vector<std::string> lines;
@@ -117,16 +133,7 @@ struct QemFile {
       if (l.compare(0, 2, "66") == 0) ++n66;
     }
     std::string r10 = lines.empty() ? std::string(R10()) : lines[0];
-    return Rec("90")
-        .Put(3, r10.substr(2, 14))
-        .Put(17, r10.substr(16, 14))
-        .Put(31, "65")
-        .Put(33, Digits(n65, 8))
-        .Put(41, "66")
-        .Put(43, Digits(n66, 8))
-        .Put(51, "99")
-        .Put(53, Digits(lines.size() + 1, 8))
-        .Put(126, "1");
+    return R90(n65, n66, lines.size() + 1, std::string_view(r10).substr(2, 14), std::string_view(r10).substr(16, 14));
   }
   void AppendTotals() { lines.push_back(Totals()); }
   // Rebuilds a last record 90 after the other lines changed.
