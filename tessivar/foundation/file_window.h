@@ -47,6 +47,14 @@ class FileWindow {
   // Copies at most `max` bytes from offset `off` into dst; as View.
   ssize_t Read(uint64_t off, char* dst, size_t max);
 
+  // Asks the processor to bring the mapped bytes at `off` (a cache line's
+  // worth) into its cache ahead of a Read; nothing when they lie outside
+  // the current window. A hint only: no fault, even on a file cut short.
+  void Prefetch(uint64_t off) const {
+    const uint64_t k = off - offset_;  // wraps below the window
+    if (k < length_) __builtin_prefetch(base_ + k, 0, 2);
+  }
+
  private:
   using Visit = void (*)(void*, const char*, size_t);
   ssize_t ViewWith(uint64_t off, size_t max, void* fn, Visit visit);

@@ -124,6 +124,11 @@ bool LineReader::Next(TextLine& line, uint64_t limit) {
         line.hash = 0;
       }
       finishAt(k);
+      // The bytes some refills ahead come from memory while lines are
+      // checked, a line's worth per line, so a refill copies from cache.
+      const uint64_t ahead = offset_ - (end_ - pos_) + kPrefetchDistance;
+      window_.Prefetch(ahead);
+      window_.Prefetch(ahead + 64);
       return true;
     }
     size_t partial = end_ - pos_;

@@ -35,6 +35,8 @@ class LineReader {
   static constexpr size_t kMaxLineKept = size_t{64} << 10;
   // The most bytes one refill takes from the file.
   static constexpr size_t kFillSize = size_t{32} << 10;
+  // How far past the line just read the file's bytes are fetched early.
+  static constexpr uint64_t kPrefetchDistance = kFillSize + (size_t{16} << 10);
 
   LineReader();
   ~LineReader();
