@@ -215,12 +215,39 @@ inline int CompareText(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+#if defined(TESSIVAR_LINE_CLASSES_AVX2)
+namespace detail {
+inline bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+// FirstDifference of two 126-byte lines by whole-line masks: where lines
+// part varies from line to line, and a loop that stops there is mispredicted.
+// A bit for each of the 32 bytes at a and b that are equal.
+__attribute__((target("avx2"))) inline uint64_t Same32(const char* a, const char* b) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+  const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)));
+}
+__attribute__((target("avx2"))) inline size_t FirstDifference126(const char* a, const char* b) {
+  const uint64_t lo = ~(Same32(a, b) | Same32(a + 32, b + 32) << 32);
+  if (lo != 0) return static_cast<size_t>(std::countr_zero(lo));
+  // Columns 64..125; the last group's first two bytes were seen already.
+  const uint64_t hi = ~(Same32(a + 64, b + 64) | (Same32(a + 94, b + 94) >> 2) << 32) & ((uint64_t{1} << 62) - 1);
+  return hi == 0 ? 126 : 64 + static_cast<size_t>(std::countr_zero(hi));
+}
+}  // namespace detail
+#endif
+
 // The index of the first byte where a and b differ; the shorter length when
 // one begins the other. Eight bytes at a time: every detail line is
 // compared with the one before it, and lines of one group share their first
 // thirty bytes or so.
 inline size_t FirstDifference(std::string_view a, std::string_view b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
+#if defined(TESSIVAR_LINE_CLASSES_AVX2)
+  if (a.size() == 126 && b.size() == 126 && detail::HaveAvx2()) return detail::FirstDifference126(a.data(), b.data());
+#endif
   size_t k = 0;
   for (; k + 8 <= n; k += 8) {
     const uint64_t x = detail::Load8(a.data() + k) ^ detail::Load8(b.data() + k);
@@ -276,10 +303,6 @@ inline std::string FormatThousands(int64_t n) {
 
 #if defined(TESSIVAR_LINE_CLASSES_AVX2)
 namespace detail {
-inline bool HaveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
-}
 // The digit, blank and zero bits of 32 bytes.
 __attribute__((target("avx2"))) inline void Classify32(const char* p, uint64_t& d, uint64_t& b, uint64_t& z) {
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
