@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/program_folder.h"
+
 namespace tessivar::mainwindow {
 namespace {
 
@@ -43,8 +45,7 @@ std::string SingleInstanceLock::LockFilePath(const std::string& programFolder) {
   char name[80];
   std::snprintf(name, sizeof name, "tessivar-%u-%016llx.lock", static_cast<unsigned>(::geteuid()),
                 static_cast<unsigned long long>(Fnv1a(canonical)));
-  std::string folder = LockFolder();
-  return folder + (folder.back() == '/' ? "" : "/") + name;
+  return BuildPath(LockFolder(), name);
 }
 
 SingleInstanceLock::SingleInstanceLock(const std::string& programFolder) {

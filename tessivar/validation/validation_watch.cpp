@@ -13,6 +13,7 @@
 #include "foundation/error_report.h"
 #include "foundation/file_access.h"
 #include "foundation/file_version_utils.h"
+#include "foundation/program_folder.h"
 #include "foundation/services.h"
 #include "validation/validation_run.h"
 
@@ -48,11 +49,6 @@ std::string BaseNameOf(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 FileIdentity IdentityOf(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
           static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
@@ -86,7 +82,7 @@ void ReportFailedMove(ValidationSession& s, const std::string& procedure, const 
 
 // One file taken from the watched folder, from validation to renaming.
 void ProcessFile(ValidationSession& s, const std::string& folder, const WatchedFolder::Entry& entry) {
-  const std::string path = Join(folder, entry.name);
+  const std::string path = BuildPath(folder, entry.name);
   // Gone or changed since it was listed: left for a later pass.
   std::optional<FileIdentity> now = RegularFileIdentity(path);
   if (!now || !(*now == entry.identity)) return;
@@ -104,7 +100,7 @@ void ProcessFile(ValidationSession& s, const std::string& folder, const WatchedF
     TellChangedAfterValidation(s, path);
     return;
   }
-  const std::string target = Join(folder, kProcessedPrefix + entry.name);
+  const std::string target = BuildPath(folder, kProcessedPrefix + entry.name);
   try {
     RenomearArqExistentes(target);
   } catch (const Failure& f) {
@@ -234,7 +230,7 @@ void RenomearArqExistentes(const std::string& sPathArq) {
     if (errno == ENOENT) return;
     throw FailureFromErrno(errno, "RenomearArqExistentes");
   }
-  const std::string stem = Join(ParentOf(sPathArq), BaseNameOf(NameOf(sPathArq))) + ".OLD";
+  const std::string stem = BuildPath(ParentOf(sPathArq), BaseNameOf(NameOf(sPathArq))) + ".OLD";
   // Each try is itself the test for a free name, so nothing can slip in
   // between a test and the move.
   for (uint64_t n = 1; n != 0; ++n) {
