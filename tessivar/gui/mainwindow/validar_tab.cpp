@@ -53,6 +53,18 @@ void SetModeColours(QComboBox* combo, bool active) {
   if (combo->lineEdit()) combo->lineEdit()->setPalette(p);
 }
 
+std::vector<std::string> ItemsOf(const QComboBox* combo) {
+  std::vector<std::string> list;
+  for (int k = 0; k < combo->count(); ++k) list.push_back(S(combo->itemText(k)));
+  return list;
+}
+
+// A path chosen in a dialog replaces the box's text; a cancelled dialog
+// leaves it as it was.
+void PutChosenPath(QComboBox* combo, const std::string& chosen) {
+  if (!chosen.empty() && Q(chosen) != combo->currentText()) combo->setEditText(Q(chosen));
+}
+
 }  // namespace
 
 ValidarTab::ValidarTab(QWidget* parent) : QWidget(parent) {
@@ -163,19 +175,16 @@ bool ValidarTab::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ValidarTab::cmdPath2_Click() {
-  std::string chosen = ShowOpenDialog(mainwindow::kOpenQemTitle, mainwindow::kOpenQemFilter);
-  if (!chosen.empty() && Q(chosen) != cboArqQEM_->currentText()) cboArqQEM_->setEditText(Q(chosen));
+  PutChosenPath(cboArqQEM_, ShowOpenDialog(mainwindow::kOpenQemTitle, mainwindow::kOpenQemFilter));
 }
 
 void ValidarTab::cmdPath3_Click() {
   cboDirQEM_->setFocus(Qt::OtherFocusReason);
-  std::string chosen = BrowseForFolder(mainwindow::kChooseFolderTitle);
-  if (!chosen.empty() && Q(chosen) != cboDirQEM_->currentText()) cboDirQEM_->setEditText(Q(chosen));
+  PutChosenPath(cboDirQEM_, BrowseForFolder(mainwindow::kChooseFolderTitle));
 }
 
 void ValidarTab::AddItemTopo(QComboBox* combo, const std::string& text) {
-  std::vector<std::string> list;
-  for (int k = 0; k < combo->count(); ++k) list.push_back(S(combo->itemText(k)));
+  std::vector<std::string> list = ItemsOf(combo);
   mainwindow::AddItemTopo(list, text);
   combo->clear();
   for (const std::string& entry : list) combo->addItem(Q(entry));
@@ -240,16 +249,8 @@ void ValidarTab::SelectFolderEntry(int index) {
   if (index < 0) cboDirQEM_->setEditText(QString());
 }
 
-std::vector<std::string> ValidarTab::RecentFiles() const {
-  std::vector<std::string> list;
-  for (int k = 0; k < cboArqQEM_->count(); ++k) list.push_back(S(cboArqQEM_->itemText(k)));
-  return list;
-}
+std::vector<std::string> ValidarTab::RecentFiles() const { return ItemsOf(cboArqQEM_); }
 
-std::vector<std::string> ValidarTab::RecentFolders() const {
-  std::vector<std::string> list;
-  for (int k = 0; k < cboDirQEM_->count(); ++k) list.push_back(S(cboDirQEM_->itemText(k)));
-  return list;
-}
+std::vector<std::string> ValidarTab::RecentFolders() const { return ItemsOf(cboDirQEM_); }
 
 }  // namespace tessivar::gui
