@@ -28,4 +28,9 @@ std::string BuildPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+std::string FileNameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace tessivar

@@ -11,5 +11,7 @@ const std::string& ProgramFolder();
 void SetProgramFolder(const std::string& folder);
 // Folder and name joined with one separator.
 std::string BuildPath(const std::string& folder, const std::string& name);
+// The last part of a path: the file's name without its folder.
+std::string FileNameOf(const std::string& path);
 
 }  // namespace tessivar

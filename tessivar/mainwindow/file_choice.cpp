@@ -4,21 +4,11 @@
 
 #include <algorithm>
 
+#include "foundation/ascii_text.h"
 #include "foundation/file_version_utils.h"
 #include "validation/header_prevalidation.h"
 
 namespace tessivar::mainwindow {
-
-namespace {
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-           return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
 
 bool FileExistsAt(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return false;
@@ -47,7 +37,7 @@ FileToView ChooseFileToView(const std::string& boxText, const std::string& gsArq
 }
 
 void AddItemTopo(std::vector<std::string>& list, const std::string& text) {
-  auto same = std::find_if(list.begin(), list.end(), [&](const std::string& e) { return SameIgnoringCase(e, text); });
+  auto same = std::find_if(list.begin(), list.end(), [&](const std::string& e) { return EqualsIgnoringAsciiCase(e, text); });
   if (same != list.end()) list.erase(same);
   list.insert(list.begin(), text);
 }

@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "foundation/ascii_text.h"
 #include "foundation/error_report.h"
 #include "foundation/file_access.h"
 #include "foundation/file_version_utils.h"
@@ -110,10 +111,7 @@ std::vector<std::string> ReadRecentList(const std::string& path) {
 }
 
 bool ContainsHovExe(const std::string& path) {
-  std::string lower = path;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower.find("hov.exe") != std::string::npos;
+  return AsciiLowered(path).find("hov.exe") != std::string::npos;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "codepage/windows1252.h"
+#include "foundation/ascii_text.h"
 #include "foundation/crc32.h"
 #include "foundation/date_checks.h"
 #include "foundation/error_report.h"
@@ -62,8 +63,6 @@ size_t NextChar(std::string_view s, size_t i) {
   return i;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // "*" any run of characters, "?" one character; ASCII letters of any case,
 // as file patterns match on the platform the media come from.
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
@@ -76,7 +75,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
   }
   if (name.empty()) return false;
   if (pattern[0] == '?') return MatchesPattern(name.substr(NextChar(name, 0)), pattern.substr(1));
-  return Lower(name[0]) == Lower(pattern[0]) && MatchesPattern(name.substr(1), pattern.substr(1));
+  return AsciiLower(name[0]) == AsciiLower(pattern[0]) && MatchesPattern(name.substr(1), pattern.substr(1));
 }
 
 std::string Digits(int value, int width) {

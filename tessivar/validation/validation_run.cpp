@@ -4,6 +4,7 @@
 
 #include "foundation/date_checks.h"
 #include "foundation/error_report.h"
+#include "foundation/program_folder.h"
 #include "foundation/row_count.h"
 #include "foundation/services.h"
 #include "validation/header_prevalidation.h"
@@ -38,11 +39,6 @@ namespace {
 int64_t SecondsOf(const LocalDateTime& t) {
   int64_t days = IsValidCalendarDate(t.year, t.month, t.day) ? DateSerial(t.year, t.month, t.day) : 0;
   return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
-}
-
-std::string FileNameOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "foundation/ascii_text.h"
 #include "foundation/error_report.h"
 #include "foundation/file_access.h"
 #include "foundation/file_version_utils.h"
@@ -24,23 +25,10 @@ namespace {
 constexpr const char* kProcessedPrefix = "MIDIA_GERADA_";
 constexpr size_t kProcessedPrefixLength = 13;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = Lower(c);
-  return out;
-}
-
 std::string ParentOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The name without its extension.
@@ -230,7 +218,7 @@ void RenomearArqExistentes(const std::string& sPathArq) {
     if (errno == ENOENT) return;
     throw FailureFromErrno(errno, "RenomearArqExistentes");
   }
-  const std::string stem = BuildPath(ParentOf(sPathArq), BaseNameOf(NameOf(sPathArq))) + ".OLD";
+  const std::string stem = BuildPath(ParentOf(sPathArq), BaseNameOf(FileNameOf(sPathArq))) + ".OLD";
   // Each try is itself the test for a free name, so nothing can slip in
   // between a test and the move.
   for (uint64_t n = 1; n != 0; ++n) {
@@ -249,8 +237,8 @@ std::optional<FileIdentity> RegularFileIdentity(const std::string& path) {
 
 bool IsCandidateName(const std::string& name) {
   size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || Lowered(std::string_view(name).substr(dot + 1)) != "txt") return false;
-  return Lowered(std::string_view(name).substr(0, kProcessedPrefixLength)) != "midia_gerada_";
+  if (dot == std::string::npos || AsciiLowered(std::string_view(name).substr(dot + 1)) != "txt") return false;
+  return AsciiLowered(std::string_view(name).substr(0, kProcessedPrefixLength)) != "midia_gerada_";
 }
 
 std::vector<WatchedFolder::Entry> WatchedFolder::StableCandidates() {

@@ -82,11 +82,6 @@ QLabel* VersionLabel(QWidget* page, int index) {
   return label;
 }
 
-std::string FileNameOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 // The engine's hooks, drawn on this window's tabs.
