@@ -200,6 +200,16 @@ std::string NomeTemporario() {
   return nome;
 }
 
+int CriarTemporario(int pastaFd, std::string& nome) {
+  for (int tentativa = 0; tentativa < 100; ++tentativa) {
+    nome = NomeTemporario();
+    const int fd = ::openat(pastaFd, nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  return -1;
+}
+
 ExtracaoPasta::ExtracaoPasta(const char* pasta) {
   const char* caminho = (pasta == nullptr || pasta[0] == '\0') ? "." : pasta;
   pastaFd_ = ::open(caminho, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -236,16 +246,8 @@ void ExtracaoPasta::Comecar(const Membro& membro) {
   nomeFinal_ = NomeSeguro(membro.nome);
   if (nomeFinal_.empty()) return Falhar(kErroZip);
 
-  for (int tentativa = 0; tentativa < 100; ++tentativa) {
-    const std::string nome = NomeTemporario();
-    atual_ = ::openat(pastaFd_, nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (atual_ >= 0) {
-      nomeTemporario_ = nome;
-      return;
-    }
-    if (errno != EEXIST) break;
-  }
-  Falhar(CodigoSistema(errno));
+  atual_ = CriarTemporario(pastaFd_, nomeTemporario_);
+  if (atual_ < 0) Falhar(CodigoSistema(errno));
 }
 
 void ExtracaoPasta::Escrever(const unsigned char* dados, std::size_t tamanho) {

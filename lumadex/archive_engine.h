@@ -72,6 +72,10 @@ int VerificarEspaco(int pastaFd, uint64_t total);
 // A name for a temporary file of ours (".lumadex-<process>-<random>").
 std::string NomeTemporario();
 
+// Creates a new file for writing in `pastaFd` under a NomeTemporario, which
+// it leaves in `nome`; its descriptor, or -1 with errno set.
+int CriarTemporario(int pastaFd, std::string& nome);
+
 // Extraction of whole members into a folder: each member goes to a
 // temporary file in the folder, and the members reach their names only at
 // Confirmar, all of them or none: a failed call leaves the folder as it was.

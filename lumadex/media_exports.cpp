@@ -65,17 +65,16 @@ class ArquivoDestino final : public DestinoMembro {
     }
     // A member that cannot fit is refused before anything is written.
     erroGravar_ = engine::VerificarEspaco(pastaFd, tamanho);
+    if (erroGravar_ == 0) {
+      std::string nome;
+      fd_ = engine::CriarTemporario(pastaFd, nome);
+      if (fd_ >= 0) {
+        temporario_ = pasta + "/" + nome;
+      } else {
+        erroCriar_ = errno;
+      }
+    }
     ::close(pastaFd);
-    if (erroGravar_ != 0) return;
-    for (int tentativa = 0; tentativa < 100 && fd_ < 0; ++tentativa) {
-      temporario_ = pasta + "/" + engine::NomeTemporario();
-      fd_ = ::open(temporario_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd_ < 0 && errno != EEXIST) break;
-    }
-    if (fd_ < 0) {
-      erroCriar_ = errno;
-      temporario_.clear();
-    }
   }
 
   void Escrever(const unsigned char* dados, std::size_t tamanho) override {

@@ -199,6 +199,12 @@ class Descompactacao {
     FecharMidia();
     return 1;
   }
+  // A member that cannot be extracted to memory, with the engine's code.
+  int32_t FalharExtracao(int codigo) {
+    return Falhar(2202, 1,
+                  Formatar("Erro na descompacta\xE7\xE3" "o do %s\nErro %d: %s\n", nome_, codigo,
+                           engine::TextoCodigo(codigo).c_str()));
+  }
   void FecharMidia() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -478,15 +484,10 @@ int32_t Descompactacao::PassosDoArquivo() {
       }
     }
   }
-  auto falhaMemoria = [&](int c) {
-    return Falhar(2202, 1,
-                  Formatar("Erro na descompacta\xE7\xE3" "o do %s\nErro %d: %s\n", nome, c,
-                           engine::TextoCodigo(c).c_str()));
-  };
   // The size protocol counts in 32 bits: a larger member is refused before
   // it is read.
   if (achado >= 0 && destino_ == nullptr && membros[static_cast<std::size_t>(achado)].tamanho >= INT32_MAX) {
-    return falhaMemoria(engine::kMemoriaNaMemoria);
+    return FalharExtracao(engine::kMemoriaNaMemoria);
   }
   // The member goes straight to the caller's area while it is tested, when
   // it fits there, or to the caller's destination.
@@ -644,13 +645,7 @@ void Descompactacao::PreencherTabela(const std::vector<engine::Membro>& membros)
 }
 
 int32_t Descompactacao::ExtrairParaMemoria(const engine::Membro* membro, bool capturado) {
-  const char* nome = nome_;
-  auto falhaMemoria = [&](int c) {
-    return Falhar(2202, 1,
-                  Formatar("Erro na descompacta\xE7\xE3" "o do %s\nErro %d: %s\n", nome, c,
-                           engine::TextoCodigo(c).c_str()));
-  };
-  if (membro == nullptr) return falhaMemoria(engine::kNaoAchouArquivos);
+  if (membro == nullptr) return FalharExtracao(engine::kNaoAchouArquivos);
   if (destino_ != nullptr) {
     if (membro->tamanho == 0) return Falhar(2204, 1, Formatar("N\xE3" "o conseguiu descompactar %s", nomeNaMidia_));
     return 0;

@@ -12,6 +12,7 @@
 
 #include "foundation/program_folder.h"
 #include "foundation/services.h"
+#include "io/full_io.h"
 #include "service_fakes.h"
 #include "validation/validation_run.h"
 
@@ -50,11 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Harness h;
   int fd = ::open(h.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return 0;
-  for (size_t done = 0; done < size;) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  static_cast<void>(WriteFull(fd, data, size));  // a short file is an input all the same
   ::close(fd);
   try {
     validation::ArquivoValido(h.session, h.file);

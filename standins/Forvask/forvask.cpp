@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "io/full_io.h"
 #include "medium_format/medium_format.h"
 
 namespace {
@@ -74,18 +75,6 @@ class Temporario {
   std::string caminho_;
   int fd_ = -1;
 };
-
-bool GravarTudo(int fd, const void* dados, std::size_t tamanho) {
-  const auto* p = static_cast<const unsigned char*>(dados);
-  while (tamanho > 0) {
-    const ssize_t n = ::write(fd, p, tamanho);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    tamanho -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::string LerArquivo(const std::string& caminho) {
   FILE* f = std::fopen(caminho.c_str(), "rb");
@@ -200,11 +189,11 @@ void Gerar(char* arquivos, char* midia, char* comprovante, char* classe, char* d
   c.senha = senha;
   const std::string cabecalho = medium::EmbaralharCabecalho(medium::MontarCabecalhoPlano(c));
 
-  bool ok = !erroLeitura && GravarTudo(midiaTemp.Fd(), cabecalho.data(), cabecalho.size()) &&
-            GravarTudo(midiaTemp.Fd(), area.data(), area.size()) &&
-            GravarTudo(midiaTemp.Fd(), reciboEmbaralhado.data(), reciboEmbaralhado.size());
+  bool ok = !erroLeitura && tessivar::WriteFull(midiaTemp.Fd(), cabecalho.data(), cabecalho.size()) &&
+            tessivar::WriteFull(midiaTemp.Fd(), area.data(), area.size()) &&
+            tessivar::WriteFull(midiaTemp.Fd(), reciboEmbaralhado.data(), reciboEmbaralhado.size());
   std::rewind(zip);
-  while (ok && (n = std::fread(bloco.data(), 1, bloco.size(), zip)) > 0) ok = GravarTudo(midiaTemp.Fd(), bloco.data(), n);
+  while (ok && (n = std::fread(bloco.data(), 1, bloco.size(), zip)) > 0) ok = tessivar::WriteFull(midiaTemp.Fd(), bloco.data(), n);
   ok = ok && std::ferror(zip) == 0;
   std::fclose(zip);
   ok = ok && ::fsync(midiaTemp.Fd()) == 0;

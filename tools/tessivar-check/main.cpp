@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/date_checks.h"
 #include "foundation/services.h"
 #include "service_fakes.h"
 #include "reports/critique_export.h"
@@ -43,10 +44,7 @@ bool ParseToday(const std::string& text, LocalDateTime& now) {
   int y = 0, m = 0, d = 0;
   char tail = 0;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
-  if (y < 100 || m < 1 || m > 12 || d < 1) return false;
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+  if (!IsValidCalendarDate(y, m, d)) return false;
   now.year = y;
   now.month = m;
   now.day = d;
