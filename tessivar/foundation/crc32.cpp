@@ -81,6 +81,16 @@ struct FileGuard {
 
 TESSIVAR_CLMUL inline __m128i LoadU(const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
 
+// Fold constants shared by both kernels: x^(d+32) and x^(d-32) modulo the
+// polynomial, bits reflected, for a fold over d = 512 bits (four lanes) and
+// d = 128 bits (one lane).
+alignas(16) constexpr uint64_t kFold512[2] = {0x0154442bd4ull, 0x01c6e41596ull};
+alignas(16) constexpr uint64_t kFold128[2] = {0x01751997d0ull, 0x00ccaa009eull};
+
+TESSIVAR_CLMUL inline __m128i Constant(const uint64_t (&k)[2]) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(k));
+}
+
 // acc folded 128 bits forward by the constants in k, plus next.
 TESSIVAR_CLMUL inline __m128i Fold(__m128i acc, __m128i k, __m128i next) {
   __m128i lo = _mm_clmulepi64_si128(acc, k, 0x00);
@@ -92,10 +102,9 @@ TESSIVAR_CLMUL inline __m128i Fold(__m128i acc, __m128i k, __m128i next) {
 // blocks left (length is a multiple of 16), then reduced (Barrett) to the
 // 32-bit register.
 TESSIVAR_CLMUL uint32_t Finish(__m128i x1, const uint8_t* p, size_t length) {
-  alignas(16) static const uint64_t k3k4[2] = {0x01751997d0ull, 0x00ccaa009eull};
   alignas(16) static const uint64_t k5k0[2] = {0x0163cd6124ull, 0x0000000000ull};
   alignas(16) static const uint64_t poly[2] = {0x01db710641ull, 0x01f7011641ull};
-  __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+  __m128i x0 = Constant(kFold128);
   __m128i x2;
   while (length >= 16) {
     x1 = Fold(x1, x0, LoadU(p));
@@ -125,11 +134,9 @@ TESSIVAR_CLMUL uint32_t Finish(__m128i x1, const uint8_t* p, size_t length) {
 // register. Takes and returns the running register; `length` is a multiple
 // of 16 and at least 64.
 TESSIVAR_CLMUL uint32_t FoldClmul(uint32_t crc, const uint8_t* p, size_t length) {
-  alignas(16) static const uint64_t k1k2[2] = {0x0154442bd4ull, 0x01c6e41596ull};
-  alignas(16) static const uint64_t k3k4[2] = {0x01751997d0ull, 0x00ccaa009eull};
   __m128i x1 = LoadU(p), x2 = LoadU(p + 16), x3 = LoadU(p + 32), x4 = LoadU(p + 48);
   x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(static_cast<int>(crc)));
-  __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+  __m128i x0 = Constant(kFold512);
   p += 64;
   length -= 64;
   while (length >= 64) {
@@ -140,7 +147,7 @@ TESSIVAR_CLMUL uint32_t FoldClmul(uint32_t crc, const uint8_t* p, size_t length)
     p += 64;
     length -= 64;
   }
-  x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+  x0 = Constant(kFold128);
   x1 = Fold(x1, x0, x2);
   x1 = Fold(x1, x0, x3);
   x1 = Fold(x1, x0, x4);
@@ -162,11 +169,11 @@ TESSIVAR_VPCLMUL inline __m512i Fold4(__m512i acc, __m512i k, __m512i next) {
 // into one register, into one lane, and on as FoldClmul ends. `length` is a
 // multiple of 16 and at least 256.
 TESSIVAR_VPCLMUL uint32_t FoldVpclmul(uint32_t crc, const uint8_t* p, size_t length) {
-  // Each pair: x^(d+32) and x^(d-32) modulo the polynomial, bits reflected,
-  // for a fold over d bits: 2048 (four registers), 512 (one), 128 (a lane).
+  // The pair for a fold over 2048 bits (four registers), as kFold512 and
+  // kFold128 are for 512 (one register) and 128 (a lane).
   const __m512i k2048 = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi64x(0x01322d1430ll, 0x011542778all));
-  const __m512i k512 = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi64x(0x01c6e41596ll, 0x0154442bd4ll));
-  const __m128i k128 = _mm_set_epi64x(0x00ccaa009ell, 0x01751997d0ll);
+  const __m512i k512 = _mm512_maskz_broadcast_i32x4(0xFFFF, Constant(kFold512));
+  const __m128i k128 = Constant(kFold128);
   __m512i x0 = _mm512_xor_si512(Load64(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
   __m512i x1 = Load64(p + 64), x2 = Load64(p + 128), x3 = Load64(p + 192);
   p += 256;

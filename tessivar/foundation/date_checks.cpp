@@ -1,7 +1,5 @@
 #include "date_checks.h"
 
-#include <bit>
-#include <cstring>
 #include <limits>
 
 namespace tessivar {
@@ -42,18 +40,6 @@ bool IsLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0
 int DaysInMonth(int64_t y, int m) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
-}
-
-// The date value of a valid day (years kMinYear..kMaxYear) in 32-bit
-// arithmetic: the record checks read a date on nearly every line.
-[[gnu::always_inline]] inline SerialDate SerialOfValidDay(int year, int month, int day) {
-  static constexpr int kBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  const unsigned y = static_cast<unsigned>(year) - 1;  // whole years before this one
-  const unsigned leapDay = month > 2 && IsLeapYear(year) ? 1 : 0;
-  const unsigned days = 365 * y + y / 4 - y / 100 + y / 400 + static_cast<unsigned>(kBefore[month - 1]) + leapDay +
-                        static_cast<unsigned>(day);
-  // 693594 days from 1 January of year 1 to 30 December 1899, the zero date.
-  return static_cast<SerialDate>(static_cast<int32_t>(days) - 693594);
 }
 
 // IsValidCalendarDate, inlined into the date tests that run on every line.
@@ -132,15 +118,13 @@ SerialDate MatchDate(std::string_view sValue, std::string_view /*sFormat*/) {
   // piece must be digits only, so a short or blank value names no date.
   if (sValue.size() == 8) return MatchDateYmd(sValue);
   int year = 0, month = 0, day = 0;
-  {
-    std::string_view dayPiece = sValue.size() >= 2 ? sValue.substr(sValue.size() - 2) : sValue;
-    if (!ParsePiece(Mid(sValue, 0, 4), year) || !ParsePiece(Mid(sValue, 4, 2), month) ||
-        !ParsePiece(dayPiece, day))
-      return kZeroDate;
-  }
+  std::string_view dayPiece = sValue.size() >= 2 ? sValue.substr(sValue.size() - 2) : sValue;
+  if (!ParsePiece(Mid(sValue, 0, 4), year) || !ParsePiece(Mid(sValue, 4, 2), month) || !ParsePiece(dayPiece, day))
+    return kZeroDate;
   if (!ValidDay(year, month, day)) return kZeroDate;
   // A valid day needs none of DateSerial's roll-over and clamping.
-  return SerialOfValidDay(year, month, day);
+  return date_detail::SerialOfDay(static_cast<uint32_t>(year), static_cast<uint32_t>(month),
+                                  static_cast<uint32_t>(day));
 }
 
 bool CheckDate(std::string_view sValue, std::string_view sFormat) {

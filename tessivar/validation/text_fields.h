@@ -152,11 +152,11 @@ inline uint64_t EightDigits(uint64_t x) {
 }  // namespace detail
 
 inline uint64_t DigitsValue(std::string_view digits) {
-  size_t k = 0, head = digits.size() % 8;
+  size_t k = 0;
   uint64_t n = 0;
   if constexpr (std::endian::native == std::endian::little) {
     if (digits.size() >= 8) {
-      if (head != 0) {
+      if (const size_t head = digits.size() % 8; head != 0) {
         // The head's digits become the last of eight, after zeros.
         const uint64_t x = (detail::Load8(digits.data()) - detail::kOnes * '0') << (8 * (8 - head));
         n = detail::EightDigits(x);
@@ -167,14 +167,8 @@ inline uint64_t DigitsValue(std::string_view digits) {
       return n;
     }
   }
-  for (; k < head; ++k) n = n * 10 + static_cast<uint64_t>(digits[k] - '0');
-  for (; k < digits.size(); k += 8) {
-    if constexpr (std::endian::native == std::endian::little) {
-      n = n * 100000000 + detail::EightDigits(detail::Load8(digits.data() + k) - detail::kOnes * '0');
-    } else {
-      for (size_t j = 0; j < 8; ++j) n = n * 10 + static_cast<uint64_t>(digits[k + j] - '0');
-    }
-  }
+  // Fewer than eight digits, or a big-endian processor: one at a time.
+  for (; k < digits.size(); ++k) n = n * 10 + static_cast<uint64_t>(digits[k] - '0');
   return n;
 }
 
