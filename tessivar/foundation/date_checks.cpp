@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "ascii_text.h"
+
 namespace tessivar {
 namespace {
 
@@ -75,11 +77,7 @@ size_t FindMarker(std::string_view format, std::string_view marker) {
   if (format.size() < marker.size()) return std::string_view::npos;
   for (size_t k = 0; k + marker.size() <= format.size(); ++k) {
     size_t j = 0;
-    for (; j < marker.size(); ++j) {
-      char c = format[k + j];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != marker[j]) break;
-    }
+    while (j < marker.size() && AsciiLower(format[k + j]) == marker[j]) ++j;
     if (j == marker.size()) return k;
   }
   return std::string_view::npos;

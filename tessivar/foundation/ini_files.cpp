@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ascii_text.h"
 #include "failure.h"
 #include "file_access.h"
 #include "file_version_utils.h"
@@ -83,17 +84,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The section name of a header line; false for any other line.
 bool HeaderName(std::string_view line, std::string_view& name) {
   std::string_view t = Trim(line);
@@ -133,7 +123,7 @@ Located Locate(std::string_view text, const std::vector<Line>& lines, std::strin
   size_t i = 0;
   for (; i < lines.size(); ++i) {
     std::string_view name;
-    if (HeaderName(text.substr(lines[i].begin, lines[i].end - lines[i].begin), name) && SameName(name, section)) {
+    if (HeaderName(text.substr(lines[i].begin, lines[i].end - lines[i].begin), name) && EqualsIgnoringAsciiCase(name, section)) {
       at.header = i;
       break;
     }
@@ -145,7 +135,7 @@ Located Locate(std::string_view text, const std::vector<Line>& lines, std::strin
     if (HeaderName(line, name)) break;
     std::string_view k;
     size_t valueStart = 0;
-    if (at.key == SIZE_MAX && KeyLine(line, k, valueStart) && SameName(k, key)) {
+    if (at.key == SIZE_MAX && KeyLine(line, k, valueStart) && EqualsIgnoringAsciiCase(k, key)) {
       at.key = i;
       at.valueStart = valueStart;
     }
