@@ -10,14 +10,12 @@
 #include "codepage/windows1252.h"
 #include "foundation/failure.h"
 #include "foundation/file_access.h"
+#include "reports/critique_report.h"
 
 namespace tessivar::reports {
 
-std::string ExportTitleLine(const std::string& path, const LocalDateTime& w) {
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d", w.day, w.month, w.year, w.hour, w.minute,
-                w.second);
-  return "Críticas do arquivo " + path + " - " + stamp;
+std::string ExportTitleLine(const std::string& path, const LocalDateTime& when) {
+  return "Críticas do arquivo " + path + " - " + FormatDateTime(when);
 }
 
 std::string ExportHeadLine() { return "Linha\tTR\tCrítica\tDescrição"; }
