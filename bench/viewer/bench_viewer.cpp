@@ -28,8 +28,7 @@ std::string gFile;
 double gFileBytes = 0;
 
 // Opens the file in a new viewer and paints its first page.
-void OpenAndPaint(tessivar::validation::ValidationSession& session, tessivar::gui::RecordViewer& w) {
-  (void)session;
+void OpenAndPaint(tessivar::gui::RecordViewer& w) {
   w.SetQEMFileName(gFile);
   w.ShowModeless();
   QEvent activate(QEvent::WindowActivate);
@@ -47,7 +46,7 @@ int main(int argc, char** argv) {
     tessivar::gui::DesktopServices desktop;
     tessivar::validation::ValidationSession session;
     tessivar::gui::RecordViewer w(session);
-    OpenAndPaint(session, w);
+    OpenAndPaint(w);
     return w.Core().Loaded() ? 0 : 1;
   }
   gFolder = tessivar::bench::ProgramFolder();
@@ -75,7 +74,7 @@ int main(int argc, char** argv) {
                [&] {
                  tessivar::validation::ValidationSession session;
                  tessivar::gui::RecordViewer w(session);
-                 OpenAndPaint(session, w);
+                 OpenAndPaint(w);
                  if (!w.Core().Loaded() || w.Core().Invalid()) failure = "the file did not open";
                }});
   if (!failure.empty()) {
@@ -97,7 +96,7 @@ int main(int argc, char** argv) {
   {
     tessivar::validation::ValidationSession session;
     tessivar::gui::RecordViewer w(session);
-    OpenAndPaint(session, w);
+    OpenAndPaint(w);
     std::mt19937 random(7);
     std::uniform_int_distribution<int64_t> line(0, w.Core().Text().LineCount() - 2);
     std::uniform_int_distribution<int64_t> column(0, 125);

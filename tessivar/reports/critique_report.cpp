@@ -20,15 +20,13 @@ double Round(double v) { return std::nearbyint(v); }
 
 // Where each column's text goes, from the columns' shares of the list's width.
 struct ColumnPlaces {
-  std::vector<double> aLargColunas;  // percent of the summed widths
-  std::vector<double> start;         // x of a left-aligned text
+  std::vector<double> start;  // x of a left-aligned text
   std::vector<bool> shown;
 };
 
 ColumnPlaces PlaceColumns(const std::vector<ReportColumn>& columns, double scaleWidth) {
   ColumnPlaces p;
   const size_t n = columns.size();
-  p.aLargColunas.assign(n, 0);
   p.start.assign(n, kLeft);
   p.shown.assign(n, false);
   double total = 0;
@@ -37,10 +35,10 @@ ColumnPlaces PlaceColumns(const std::vector<ReportColumn>& columns, double scale
   for (size_t k = 0; k < n; ++k) {
     const double width = columns[k].width > 0 ? columns[k].width : 0;
     // With every column at width 0 nothing is shown and nothing is divided.
-    p.aLargColunas[k] = total > 0 ? width * 100 / total : 0;
+    const double share = total > 0 ? width * 100 / total : 0;  // percent of the summed widths
     p.shown[k] = Round(width) > 0;
     if (k > 0) p.start[k] = Round(before * scaleWidth / 100 + kLeft);
-    before += p.aLargColunas[k];
+    before += share;
   }
   return p;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 #include "foundation/failure.h"
@@ -19,18 +18,24 @@ struct Segment {
   LineEnd end;
 };
 
-// The lines of some bytes in the line model; the last one has no end.
-std::vector<Segment> Split(std::string_view bytes) {
-  std::vector<Segment> out;
+// Calls `f` with each line of some bytes in the line model, in order; the
+// last one has no end.
+template <typename F>
+void ForEachLine(std::string_view bytes, F&& f) {
   size_t pos = 0;
   for (;;) {
     size_t cr = bytes.find('\r', pos);
     if (cr == std::string_view::npos) break;
     bool lf = cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
-    out.push_back({bytes.substr(pos, cr - pos), lf ? LineEnd::CrLf : LineEnd::Cr});
+    f(Segment{bytes.substr(pos, cr - pos), lf ? LineEnd::CrLf : LineEnd::Cr});
     pos = cr + (lf ? 2 : 1);
   }
-  out.push_back({bytes.substr(pos), LineEnd::None});
+  f(Segment{bytes.substr(pos), LineEnd::None});
+}
+
+std::vector<Segment> Split(std::string_view bytes) {
+  std::vector<Segment> out;
+  ForEachLine(bytes, [&](const Segment& line) { out.push_back(line); });
   return out;
 }
 }  // namespace
@@ -73,27 +78,20 @@ void RecordText::Adopt(std::string bytes) {
 }
 
 void RecordText::Index() {
-  const char* base = bytes_.data();
   const size_t size = bytes_.size();
   lines_.reserve(size / kRecordBytes + 1);
   widest_ = 0;
   bool fixed = size > 0 && size % kRecordBytes == 0;
-  size_t pos = 0;
-  for (;;) {
-    const void* found = size > pos ? std::memchr(base + pos, '\r', size - pos) : nullptr;
-    size_t k = found ? static_cast<size_t>(static_cast<const char*>(found) - base) : size;
-    LineEnd end = LineEnd::None;
-    if (found) end = k + 1 < size && base[k + 1] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
-    uint64_t length = k - pos;
-    lines_.push_back({pos, length, 0, static_cast<uint64_t>(end)});
+  ForEachLine(bytes_, [&](const Segment& line) {
+    const uint64_t length = line.text.size();
+    lines_.push_back({static_cast<uint64_t>(line.text.data() - bytes_.data()), length, 0,
+                      static_cast<uint64_t>(line.end)});
     widest_ = std::max<int64_t>(widest_, static_cast<int64_t>(length));
-    if (!found) {
+    if (line.end == LineEnd::None)
       fixed = fixed && length == 0;
-      break;
-    }
-    fixed = fixed && length == kRecordBytes - 2 && end == LineEnd::CrLf;
-    pos = k + (end == LineEnd::CrLf ? 2 : 1);
-  }
+    else
+      fixed = fixed && length == kRecordBytes - 2 && line.end == LineEnd::CrLf;
+  });
   fixedRecords_ = fixed;
 }
 

@@ -9,18 +9,13 @@
 #include "foundation/failure.h"
 #include "foundation/file_access.h"
 #include "foundation/services.h"
+#include "validation/text_fields.h"
 
 namespace tessivar::viewer {
 
 namespace {
 
 constexpr int64_t kRecordBytes = 128;  // 126 bytes and CR LF
-
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 
 }  // namespace
 
@@ -41,7 +36,7 @@ void RecordViewerCore::SetQEMFileName(const std::string& path) {
 }
 
 bool RecordViewerCore::Activate() {
-  const std::string path = Trim(requested_);
+  const std::string path(validation::Trim(requested_));
   if (path.empty()) return false;
   if (path != shown_) {
     // Another file was chosen; once asked about, a refused switch waits for
@@ -111,7 +106,7 @@ ClickAnswer RecordViewerCore::SelTextField(int32_t pRow, int32_t pCol) const {
     a.length = f.Tamanho;
     a.panel2 = "Tipo: " + type;
     a.panel3 = "Pos: " + std::to_string(f.Inicio) + " a " + std::to_string(f.Fim);
-    a.panel4 = "Desc: " + (Trim(f.Conteudo).empty() ? f.Campo : f.Conteudo);
+    a.panel4 = "Desc: " + (validation::Trim(f.Conteudo).empty() ? f.Campo : f.Conteudo);
     return a;
   }
   a.panel2 = "Tipo: ";
