@@ -1,15 +1,20 @@
 #include "reports/critique_export.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <sstream>
+#include <cstdlib>
+#include <streambuf>
 #include <vector>
 
 #include "codepage/windows1252.h"
 #include "foundation/failure.h"
-#include "foundation/file_access.h"
+#include "io/full_io.h"
 #include "reports/critique_report.h"
 
 namespace tessivar::reports {
@@ -104,19 +109,93 @@ bool WriteCritiqueExport(std::ostream& out, const validation::ValidationSession&
   return true;
 }
 
+namespace {
+
+// An output buffer over a descriptor that keeps the first write error, so
+// the caller learns why a write failed (a full disk, a quota).
+class DescriptorBuffer final : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int fd) : fd_(fd), buffer_(size_t{1} << 16) { Reset(); }
+  int Error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Flush()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return Flush() ? 0 : -1; }
+
+ private:
+  void Reset() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+  bool Flush() {
+    size_t n = static_cast<size_t>(pptr() - pbase());
+    if (n > 0 && error_ == 0 && !WriteFull(fd_, pbase(), n)) error_ = errno != 0 ? errno : EIO;
+    Reset();
+    return error_ == 0;
+  }
+
+  int fd_;
+  std::vector<char> buffer_;
+  int error_ = 0;
+};
+
+}  // namespace
+
 bool ExportCritiquesToFile(const std::string& target, const validation::ValidationSession& s,
                            const LocalDateTime& when, const ExportTick& tick) {
   struct stat a{}, b{};
-  if (!s.file.gsArquivoAtual.empty() && ::stat(target.c_str(), &a) == 0 &&
-      ::stat(s.file.gsArquivoAtual.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+  bool exists = ::stat(target.c_str(), &a) == 0;
+  if (exists && !s.file.gsArquivoAtual.empty() && ::stat(s.file.gsArquivoAtual.c_str(), &b) == 0 &&
+      a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
     throw Failure(err::kPermissionDenied, "O arquivo validado não pode ser substituído pelo relatório de críticas.",
                   "Exporta");
   }
-  std::ostringstream out;
-  bool done = WriteCritiqueExport(out, s, when, tick);
-  // Replaced as a whole, so a failure never leaves a half-written file
-  // under the chosen name.
-  if (int error = ReplaceFileContent(target, out.view()); error != 0) throw FailureFromErrno(error, "Exporta");
+  // The export is written aside and renamed over the target at the end, so a
+  // failure never leaves a half-written file under the chosen name.
+  std::string dest = target;
+  mode_t mode = 0;
+  if (exists) {
+    if (!S_ISREG(a.st_mode)) throw FailureFromErrno(S_ISDIR(a.st_mode) ? EISDIR : ENODEV, "Exporta");
+    if (::access(target.c_str(), W_OK) != 0) throw FailureFromErrno(errno, "Exporta");
+    char resolved[PATH_MAX];
+    if (::realpath(target.c_str(), resolved)) dest = resolved;  // a link keeps pointing at the file
+    mode = a.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  auto slash = dest.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : dest.substr(0, slash));
+  std::string aside = folder + "/." + (slash == std::string::npos ? dest : dest.substr(slash + 1)) + ".XXXXXX";
+  int fd = ::mkostemp(aside.data(), O_CLOEXEC);
+  if (fd < 0) throw FailureFromErrno(errno, "Exporta");
+
+  bool done = false;
+  int error = 0;
+  try {
+    DescriptorBuffer buffer(fd);
+    std::ostream out(&buffer);
+    done = WriteCritiqueExport(out, s, when, tick);
+    out.flush();
+    error = buffer.Error();
+  } catch (...) {
+    ::close(fd);
+    ::unlink(aside.c_str());
+    throw;
+  }
+  if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(aside.c_str(), dest.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(aside.c_str());
+    throw FailureFromErrno(error, "Exporta");
+  }
   return done;
 }
 
