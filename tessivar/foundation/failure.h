@@ -51,4 +51,9 @@ Failure FailureFromErrno(int errnum, const std::string& source = {});
 // The platform error number that an errno maps to (53, 70, 75, ...).
 int32_t ErrorNumberFromErrno(int errnum);
 
+// Lack of memory (7), as a handler reports a std::bad_alloc.
+inline Failure OutOfMemoryFailure(const std::string& source) {
+  return Failure(err::kOutOfMemory, StandardDescription(err::kOutOfMemory), source);
+}
+
 }  // namespace tessivar

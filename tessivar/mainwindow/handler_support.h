@@ -7,8 +7,6 @@
 
 namespace tessivar::mainwindow {
 
-inline Failure OutOfMemoryFailure() {
-  return Failure(err::kOutOfMemory, StandardDescription(err::kOutOfMemory), kAppTitle);
-}
+inline Failure OutOfMemoryFailure() { return tessivar::OutOfMemoryFailure(kAppTitle); }
 
 }  // namespace tessivar::mainwindow

@@ -191,7 +191,7 @@ CritiqueLineView BuildCritiqueLine(const validation::ValidationSession& s, const
       ReportFailure("frmMain", "lsvErro_ItemClick", "", f, step, false, true, true);
     } catch (const std::bad_alloc&) {
       ReportFailure("frmMain", "lsvErro_ItemClick", "",
-                    Failure(err::kOutOfMemory, StandardDescription(err::kOutOfMemory), kAppTitle), step, false,
+                    OutOfMemoryFailure(kAppTitle), step, false,
                     true, true);
     }
   };

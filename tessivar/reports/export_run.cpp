@@ -52,7 +52,7 @@ ExportEnd Exporta(const validation::ValidationSession& s, ProgressSink& bar,
     ReportFailure("frmExport", "Exporta", "", f, step, false, true, true);
   } catch (const std::bad_alloc&) {
     ReportFailure("frmExport", "Exporta", "",
-                  Failure(err::kOutOfMemory, StandardDescription(err::kOutOfMemory), kAppTitle), step, false, true,
+                  OutOfMemoryFailure(kAppTitle), step, false, true,
                   true);
   }
   return ExportEnd::Failed;

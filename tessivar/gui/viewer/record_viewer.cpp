@@ -114,7 +114,7 @@ void RecordViewer::rtbQEMFile_Click() {
     ShowAnswer(a);
   } catch (const std::bad_alloc&) {
     ReportFailure("frmShowFile", "rtbQEMFile_Click", "",
-                  Failure(err::kOutOfMemory, StandardDescription(err::kOutOfMemory), kAppTitle), 30, true, true,
+                  OutOfMemoryFailure(kAppTitle), 30, true, true,
                   true);
   }
   setCursor(Qt::ArrowCursor);
@@ -125,7 +125,7 @@ void RecordViewer::SelTextField(int32_t pRow, int32_t pCol) {
     ShowAnswer(core_.SelTextField(pRow, pCol));
   } catch (const std::bad_alloc&) {
     ReportFailure("frmShowFile", "SelTextField", "pRow=" + std::to_string(pRow) + "\r\npCol=" + std::to_string(pCol),
-                  Failure(err::kOutOfMemory, StandardDescription(err::kOutOfMemory), kAppTitle), 10, true, true,
+                  OutOfMemoryFailure(kAppTitle), 10, true, true,
                   true);
   }
 }
