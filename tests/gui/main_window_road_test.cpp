@@ -128,13 +128,7 @@ std::vector<std::string> ListedRows(QAbstractItemModel* model) {
 
 // What tessivar-check prints (the export) for a file.
 std::string CheckOutput(const std::string& path) {
-  std::string command = "'" + testing::BuiltProgramFolder() + "/tessivar-check' '" + path + "' 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
+  return testing::RunCommand("'" + testing::BuiltProgramFolder() + "/tessivar-check' '" + path + "' 2>/dev/null");
 }
 
 // The export without its title line, which carries the time of writing.

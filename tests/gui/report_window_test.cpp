@@ -31,20 +31,9 @@ namespace {
 
 using testing::FakeEnvironment;
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
-
 int PdfPages(const std::string& pdf) {
   std::smatch m;
-  const std::string info = RunCommand("pdfinfo '" + pdf + "' 2>&1");
+  const std::string info = tessivar::testing::RunCommand("pdfinfo '" + pdf + "' 2>&1");
   if (!std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)"))) {
     ADD_FAILURE() << "pdfinfo: " << info;
     return -1;
@@ -62,7 +51,7 @@ std::string Squeeze(const std::string& text) {
 
 // The text of each page, line by line, with runs of blanks squeezed.
 std::vector<std::string> PdfPageTexts(const std::string& pdf) {
-  std::string text = RunCommand("pdftotext -layout '" + pdf + "' - 2>&1");
+  std::string text = tessivar::testing::RunCommand("pdftotext -layout '" + pdf + "' - 2>&1");
   std::vector<std::string> pages;
   size_t start = 0;
   for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
@@ -160,7 +149,7 @@ TEST(ReportWindow, PrintsPdfFilesPageByPage) {
     EXPECT_EQ(env.prompts.shown[0].text, "Total de páginas impressas: " + std::to_string(total));
     EXPECT_EQ(w.result(), QDialog::Accepted) << "the window closes after printing";
     ASSERT_EQ(PdfPages(pdf), total);
-    EXPECT_NE(RunCommand("pdffonts '" + pdf + "'").find("DejaVuSans"), std::string::npos);
+    EXPECT_NE(tessivar::testing::RunCommand("pdffonts '" + pdf + "'").find("DejaVuSans"), std::string::npos);
 
     const std::vector<std::string> pages = PdfPageTexts(pdf);
     ASSERT_EQ(pages.size(), expected.size());

@@ -11,20 +11,9 @@
 
 namespace {
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
-
 TEST(LumadexInterface, ExportsExactlyItsNamesAndLinksZipAndCrypto) {
   const std::string lib = tessivar::testing::BuiltProgramFolder() + "/libLumadex.so";
-  std::istringstream symbols(RunCommand("nm -D --defined-only '" + lib + "' 2>/dev/null"));
+  std::istringstream symbols(tessivar::testing::RunCommand("nm -D --defined-only '" + lib + "' 2>/dev/null"));
   std::set<std::string> exported;
   std::string address, kind, name;
   while (symbols >> address >> kind >> name) exported.insert(name);
@@ -39,7 +28,7 @@ TEST(LumadexInterface, ExportsExactlyItsNamesAndLinksZipAndCrypto) {
   };
   EXPECT_EQ(exported, expected);
 
-  const std::string needed = RunCommand("readelf -d '" + lib + "' 2>/dev/null");
+  const std::string needed = tessivar::testing::RunCommand("readelf -d '" + lib + "' 2>/dev/null");
   EXPECT_NE(needed.find("libzip"), std::string::npos) << needed;
   EXPECT_NE(needed.find("libcrypto"), std::string::npos) << needed;
 }

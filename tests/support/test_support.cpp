@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,16 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 std::string BuiltProgramFolder() {
   if (const char* env = std::getenv("TESSIVAR_BIN")) return env;
   return TESSIVAR_BIN_DIR;
+}
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[65536];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
 }
 
 void CopyBuiltLibraries(const std::string& folder, std::initializer_list<const char*> names) {

@@ -39,6 +39,8 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The folder holding the built program and libraries (build/bin).
 std::string BuiltProgramFolder();
+// What a shell command prints on its standard output.
+std::string RunCommand(const std::string& command);
 // Copies built libraries ("libconta.so", ...) into a program folder.
 void CopyBuiltLibraries(const std::string& folder, std::initializer_list<const char*> names);
 
