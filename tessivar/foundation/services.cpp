@@ -35,16 +35,7 @@ class SystemClock final : public ClockService {
  public:
   LocalDateTime Now() override {
     auto now = std::chrono::system_clock::now();
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    LocalDateTime d;
-    d.year = tm.tm_year + 1900;
-    d.month = tm.tm_mon + 1;
-    d.day = tm.tm_mday;
-    d.hour = tm.tm_hour;
-    d.minute = tm.tm_min;
-    d.second = tm.tm_sec;
+    LocalDateTime d = LocalDateTimeOf(std::chrono::system_clock::to_time_t(now));
     d.millisecond = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
     return d;
@@ -110,6 +101,20 @@ Services& Installed() {
 }
 
 }  // namespace
+
+LocalDateTime LocalDateTimeOf(int64_t secondsSinceEpoch) {
+  const std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  LocalDateTime d;
+  d.year = tm.tm_year + 1900;
+  d.month = tm.tm_mon + 1;
+  d.day = tm.tm_mday;
+  d.hour = tm.tm_hour;
+  d.minute = tm.tm_min;
+  d.second = tm.tm_sec;
+  return d;
+}
 
 Services& CurrentServices() { return Installed(); }
 

@@ -168,6 +168,8 @@ inline PromptAnswer Prompt(PromptIcon icon, const std::string& title, const std:
   return CurrentServices().prompts->Ask(icon, title, text, buttons);
 }
 inline LocalDateTime Now() { return CurrentServices().clock->Now(); }
+// The local date and time of a moment in seconds since 1970 (milliseconds 0).
+LocalDateTime LocalDateTimeOf(int64_t secondsSinceEpoch);
 
 // The application's title, used on message boxes and in error reports.
 inline constexpr const char* kAppTitle = "Tessivar";

@@ -132,17 +132,7 @@ std::string FormatDateTime(const LocalDateTime& w) {
 }
 
 std::string FormatFileStamp(const validation::FileStamp& stamp) {
-  const std::time_t t = static_cast<std::time_t>(stamp.seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  LocalDateTime w;
-  w.year = tm.tm_year + 1900;
-  w.month = tm.tm_mon + 1;
-  w.day = tm.tm_mday;
-  w.hour = tm.tm_hour;
-  w.minute = tm.tm_min;
-  w.second = tm.tm_sec;
-  return FormatDateTime(w);
+  return FormatDateTime(LocalDateTimeOf(stamp.seconds));
 }
 
 std::string PageNumberText(int page) {
