@@ -64,8 +64,11 @@ bool PlainlyClean(ValidationSession& s, const CleanPlan& p, std::string_view row
   auto field = [&](uint8_t entry) { return row.substr(plan[entry].inicio - 1u, plan[entry].tamanho); };
   for (uint8_t e : p.fixed)
     if (field(e) != plan[e].conteudo) return false;
-  for (uint8_t e : p.domain)
-    if (!s.tables.CheckDomain(e, field(e))) return false;
+  for (const CleanPlan::Coded& d : p.domain) {
+    const char* b = row.data() + d.offset;
+    if (!s.tables.HasDomainKey(d.entry, d.pair ? ValidationTables::Key(b[0], b[1]) : ValidationTables::Key(b[0])))
+      return false;
+  }
   for (uint8_t e : p.date)
     if (!CheckDateYmd(field(e))) return false;
   for (const CleanPlan::Id& id : p.ids) {

@@ -118,6 +118,20 @@ void ValidationTables::LoadTR() {
   BuildCleanPlans();
 }
 
+namespace {
+
+// A coded field joins the plan's lookups; one wider than two columns never
+// holds a domain value, so such a line is never clean.
+void AddCoded(CleanPlan& c, const FieldPlan& f, uint8_t entry) {
+  if (f.tamanho > 2) {
+    c.usable = false;
+    return;
+  }
+  c.domain.push_back({entry, static_cast<uint8_t>(f.inicio - 1), f.tamanho == 2});
+}
+
+}  // namespace
+
 void ValidationTables::BuildCleanPlans() {
   for (RecordType t : kRecordTypes) {
     CleanPlan& c = clean[SummaryIndex(t)];
@@ -141,7 +155,7 @@ void ValidationTables::BuildCleanPlans() {
         case 1:
           c.digits = c.digits | f.columns;
           if (f.obrigatorio) c.nonZero.push_back(f.columns);
-          if (f.temDominio) c.domain.push_back(entry);
+          if (f.temDominio) AddCoded(c, f, entry);
           break;
         case 2:
           if (f.obrigatorio) {
@@ -152,7 +166,7 @@ void ValidationTables::BuildCleanPlans() {
           } else {
             c.optionalText.push_back({f.columns, first});
           }
-          if (f.temDominio) c.domain.push_back(entry);
+          if (f.temDominio) AddCoded(c, f, entry);
           break;
         case 3:
           if (!f.obrigatorio) c.usable = false;
@@ -203,8 +217,25 @@ void ValidationTables::LoadDomains() {
       slot = static_cast<int8_t>(domainBits_.size() / kWords);
       domainBits_.resize(domainBits_.size() + kWords, 0);
     }
-    size_t key = Key(d.Valor, false);
-    domainBits_[static_cast<size_t>(slot) * kWords + key / 64] |= uint64_t{1} << (key % 64);
+    // The texts that upper-case to the value: none when it holds a small
+    // letter, which no upper-cased text does.
+    std::vector<std::string> texts{""};
+    for (char c : d.Valor) {
+      if (c >= 'a' && c <= 'z') {
+        texts.clear();
+        break;
+      }
+      std::vector<std::string> longer;
+      for (const std::string& t : texts) {
+        longer.push_back(t + c);
+        if (c >= 'A' && c <= 'Z') longer.push_back(t + static_cast<char>(c - 'A' + 'a'));
+      }
+      texts = std::move(longer);
+    }
+    for (const std::string& t : texts) {
+      const size_t key = Key(t);
+      domainBits_[static_cast<size_t>(slot) * kWords + key / 64] |= uint64_t{1} << (key % 64);
+    }
   }
 }
 

@@ -77,7 +77,14 @@ struct CleanPlan {
     ColumnSet field, first;
   };
   std::vector<Text> optionalText;       // left-aligned or all blank
-  std::vector<uint8_t> domain, date, fixed;  // layout entries
+  // Coded fields of one or two columns: the lookup key comes straight from
+  // the line's bytes.
+  struct Coded {
+    uint8_t entry, offset;  // offset: 0-based first column
+    bool pair;              // two columns, not one
+  };
+  std::vector<Coded> domain;
+  std::vector<uint8_t> date, fixed;  // layout entries
   // Compulsory CNPJ/CPF fields: fourteen digits (a CNPJ), or three blanks
   // and eleven digits (a CPF, about a third of the detail records).
   struct Id {
@@ -103,11 +110,25 @@ class ValidationTables {
   // True when a domain value of entry pIndex equals the upper-cased pValue.
   bool CheckDomain(uint8_t pIndex, std::string_view pValue) const {
     // Values longer than two characters never match any domain value.
-    if (pIndex > kLayoutEntries || pValue.size() > 2) return false;
+    if (pValue.size() > 2) return false;
+    return HasDomainKey(pIndex, Key(pValue));
+  }
+  // The same for the text whose Key is `key`.
+  bool HasDomainKey(uint8_t pIndex, size_t key) const {
+    if (pIndex > kLayoutEntries) return false;
     int8_t slot = domainSlot_[pIndex];
     if (slot < 0) return false;
-    size_t key = Key(pValue, true);
     return (domainBits_[static_cast<size_t>(slot) * kDomainWords + key / 64] >> (key % 64) & 1) != 0;
+  }
+  // Every text of up to two bytes has its own key.
+  static size_t Key(std::string_view value) {
+    if (value.empty()) return 0;
+    if (value.size() == 1) return Key(value[0]);
+    return Key(value[0], value[1]);
+  }
+  static size_t Key(char a) { return 1 + static_cast<unsigned char>(a); }
+  static size_t Key(char a, char b) {
+    return 257 + (size_t{static_cast<unsigned char>(a)} << 8 | static_cast<unsigned char>(b));
   }
 
   // Appends a run-time message text; returns its number (32766, the
@@ -131,18 +152,11 @@ class ValidationTables {
  private:
   void BuildCleanPlans();
   // The domain values of each entry as a bit set over every text of up to
-  // two bytes, so the per-line check is one lookup.
+  // two bytes, so the per-line check is one lookup. A value is compared
+  // with the text upper-cased, so the set holds every text that upper-cases
+  // to a value: both cases of its letters.
   static constexpr size_t kDomainKeys = 1 + 256 + 65536;
   static constexpr size_t kDomainWords = (kDomainKeys + 63) / 64;
-  static size_t Key(std::string_view value, bool upper) {
-    auto byte = [upper](char c) -> size_t {
-      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      return static_cast<unsigned char>(c);
-    };
-    if (value.empty()) return 0;
-    if (value.size() == 1) return 1 + byte(value[0]);
-    return 257 + (byte(value[0]) << 8 | byte(value[1]));
-  }
   std::array<int8_t, kLayoutEntries + 1> domainSlot_{};  // -1: no domain values
   std::vector<uint64_t> domainBits_;
 };

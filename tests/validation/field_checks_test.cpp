@@ -149,6 +149,12 @@ TEST(CleanLineShortcut, AgreesWithTheChecksEntryByEntry) {
         v[col] = c;
         variants.push_back(v);
       }
+      // Coded fields match whatever the case of their letters.
+      if (valid[col] >= 'A' && valid[col] <= 'Z') {
+        std::string v = valid;
+        v[col] = static_cast<char>(valid[col] - 'A' + 'a');
+        variants.push_back(v);
+      }
     }
     const auto& plan = fast.tables.plan;
     validation::EntryRange range = validation::EntriesOf(tr);
