@@ -60,25 +60,25 @@ bool PlainlyClean(ValidationSession& s, const CleanPlan& p, std::string_view row
     if (cls.AllZeroColumns(f)) return false;
   for (const CleanPlan::Text& t : p.optionalText)
     if (!cls.NoBlankColumn(t.first) && !cls.AllBlankColumns(t.field)) return false;
-  const auto& plan = s.tables.plan;
-  auto field = [&](uint8_t entry) { return row.substr(plan[entry].inicio - 1u, plan[entry].tamanho); };
-  for (uint8_t e : p.fixed)
-    if (field(e) != plan[e].conteudo) return false;
+  // The plan admits only fields within the 126 columns.
+  auto field = [&](CleanPlan::Span at) { return std::string_view(row.data() + at.offset, at.size); };
+  for (const CleanPlan::Fixed& f : p.fixed)
+    if (field(f.at) != f.text) return false;
   for (const CleanPlan::Coded& d : p.domain) {
     const char* b = row.data() + d.offset;
     if (!s.tables.HasDomainKey(d.entry, d.pair ? ValidationTables::Key(b[0], b[1]) : ValidationTables::Key(b[0])))
       return false;
   }
-  for (uint8_t e : p.date)
-    if (!CheckDateYmd(field(e))) return false;
+  for (CleanPlan::Span at : p.date)
+    if (!CheckDateYmd(field(at))) return false;
   for (const CleanPlan::Id& id : p.ids) {
     // As the full check: fourteen digits not all "0" with valid CNPJ
     // digits, or three blanks and eleven digits not all "0" with valid CPF
     // digits.
     if (cls.AllDigitColumns(id.all)) {
-      if (cls.AllZeroColumns(id.all) || !ValidCnpj(s, field(id.entry))) return false;
+      if (cls.AllZeroColumns(id.all) || !ValidCnpj(s, field({id.offset, 14}))) return false;
     } else if (cls.AllBlankColumns(id.head) && cls.AllDigitColumns(id.tail)) {
-      if (cls.AllZeroColumns(id.tail) || !ValidCnpj(s, field(id.entry), true)) return false;
+      if (cls.AllZeroColumns(id.tail) || !ValidCnpj(s, field({id.offset, 14}), true)) return false;
     } else {
       return false;
     }

@@ -130,6 +130,8 @@ void AddCoded(CleanPlan& c, const FieldPlan& f, uint8_t entry) {
   c.domain.push_back({entry, static_cast<uint8_t>(f.inicio - 1), f.tamanho == 2});
 }
 
+CleanPlan::Span SpanOf(const FieldPlan& f) { return {static_cast<uint8_t>(f.inicio - 1), f.tamanho}; }
+
 }  // namespace
 
 void ValidationTables::BuildCleanPlans() {
@@ -147,7 +149,7 @@ void ValidationTables::BuildCleanPlans() {
         continue;
       }
       if (f.fixed) {
-        c.fixed.push_back(entry);
+        c.fixed.push_back({SpanOf(f), f.conteudo});
         continue;
       }
       const ColumnSet first = ColumnSet::Range(f.inicio, 1);
@@ -172,13 +174,13 @@ void ValidationTables::BuildCleanPlans() {
           if (!f.obrigatorio) c.usable = false;
           c.digits = c.digits | f.columns;
           c.nonZero.push_back(f.columns);
-          c.date.push_back(entry);
+          c.date.push_back(SpanOf(f));
           break;
         case 4:
           // Either form is judged here, so the field's columns stay out of
           // the digits-only set.
           if (!f.obrigatorio || f.tamanho != 14) c.usable = false;
-          c.ids.push_back({entry, f.columns, ColumnSet::Range(f.inicio, 3), ColumnSet::Range(f.inicio + 3u, 11)});
+          c.ids.push_back({SpanOf(f).offset, f.columns, ColumnSet::Range(f.inicio, 3), ColumnSet::Range(f.inicio + 3u, 11)});
           break;
         case 5:
           c.usable = false;  // only the outside library can tell

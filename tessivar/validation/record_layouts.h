@@ -84,11 +84,20 @@ struct CleanPlan {
     bool pair;              // two columns, not one
   };
   std::vector<Coded> domain;
-  std::vector<uint8_t> date, fixed;  // layout entries
+  // Where a field stands in the line: 0-based first column and width.
+  struct Span {
+    uint8_t offset, size;
+  };
+  std::vector<Span> date;
+  struct Fixed {
+    Span at;
+    std::string_view text;  // what it must hold
+  };
+  std::vector<Fixed> fixed;
   // Compulsory CNPJ/CPF fields: fourteen digits (a CNPJ), or three blanks
   // and eleven digits (a CPF, about a third of the detail records).
   struct Id {
-    uint8_t entry;
+    uint8_t offset;
     ColumnSet all, head, tail;  // head: the three blanks of a CPF
   };
   std::vector<Id> ids;

@@ -79,6 +79,7 @@ namespace {
 using enum RecordType;
 
 constexpr ColumnSet kAmountColumns = ColumnSet::Range(59, 13);
+constexpr ColumnSet kPeriodColumns = ColumnSet::Range(31, 6);
 constexpr ColumnSet kMunicipioColumns = ColumnSet::Range(106, 7);
 constexpr ColumnSet kIeColumns = ColumnSet::Range(17, 14);
 constexpr ColumnSet kCreditColumns = ColumnSet::Range(37, 18);
@@ -112,6 +113,13 @@ class PreviousLine {
   uint64_t length_ = 0;
   uint64_t hash_ = 0;
 };
+
+// A date as the number its YYYYMMDD digits spell: ordered as the dates are.
+uint64_t YmdOf(SerialDate date) {
+  int y, m, d;
+  SplitDate(date, y, m, d);
+  return static_cast<uint64_t>(y) * 10000 + static_cast<uint64_t>(m) * 100 + static_cast<uint64_t>(d);
+}
 
 SerialDate Today() {
   LocalDateTime now = Now();
@@ -154,6 +162,7 @@ class Pass {
   bool skip_ = false;
   PreviousLine prev_;
   SerialDate di_ = kZeroDate, df_ = kZeroDate;
+  uint64_t diYmd_ = YmdOf(kZeroDate), dfYmd_ = YmdOf(kZeroDate);  // the same as YYYYMMDD numbers
   SomaPeriodo soma_;
   munIbge registry_;
 };
@@ -246,6 +255,8 @@ void Pass::Record10() {
   if (crit_.Lidos(R10) >= 2) return Critique(2, 0);
   di_ = MatchDateYmd(Mid(row_, 108, 8));
   df_ = MatchDateYmd(Mid(row_, 116, 8));
+  diYmd_ = YmdOf(di_);
+  dfYmd_ = YmdOf(df_);
   int y, m, d;
   SplitDate(di_, y, m, d);
   if (d != 1) Critique(3, 9);
@@ -369,12 +380,16 @@ void Pass::Record65() {
   if (ValidaLinha(s_, row_, R65, i_, cls)) {
     if (Mid(row_, 3, 14) == FieldText(r10_.CNPJ)) Critique(14, 23);
     if (!cls.AllBlankColumns(kIeColumns) && Mid(row_, 17, 14) == FieldText(r10_.IE)) Critique(15, 24);
-    SerialDate d = MatchDateYmd(Mid(row_, 31, 8));
-    if (d < di_ || d > df_) Critique(16, 25);
+    // The line passed its field checks, so its date is a real day, and its
+    // digits compare as the date does.
+    const uint64_t ymd = DigitsValueAfter8(row_.data() + 30, 8);
+    if (ymd < diYmd_ || ymd > dfYmd_) Critique(16, 25);
     std::string_view doc = Mid(row_, 39, 18);
     if (doc == "000000000000000000" || doc == "0                 " || doc == "                 0") Critique(17, 26);
   }
-  soma_.Add(static_cast<int32_t>(ValueOf(Mid(row_, 31, 6))), row_[56], static_cast<int64_t>(DigitsValue(v)));
+  const uint64_t period = cls.AllDigitColumns(kPeriodColumns) ? DigitsValueAfter8(row_.data() + 30, 6)
+                                                               : ValueOf(Mid(row_, 31, 6));
+  soma_.Add(static_cast<int32_t>(period), row_[56], static_cast<int64_t>(DigitsValue(v)));
 }
 
 int Pass::ComparePrevious(size_t start, size_t len) const {
