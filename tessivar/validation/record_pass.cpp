@@ -80,6 +80,9 @@ using enum RecordType;
 
 constexpr ColumnSet kAmountColumns = ColumnSet::Range(59, 13);
 constexpr ColumnSet kPeriodColumns = ColumnSet::Range(31, 6);
+constexpr ColumnSet kDocumentColumns = ColumnSet::Range(39, 18);
+constexpr ColumnSet kDocumentFirst = ColumnSet::Range(39, 1);
+constexpr ColumnSet kDocumentLast = ColumnSet::Range(56, 1);
 constexpr ColumnSet kMunicipioColumns = ColumnSet::Range(106, 7);
 constexpr ColumnSet kIeColumns = ColumnSet::Range(17, 14);
 constexpr ColumnSet kCreditColumns = ColumnSet::Range(37, 18);
@@ -378,14 +381,18 @@ void Pass::Record65() {
   if (skip_) return;
   // 5. Fields, then the sums whatever the fields said.
   if (ValidaLinha(s_, row_, R65, i_, cls)) {
-    if (Mid(row_, 3, 14) == FieldText(r10_.CNPJ)) Critique(14, 23);
-    if (!cls.AllBlankColumns(kIeColumns) && Mid(row_, 17, 14) == FieldText(r10_.IE)) Critique(15, 24);
+    // A line of 126 columns holds both fields whole.
+    if (std::memcmp(row_.data() + 2, r10_.CNPJ, sizeof r10_.CNPJ) == 0) Critique(14, 23);
+    if (!cls.AllBlankColumns(kIeColumns) && std::memcmp(row_.data() + 16, r10_.IE, sizeof r10_.IE) == 0) Critique(15, 24);
     // The line passed its field checks, so its date is a real day, and its
     // digits compare as the date does.
     const uint64_t ymd = DigitsValueAfter8(row_.data() + 30, 8);
     if (ymd < diYmd_ || ymd > dfYmd_) Critique(16, 25);
-    std::string_view doc = Mid(row_, 39, 18);
-    if (doc == "000000000000000000" || doc == "0                 " || doc == "                 0") Critique(17, 26);
+    // The document number is "0" alone, left, right or zero-filled.
+    if (cls.AllZeroColumns(kDocumentColumns) ||
+        (cls.AllBlankColumns(kDocumentColumns & ~kDocumentFirst) && cls.AllZeroColumns(kDocumentFirst)) ||
+        (cls.AllBlankColumns(kDocumentColumns & ~kDocumentLast) && cls.AllZeroColumns(kDocumentLast)))
+      Critique(17, 26);
   }
   const uint64_t period = cls.AllDigitColumns(kPeriodColumns) ? DigitsValueAfter8(row_.data() + 30, 6)
                                                                : ValueOf(Mid(row_, 31, 6));
