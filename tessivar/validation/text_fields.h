@@ -319,6 +319,21 @@ __attribute__((target("avx2"))) inline void Classify126(const char* p, ColumnSet
   blank = {b[0] | b[1] << 32, b[2] | (b[3] >> 2) << 32};
   zero = {z[0] | z[1] << 32, z[2] | (z[3] >> 2) << 32};
 }
+inline bool HaveAvx512() {
+  static const bool have = __builtin_cpu_supports("avx512bw");
+  return have;
+}
+// The same with 64 bytes to a compare: columns 0..63, then 62..125 with the
+// two columns already seen shifted out.
+__attribute__((target("avx512bw"))) inline void Classify126Avx512(const char* p, ColumnSet& digit, ColumnSet& blank,
+                                                                 ColumnSet& zero) {
+  const __m512i a = _mm512_loadu_si512(p), b = _mm512_loadu_si512(p + 62);
+  const __m512i zeros = _mm512_set1_epi8('0'), blanks = _mm512_set1_epi8(' '), nine = _mm512_set1_epi8(9);
+  digit = {_mm512_cmple_epu8_mask(_mm512_sub_epi8(a, zeros), nine),
+           _mm512_cmple_epu8_mask(_mm512_sub_epi8(b, zeros), nine) >> 2};
+  blank = {_mm512_cmpeq_epi8_mask(a, blanks), _mm512_cmpeq_epi8_mask(b, blanks) >> 2};
+  zero = {_mm512_cmpeq_epi8_mask(a, zeros), _mm512_cmpeq_epi8_mask(b, zeros) >> 2};
+}
 }  // namespace detail
 #endif
 
@@ -327,6 +342,10 @@ inline LineClasses::LineClasses(std::string_view row) {
   present_.lo = n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
   present_.hi = n >= 128 ? ~uint64_t{0} : n > 64 ? (uint64_t{1} << (n - 64)) - 1 : 0;
 #if defined(TESSIVAR_LINE_CLASSES_AVX2)
+  if (n == 126 && detail::HaveAvx512()) {
+    detail::Classify126Avx512(row.data(), digit_, blank_, zero_);
+    return;
+  }
   if (n == 126 && detail::HaveAvx2()) {
     detail::Classify126(row.data(), digit_, blank_, zero_);
     return;

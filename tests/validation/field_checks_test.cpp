@@ -67,6 +67,34 @@ TEST(LineClasses, AnswerAsTheTextHelpersDo) {
   }
 }
 
+#if defined(TESSIVAR_LINE_CLASSES_AVX2)
+// Each processor's way of sorting a record's bytes gives the classes a byte
+// at a time gives, whichever way this processor's LineClasses takes.
+TEST(LineClasses, EveryWayOfSortingAgrees) {
+  std::mt19937 rng(2468);
+  auto same = [](ColumnSet a, ColumnSet b) { return a.lo == b.lo && a.hi == b.hi; };
+  for (int round = 0; round < 5000; ++round) {
+    const std::string row = RandomRow(rng, 126);
+    ColumnSet digit, blank, zero;
+    for (size_t k = 0; k < row.size(); ++k) {
+      const ColumnSet bit = ColumnSet::Range(k + 1, 1);
+      if (row[k] >= '0' && row[k] <= '9') digit = digit | bit;
+      if (row[k] == ' ') blank = blank | bit;
+      if (row[k] == '0') zero = zero | bit;
+    }
+    ColumnSet d, b, z;
+    if (validation::detail::HaveAvx2()) {
+      validation::detail::Classify126(row.data(), d, b, z);
+      ASSERT_TRUE(same(d, digit) && same(b, blank) && same(z, zero)) << row;
+    }
+    if (validation::detail::HaveAvx512()) {
+      validation::detail::Classify126Avx512(row.data(), d, b, z);
+      ASSERT_TRUE(same(d, digit) && same(b, blank) && same(z, zero)) << row;
+    }
+  }
+}
+#endif
+
 // Pairs of lines like a detail line and the one before it: a shared head,
 // then any bytes (high ones included, which compare as unsigned), of
 // lengths around the fields' ends.
