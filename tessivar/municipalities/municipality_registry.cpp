@@ -10,25 +10,20 @@ munIbge::munIbge() : arrCodMunIbge_(municipality_codes::kCodeCount + 1, 0) {
   qtdCodMunIbge_ = 1;  // the slot that receives the next code
   for (const auto& step : municipality_codes::kLoadingSteps) Append(step.codes, step.count);
   qtdCodMunIbge_ = static_cast<int16_t>(arrCodMunIbge_.size() - 1);
-  if (qtdCodMunIbge_ < 1) return;
-  // Each state's slice spans its lowest to its highest code.
+  // Each state's slice spans its lowest to its highest code; the list
+  // ascends, so those are the state's first and last codes in it.
   auto eachCode = [&](auto&& f) {
     for (size_t k = 1; k < arrCodMunIbge_.size(); ++k) {
       const int32_t code = arrCodMunIbge_[k];
       if (code > 0 && code < kStates * kPerState) f(slices_[code / kPerState], static_cast<uint32_t>(code));
     }
   };
-  uint32_t last[kStates] = {};
-  eachCode([&](Slice& s, uint32_t c) {
-    if (s.span == 0 || c < s.first) s.first = c;
-    s.span = 1;
-    if (c > last[c / kPerState]) last[c / kPerState] = c;
+  eachCode([](Slice& s, uint32_t c) {
+    if (s.span == 0) s.first = c;
+    s.span = c - s.first + 1;
   });
   uint32_t bits = 0;
-  for (int32_t k = 0; k < kStates; ++k) {
-    Slice& s = slices_[k];
-    if (s.span == 0) continue;
-    s.span = last[k] - s.first + 1;
+  for (Slice& s : slices_) {
     s.bit = bits;
     bits += s.span;
   }
