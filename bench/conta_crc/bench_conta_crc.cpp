@@ -97,8 +97,7 @@ void FileCrc() {
 
 // bench_conta_crc [--rounds N]
 int main(int argc, char** argv) {
-  int rounds = tessivar::bench::kMinRounds;
-  if (argc == 3 && std::string(argv[1]) == "--rounds") rounds = std::atoi(argv[2]);
+  const int rounds = tessivar::bench::RoundsFromArgs(argc, argv);
   const tessivar::bench::TempFolder work("bench-conta-crc-");
   if (work.path().empty()) return 1;
   gWork = work.path();

@@ -50,15 +50,16 @@ void Stop(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
-// Milliseconds from the start of the program to the map of a top-level window.
+// Seconds from the start of the program to the map of a top-level window;
+// -1 when none showed.
 double TimeToWindow(xcb_connection_t* c, const std::vector<std::string>& argv, const std::string& cwd) {
   // Forget what earlier rounds left.
   while (xcb_generic_event_t* e = xcb_poll_for_event(c)) free(e);
   Clock::time_point start = Clock::now();
   pid_t pid = Spawn(argv, cwd);
-  double ms = -1;
+  double seconds = -1;
   int fd = xcb_get_file_descriptor(c);
-  while (ms < 0) {
+  while (seconds < 0) {
     xcb_generic_event_t* e = xcb_poll_for_event(c);
     if (!e) {
       pollfd p{fd, POLLIN, 0};
@@ -66,20 +67,12 @@ double TimeToWindow(xcb_connection_t* c, const std::vector<std::string>& argv, c
       continue;
     }
     if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
-      ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      seconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
     free(e);
   }
   Stop(pid);
-  return ms;
-}
-
-struct Stats {
-  double median, minimum;
-};
-Stats Summary(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v.front()};
+  return seconds;
 }
 
 }  // namespace
@@ -131,21 +124,20 @@ int main(int argc, char** argv) {
   TimeToWindow(c, tessivar, prog);
   TimeToWindow(c, minimal, prog);
 
-  std::vector<double> t, m;
+  tessivar::bench::Timings t, m;
   for (int r = 0; r < rounds; ++r) {
-    t.push_back(TimeToWindow(c, tessivar, prog));
-    m.push_back(TimeToWindow(c, minimal, prog));
+    t.seconds.push_back(TimeToWindow(c, tessivar, prog));
+    m.seconds.push_back(TimeToWindow(c, minimal, prog));
   }
   xcb_disconnect(c);
   Stop(xvfb);
-  if (std::find(t.begin(), t.end(), -1.0) != t.end() || std::find(m.begin(), m.end(), -1.0) != m.end()) {
+  if (t.Min() < 0 || m.Min() < 0) {
     std::fprintf(stderr, "a window never showed\n");
     return 1;
   }
-  Stats ts = Summary(t), ms = Summary(m);
   std::printf("start to window shown, %d rounds interleaved\n", rounds);
-  std::printf("  tessivar        median %7.1f ms  min %7.1f ms\n", ts.median, ts.minimum);
-  std::printf("  minimal Qt      median %7.1f ms  min %7.1f ms\n", ms.median, ms.minimum);
-  std::printf("  ratio           median %7.2fx    min %7.2fx\n", ts.median / ms.median, ts.minimum / ms.minimum);
+  std::printf("  tessivar        median %7.1f ms  min %7.1f ms\n", t.Median() * 1e3, t.Min() * 1e3);
+  std::printf("  minimal Qt      median %7.1f ms  min %7.1f ms\n", m.Median() * 1e3, m.Min() * 1e3);
+  std::printf("  ratio           median %7.2fx    min %7.2fx\n", t.Median() / m.Median(), t.Min() / m.Min());
   return 0;
 }

@@ -21,6 +21,7 @@
 
 #include "municipalities/municipality_codes.h"
 #include "qem_builder.h"
+#include "valid_qem_file.h"
 
 namespace tessivar::testing {
 
@@ -78,23 +79,6 @@ class BlockWriter {
   std::string buf_;
 };
 
-inline char Mod11Digit(const std::string& s, int firstWeight, int maxWeight) {
-  int sum = 0, w = firstWeight;
-  for (char c : s) {
-    sum += (c - '0') * w;
-    w = w == 2 ? maxWeight : w - 1;
-  }
-  int r = sum % 11;
-  return static_cast<char>('0' + (r < 2 ? 0 : 11 - r));
-}
-
-inline std::string CnpjWithDigits(unsigned long long base12) {
-  std::string b = Digits(base12, 12);
-  b += Mod11Digit(b, 5, 9);
-  b += Mod11Digit(b, 6, 9);
-  return b;
-}
-
 // A CPF as a CNPJ/CPF field holds it: three blanks, then eleven digits.
 inline std::string CpfField(unsigned long long base9) {
   std::string b = Digits(base9, 9);
@@ -145,7 +129,7 @@ inline std::string WriteRealisticFile(const std::string& path, const RealisticFi
       ids.push_back(CpfField(cpf));
     } else {
       cnpj += 1 + rnd.Below(8000000);
-      ids.push_back(CnpjWithDigits(cnpj));
+      ids.push_back(Cnpj(cnpj));
     }
   }
   std::sort(ids.begin(), ids.end());

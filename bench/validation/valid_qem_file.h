@@ -8,18 +8,23 @@
 
 namespace tessivar::testing {
 
+// The modulo-11 check digit of the digits `s`, weighed from `firstWeight`
+// down to 2 and then again from `maxWeight`.
+inline char Mod11Digit(const std::string& s, int firstWeight, int maxWeight) {
+  int sum = 0, w = firstWeight;
+  for (char c : s) {
+    sum += (c - '0') * w;
+    w = w == 2 ? maxWeight : w - 1;
+  }
+  int r = sum % 11;
+  return static_cast<char>('0' + (r < 2 ? 0 : 11 - r));
+}
+
+// A valid CNPJ: the twelve digits of `base` and their two check digits.
 inline std::string Cnpj(unsigned long long base) {
   std::string b = Digits(base, 12);
-  auto digit = [](const std::string& s, const int* w, int n) {
-    int sum = 0;
-    for (int k = 0; k < n; ++k) sum += (s[static_cast<size_t>(k)] - '0') * w[k];
-    int r = sum % 11;
-    return static_cast<char>('0' + (r < 2 ? 0 : 11 - r));
-  };
-  static const int w1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-  static const int w2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-  b += digit(b, w1, 12);
-  b += digit(b, w2, 13);
+  b += Mod11Digit(b, 5, 9);
+  b += Mod11Digit(b, 6, 9);
   return b;
 }
 

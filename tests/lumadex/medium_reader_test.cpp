@@ -121,6 +121,13 @@ struct Call {
   char* version = nullptr;
   char msg[400];
 
+  // Asks for `wanted` in `buffer`, whose room `*room` gives.
+  void ToMemory(const char* wanted, char* buffer, int32_t* room) {
+    member = wanted;
+    dest = buffer;
+    destSize = room;
+  }
+
   int32_t Run() {
     std::memset(msg, 'Z', sizeof msg);
     return DescompactaMidiaHovEx(C(medium), const_cast<char*>(dir), const_cast<char*>(classe),
@@ -565,11 +572,9 @@ TEST_F(MediumTest, GeneratedPasswordsReadBackAtTheirLengthLimit) {
     Call mem;
     mem.medium = mediumPath;
     mem.senha = c.read.c_str();
-    mem.member = "QEM_12345678000195.txt";
     std::vector<char> buffer(kData.size() + 1, 'Z');
     int32_t size = static_cast<int32_t>(buffer.size());
-    mem.dest = buffer.data();
-    mem.destSize = &size;
+    mem.ToMemory("QEM_12345678000195.txt", buffer.data(), &size);
     ASSERT_EQ(mem.Run(), c.reading) << mem.msg;
     if (c.reading == 0) {
       EXPECT_EQ(std::string(buffer.data()), kData);
@@ -585,10 +590,8 @@ TEST_F(MediumTest, PasswordFieldPaddedWithNulsEndsAtItsFirstNul) {
   int32_t size = sizeof buf;
   Call call;
   call.medium = path;
-  call.member = "dados.txt";
   call.senha = "segredo";
-  call.dest = buf;
-  call.destSize = &size;
+  call.ToMemory("dados.txt", buf, &size);
   ASSERT_EQ(call.Run(), 0) << call.msg;
   EXPECT_EQ(std::string(buf), kData);
 }
@@ -599,10 +602,8 @@ TEST_F(MediumTest, ZeroLengthMemberCannotBeExtractedToMemory) {
   call.medium = Write(fixtures::Assemble(m));
   char buf[8];
   int32_t size = sizeof buf;
-  call.member = "vazio.txt";
   call.senha = "segredo";
-  call.dest = buf;
-  call.destSize = &size;
+  call.ToMemory("vazio.txt", buf, &size);
   EXPECT_EQ(call.Run(), 1);
   EXPECT_STREQ(call.msg, "N\xE3" "o conseguiu descompactar vazio.txt");
 }
@@ -646,11 +647,9 @@ TEST_F(MediumTest, MemberMatchesByWholeOrBaseNameOnly) {
   auto extract = [&](const char* wanted) {
     Call call;
     call.medium = path;
-    call.member = wanted;
     call.senha = "segredo";
-    call.dest = buf;
     size = sizeof buf;
-    call.destSize = &size;
+    call.ToMemory(wanted, buf, &size);
     int32_t result = call.Run();
     return std::make_pair(result, std::string(call.msg));
   };
@@ -906,9 +905,7 @@ TEST_F(HostileTest, AmbiguousNamesAndLinksAreRefusedByEveryEntryPoint) {
     int32_t size = sizeof buffer;
     Call toMemory;
     toMemory.medium = path;
-    toMemory.member = "x.txt";
-    toMemory.dest = buffer;
-    toMemory.destSize = &size;
+    toMemory.ToMemory("x.txt", buffer, &size);
     refused("memory", toMemory.Run(), 1, toMemory.msg);
 
     const std::string target = tmp.File("x.out");
@@ -1019,10 +1016,8 @@ TEST_F(MediumTest, ThreadsCallingTheExportsTakeTurns) {
         int32_t size = sizeof buffer;
         Call toMemory;
         toMemory.medium = path;
-        toMemory.member = "dados.txt";
         toMemory.senha = "segredo";
-        toMemory.dest = buffer;
-        toMemory.destSize = &size;
+        toMemory.ToMemory("dados.txt", buffer, &size);
         if (toMemory.Run() != 0 || std::string(buffer) != kData) ++failures[t];
 
         char info[513], version[10];
