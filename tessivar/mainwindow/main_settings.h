@@ -54,11 +54,6 @@ enum class ListOption { None, Tudo, Advertencias, Erros };
 // Its text in the settings file ("TUDO", ...); "" for None.
 const char* ListOptionText(ListOption option);
 
-// Whatever the file holds, the critique tab lists errors only and its three
-// options are disabled, so the user cannot change that choice.
-inline constexpr ListOption kListOptionShown = ListOption::Erros;
-inline constexpr bool kListOptionsEnabled = false;
-
 // The settings the window shows and saves.
 struct Settings {
   std::string hovPath;    // [PATH] FilePath: the transmission program
