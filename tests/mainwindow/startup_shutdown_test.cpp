@@ -11,9 +11,8 @@
 
 #include "foundation/file_version_utils.h"
 #include "foundation/ini_files.h"
-#include "foundation/recent_path_scrambling.h"
 #include "read_only_folder.h"
-#include "settings_printer.h"
+#include "settings_test_support.h"
 #include "test_support.h"
 
 namespace tessivar::mainwindow {
@@ -23,12 +22,6 @@ namespace {
 using testing::FakeEnvironment;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
-
-const std::string kDefaultConfigBytes =
-    "[PATH]\r\nFilePath = \r\n[CRITICAS]\r\nNum = 3000\r\n[LISTAR]\r\nOpcao = TUDO\r\n"
-    "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue = 0\r\n";
-
-std::string Enc(const std::string& path) { return EncodeText(path, kRecentPathKey); }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
