@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -20,15 +18,9 @@ namespace tessivar::mainwindow {
 namespace {
 
 using testing::FakeEnvironment;
+using testing::FolderNames;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::vector<std::string> ShownTexts(const testing::FakePrompts& prompts) {
   std::vector<std::string> texts;
@@ -245,7 +237,7 @@ TEST(Shutdown, AReadOnlyFolderShowsAndLogsTheFailuresAndChangesNothing) {
     if (c.configExists) WriteFileBytes(f + "/Config.ini", kSavedConfig);
     WriteFileBytes(f + "/Rol.dat", Enc("/old.txt") + "\r\n");
     WriteFileBytes(f + "/QEM_ERROS.txt", "");  // the log can still be appended to
-    const std::vector<std::string> before = FolderEntries(f);
+    const std::vector<std::string> before = FolderNames(f);
     {
       testing::ReadOnlyFolder readOnly(f);
       if (!readOnly.Effective()) GTEST_SKIP() << "the folder stays writable here";
@@ -259,7 +251,7 @@ TEST(Shutdown, AReadOnlyFolderShowsAndLogsTheFailuresAndChangesNothing) {
     const std::string log = ReadFileBytes(f + "/QEM_ERROS.txt");
     EXPECT_NE(log.find("Rotina:" + c.shown.back()), std::string::npos) << log;
     EXPECT_NE(log.find("Erro Nro:70"), std::string::npos) << log;
-    EXPECT_EQ(FolderEntries(f), before) << "no file added, none half-written";
+    EXPECT_EQ(FolderNames(f), before) << "no file added, none half-written";
     if (c.configExists) {
       EXPECT_EQ(ReadFileBytes(f + "/Config.ini"), kSavedConfig);
     }
