@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/ascii_text.h"
+#include "foundation/file_access.h"
 #include "foundation/file_version_utils.h"
 #include "validation/header_prevalidation.h"
 
@@ -23,10 +24,8 @@ std::optional<Notice> CheckFileToValidate(const std::string& path) {
 }
 
 std::optional<Notice> CheckFolderToWatch(const std::string& path) {
-  struct stat st {};
-  bool folder = !path.empty() && path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 &&
-                S_ISDIR(st.st_mode);
-  if (!folder) return kFolderNotFound;
+  // A path with a NUL would be looked up as the part before it.
+  if (path.find('\0') != std::string::npos || !IsFolder(path)) return kFolderNotFound;
   return std::nullopt;
 }
 

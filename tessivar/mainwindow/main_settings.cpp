@@ -39,20 +39,16 @@ void ReplaceWhole(const std::string& path, std::string_view content) {
   if (int e = ReplaceFileContent(path, content)) throw FailureFromErrno(e, kAppTitle);
 }
 
-bool SameLetters(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
+struct ListOptionName {
+  ListOption option;
+  const char* text;
+};
+constexpr ListOptionName kListOptionNames[] = {
+    {ListOption::Tudo, "TUDO"}, {ListOption::Advertencias, "ADVERTENCIAS"}, {ListOption::Erros, "ERROS"}};
 
 ListOption ListOptionFromText(std::string_view text) {
-  if (SameLetters(text, "TUDO")) return ListOption::Tudo;
-  if (SameLetters(text, "ADVERTENCIAS")) return ListOption::Advertencias;
-  if (SameLetters(text, "ERROS")) return ListOption::Erros;
+  for (const ListOptionName& n : kListOptionNames)
+    if (EqualsIgnoringAsciiCase(text, n.text)) return n.option;
   return ListOption::None;
 }
 
@@ -115,6 +111,12 @@ bool ContainsHovExe(const std::string& path) {
 }
 
 }  // namespace
+
+const char* ListOptionText(ListOption option) {
+  for (const ListOptionName& n : kListOptionNames)
+    if (n.option == option) return n.text;
+  return "";
+}
 
 std::string_view TrimBlanks(std::string_view s) {
   auto blank = [](char c) { return c == ' ' || c == '\t'; };

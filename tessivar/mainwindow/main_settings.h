@@ -51,11 +51,8 @@ inline constexpr Notice kListOptionNotSaved{PromptIcon::Critical, "Não foi poss
 
 // The "Listar" choice of the critique tab.
 enum class ListOption { None, Tudo, Advertencias, Erros };
-
-// Whatever the file holds, the critique tab lists errors only and its three
-// options are disabled, so the user cannot change that choice.
-inline constexpr ListOption kListOptionShown = ListOption::Erros;
-inline constexpr bool kListOptionsEnabled = false;
+// Its text in the settings file ("TUDO", ...); "" for None.
+const char* ListOptionText(ListOption option);
 
 // The settings the window shows and saves.
 struct Settings {

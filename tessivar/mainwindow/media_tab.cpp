@@ -186,9 +186,7 @@ std::vector<std::string> ReceiptLines(std::string_view uf, std::string_view cnpj
   std::vector<std::string> lines = {
       "  CNPJ: " + CnpjRoot(cnpj.substr(0, 8)) + "/" + CnpjBranch(cnpj.substr(cnpj.size() >= 6 ? cnpj.size() - 6 : 0)),
       "  CRC do arquivo: " + crcText, ""};
-  std::string state = FromWindows1252(uf);
-  for (char& c : state) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  if (state == "RS") {
+  if (EqualsIgnoringAsciiCase(FromWindows1252(uf), "RS")) {
     lines.insert(lines.end(), {"    Apontamos o recebimento do arquivo descrito acima. Para sua",
                                "  maior segurança quanto à entrega de seus documentos, recomendamos",
                                "  verificar na sua caixa postal que V.Sa. escolheu quando da trans-",

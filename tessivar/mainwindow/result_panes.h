@@ -48,8 +48,6 @@ struct VerdictPanes {
 VerdictPanes ChooseVerdict(int32_t qtdRejeicoes, int32_t qtdAdvertencias);
 
 // ---- critique list ------------------------------------------------------------
-// The filter of the list.
-enum class CritiqueFilter : int16_t { All = 0, Warnings = 1, Rejections = 2 };
 enum class CritiqueIcon { None, Warning, Rejection };
 
 // One item of the list. Texts are UTF-8.

@@ -16,20 +16,6 @@ namespace {
 
 bool BlankText(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-const char* ListOptionText(ListOption option) {
-  switch (option) {
-    case ListOption::Tudo:
-      return "TUDO";
-    case ListOption::Advertencias:
-      return "ADVERTENCIAS";
-    case ListOption::Erros:
-      return "ERROS";
-    case ListOption::None:
-      break;
-  }
-  return "";
-}
-
 // The entries that still name something `exists` accepts, in order. A path
 // with a NUL would be looked up as the part before it, so it names nothing.
 template <typename Exists>

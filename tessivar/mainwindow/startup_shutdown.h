@@ -24,8 +24,8 @@ struct StartupState {
   std::string mediaFolder;            // program folder + "/Midias"
   std::string gsArqConfig;            // program folder + "/Config.ini"
   // As read; hovPath holds the default when the file named none and the
-  // default exists. The critique tab shows kListOptionShown whatever
-  // listOption holds, with its options disabled.
+  // default exists. The critique tab lists errors only whatever listOption
+  // holds, with its options disabled.
   Settings settings;
   int32_t glLimiteCriticas = kDefaultLimiteCriticas;
   std::vector<std::string> recentFiles;    // path bytes, most recent first

@@ -43,12 +43,18 @@ class FakePrompts final : public PromptService {
 
 class FakeClock final : public ClockService {
  public:
-  LocalDateTime Now() override { return now; }
+  // With `ticks` set, every reading moves the clock on a second.
+  LocalDateTime Now() override {
+    LocalDateTime t = now;
+    if (ticks) ++now.second;
+    return t;
+  }
   void Randomize() override { ++randomizes; }
   // The scripted values in turn, the last one repeating; 0 when none.
   double Random() override;
   void SleepMilliseconds(int ms) override { slept += ms; }
   LocalDateTime now{2026, 12, 12, 10, 30, 45, 0};
+  bool ticks = false;
   std::vector<double> randoms;
   long slept = 0;
   int randomizes = 0;

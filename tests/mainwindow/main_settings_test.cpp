@@ -11,7 +11,7 @@
 
 #include "foundation/recent_path_scrambling.h"
 #include "read_only_folder.h"
-#include "settings_printer.h"
+#include "settings_test_support.h"
 #include "test_support.h"
 
 namespace tessivar::mainwindow {
@@ -23,12 +23,6 @@ using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
 using namespace std::string_literals;
-
-const std::string kDefaultConfigBytes =
-    "[PATH]\r\nFilePath = \r\n[CRITICAS]\r\nNum = 3000\r\n[LISTAR]\r\nOpcao = TUDO\r\n"
-    "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue = 0\r\n";
-
-std::string Enc(const std::string& path) { return EncodeText(path, kRecentPathKey); }
 
 TEST(CreateFileConfig, WritesTheTenDefaultLinesOverAnyFile) {
   FakeEnvironment env;

@@ -51,28 +51,15 @@ int32_t TestGenerator(char* a1, char* a2, char* a3, char* a4, char* a5, char* a6
   return result;
 }
 
-// The clock moves on a second at every reading, unless stopped.
-class TickingClock final : public ClockService {
- public:
-  LocalDateTime Now() override {
-    LocalDateTime t = now;
-    if (ticks) ++now.second;
-    return t;
-  }
-  bool ticks = true;
-  void Randomize() override {}
-  double Random() override { return randoms.at(next++ < randoms.size() ? next - 1 : randoms.size() - 1); }
-  void SleepMilliseconds(int) override {}
-  LocalDateTime now{2004, 3, 5, 14, 7, 9, 0};
-  std::vector<double> randoms{0.000415};  // 0.000415 * 99999 + 1 gives 42
-  size_t next = 0;
-};
-
 class MediaGeneration : public ::testing::Test {
  protected:
   void SetUp() override {
     gCalls.clear();
     gBehaviour = nullptr;
+    // The clock moves on a second at every reading, unless stopped.
+    env.clock.ticks = true;
+    env.clock.now = {2004, 3, 5, 14, 7, 9, 0};
+    env.clock.randoms = {0.000415};  // 0.000415 * 99999 + 1 gives 42
     window.mediaFolder = media.path();
     testing::PrepareValidatedFile(session, data.File("dados.txt"), "RS");
   }
@@ -87,8 +74,6 @@ class MediaGeneration : public ::testing::Test {
   }
 
   FakeEnvironment env;
-  TickingClock ticking;
-  ScopedServices clock{Services{.clock = &ticking}};
   TempDir data, media;
   validation::ValidationSession session;
   RecordingMediaWindow window;
@@ -165,8 +150,8 @@ TEST_F(MediaGeneration, WritesTheReceiptOfEachStateInTheFilesCodePage) {
 
 TEST_F(MediaGeneration, DrawsAnotherNumberWhileAMediumOfThatNameExists) {
   window.fileMode = false;
-  ticking.ticks = false;
-  ticking.randoms = {0.000415, 0.000415, 0.5};
+  env.clock.ticks = false;
+  env.clock.randoms = {0.000415, 0.000415, 0.5};
   const std::string taken = media.File("RS_12345678000195_0503200414070900042.ZIP");
   WriteFileBytes(taken, "older medium");
   ASSERT_TRUE(Generate());

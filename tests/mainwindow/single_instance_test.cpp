@@ -6,9 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <memory>
-
 #include "test_support.h"
 
 namespace tessivar::mainwindow {
@@ -19,19 +16,8 @@ using testing::TempDir;
 // Lock files go to a runtime folder of the test's own.
 class SingleInstance : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = std::make_unique<std::string>(old);
-    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_RUNTIME_DIR");
-    }
-  }
   TempDir runtime_, programA_, programB_;
-  std::unique_ptr<std::string> saved_;
+  testing::ScopedEnvironmentVariable runtimeVariable_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
 };
 
 TEST_F(SingleInstance, OneHolderPerProgramFolder) {

@@ -4,16 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 
 #include "foundation/file_version_utils.h"
 #include "foundation/ini_files.h"
-#include "foundation/recent_path_scrambling.h"
 #include "read_only_folder.h"
-#include "settings_printer.h"
+#include "settings_test_support.h"
 #include "test_support.h"
 
 namespace tessivar::mainwindow {
@@ -21,21 +18,9 @@ namespace tessivar::mainwindow {
 namespace {
 
 using testing::FakeEnvironment;
+using testing::FolderNames;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
-
-const std::string kDefaultConfigBytes =
-    "[PATH]\r\nFilePath = \r\n[CRITICAS]\r\nNum = 3000\r\n[LISTAR]\r\nOpcao = TUDO\r\n"
-    "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue = 0\r\n";
-
-std::string Enc(const std::string& path) { return EncodeText(path, kRecentPathKey); }
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::vector<std::string> ShownTexts(const testing::FakePrompts& prompts) {
   std::vector<std::string> texts;
@@ -252,7 +237,7 @@ TEST(Shutdown, AReadOnlyFolderShowsAndLogsTheFailuresAndChangesNothing) {
     if (c.configExists) WriteFileBytes(f + "/Config.ini", kSavedConfig);
     WriteFileBytes(f + "/Rol.dat", Enc("/old.txt") + "\r\n");
     WriteFileBytes(f + "/QEM_ERROS.txt", "");  // the log can still be appended to
-    const std::vector<std::string> before = FolderEntries(f);
+    const std::vector<std::string> before = FolderNames(f);
     {
       testing::ReadOnlyFolder readOnly(f);
       if (!readOnly.Effective()) GTEST_SKIP() << "the folder stays writable here";
@@ -266,7 +251,7 @@ TEST(Shutdown, AReadOnlyFolderShowsAndLogsTheFailuresAndChangesNothing) {
     const std::string log = ReadFileBytes(f + "/QEM_ERROS.txt");
     EXPECT_NE(log.find("Rotina:" + c.shown.back()), std::string::npos) << log;
     EXPECT_NE(log.find("Erro Nro:70"), std::string::npos) << log;
-    EXPECT_EQ(FolderEntries(f), before) << "no file added, none half-written";
+    EXPECT_EQ(FolderNames(f), before) << "no file added, none half-written";
     if (c.configExists) {
       EXPECT_EQ(ReadFileBytes(f + "/Config.ini"), kSavedConfig);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,5 +75,31 @@ void CopyBuiltLibraries(const std::string& folder, std::initializer_list<const c
     std::filesystem::copy_file(BuiltProgramFolder() + "/" + name, folder + "/" + name,
                                std::filesystem::copy_options::overwrite_existing);
 }
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+namespace {
+
+void SetOrUnset(const std::string& name, const char* value) {
+  if (value) {
+    ::setenv(name.c_str(), value, 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
+}
+
+}  // namespace
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, const char* value) : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) saved_ = old;
+  SetOrUnset(name_, value);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() { SetOrUnset(name_, saved_ ? saved_->c_str() : nullptr); }
 
 }  // namespace tessivar::testing

@@ -1,7 +1,9 @@
 #pragma once
 // The test harness around the service fakes, and small file helpers.
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/services.h"
 #include "service_fakes.h"
@@ -43,5 +45,21 @@ std::string BuiltProgramFolder();
 std::string RunCommand(const std::string& command);
 // Copies built libraries ("libconta.so", ...) into a program folder.
 void CopyBuiltLibraries(const std::string& folder, std::initializer_list<const char*> names);
+// The names of a folder's entries, sorted.
+std::vector<std::string> FolderNames(const std::string& folder);
+
+// Sets an environment variable for the scope ("unset" when `value` is null),
+// restoring its earlier value or absence afterwards.
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(std::string name, const char* value);
+  ~ScopedEnvironmentVariable();
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
 
 }  // namespace tessivar::testing
