@@ -255,7 +255,7 @@ bool MidiaGerar(validation::ValidationSession& s, MediaWindow& window, MediaStat
         Prompt(PromptIcon::Critical, kAppTitle, "O Aquivo " + path + " não foi encontrado!");
         return false;
       }
-      if (validation::FileStamp{st.st_mtim.tv_sec, st.st_mtim.tv_nsec} != s.file.gdtModificacao) {
+      if (validation::FileStampOf(st) != s.file.gdtModificacao) {
         Prompt(PromptIcon::Critical, kAppTitle, "O arquivo foi modificado! Voce deverá validá-lo novamente.");
         window.ShowTab(validation::MainTab::Validar);
         return false;

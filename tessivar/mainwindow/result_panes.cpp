@@ -169,8 +169,7 @@ bool CheckCritiqueFile(const validation::CurrentFile& file) {
     Prompt(PromptIcon::Exclamation, "Arquivo Inválido", "Erro ao abrir arquivo " + file.gsArquivoAtual);
     return false;
   }
-  validation::FileStamp now{static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
-  if (!(now == file.gdtModificacao)) {
+  if (validation::FileStampOf(st) != file.gdtModificacao) {
     Prompt(PromptIcon::Critical, "Arquivo Inválido", "O arquivo foi modificado! Voce deve validá-lo novamente.");
     return false;
   }

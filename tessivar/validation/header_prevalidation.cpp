@@ -144,7 +144,7 @@ bool PreValida(ValidationSession& s) {
     step = 60;
     struct stat st{};
     if (::stat(file.gsArquivoAtual.c_str(), &st) != 0) throw FailureFromErrno(errno, "PreValida");
-    file.gdtModificacao = {static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+    file.gdtModificacao = FileStampOf(st);
     file.gdTamanhoArquivo = static_cast<double>(st.st_size);
 
     step = 70;

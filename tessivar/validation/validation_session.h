@@ -3,6 +3,8 @@
 // list, the file under validation and the run flags, grouped so that a test
 // can start from a fresh one. The windows learn of progress and results
 // through the views attached to it.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -18,6 +20,10 @@ struct FileStamp {
   int64_t nanoseconds = 0;
   bool operator==(const FileStamp&) const = default;
 };
+
+inline FileStamp FileStampOf(const struct stat& st) {
+  return {static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
 
 // The file under validation (or validated last).
 struct CurrentFile {

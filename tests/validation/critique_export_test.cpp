@@ -50,14 +50,6 @@ TEST_F(ValidationTest, ExportStopsWhenToldAndNeverReplacesTheDataFile) {
   EXPECT_EQ(ReadFileBytes(dir.File("out.txt")), whole.str());
 }
 
-// The files of a folder, by name.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 TEST_F(ValidationTest, AFailedExportLeavesTheTargetAsItWas) {
   for (int i = 1; i <= 2000; ++i) session->critiques.AddErr(i, 0, 2, 34, "65", "", 0);
   const std::string target = dir.File("out.txt");
@@ -75,7 +67,7 @@ TEST_F(ValidationTest, AFailedExportLeavesTheTargetAsItWas) {
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(ReadFileBytes(target), "anterior");
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.txt"});
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"out.txt"});
 
   // A folder that cannot be written.
   const std::string folder = dir.File("ro");
@@ -90,7 +82,7 @@ TEST_F(ValidationTest, AFailedExportLeavesTheTargetAsItWas) {
       EXPECT_EQ(f.Number(), err::kPermissionDenied);
     }
   }
-  EXPECT_TRUE(Names(folder).empty());
+  EXPECT_TRUE(FolderNames(folder).empty());
 }
 
 struct ToolRun {

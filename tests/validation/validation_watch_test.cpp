@@ -60,13 +60,6 @@ std::string Rejected() {
   return f.Bytes();
 }
 
-std::vector<std::string> Listing(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 uint64_t InodeOf(const std::string& path) {
   struct stat st{};
   return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -125,7 +118,7 @@ TEST_F(WatchTest, TakesOnlyRegularTxtFilesAndIsNotBlockedByOthers) {
   Watch(3);
 
   EXPECT_EQ(main.Media(), std::vector<std::string>{"a.TXT"});
-  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"MIDIA_GERADA_a.TXT", "Midia_Gerada_b.txt", "c.csv",
+  EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"MIDIA_GERADA_a.TXT", "Midia_Gerada_b.txt", "c.csv",
                                                            "real.dat", "x.txt", "y.txt", "z.txt"}));
   EXPECT_EQ(session->file.gsArquivoAtual, dir.File("MIDIA_GERADA_a.TXT"));
   EXPECT_EQ(main.calls, (std::vector<std::string>{"MidiaGerar a.TXT", "Reseta"}));
@@ -181,7 +174,7 @@ TEST_F(WatchTest, EarlierProcessedFilesAreMovedAsideNeverReplaced) {
   });
 
   ASSERT_EQ(main.Media(), (std::vector<std::string>{"a.txt", "a.txt", "a.txt"}));
-  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"MIDIA_GERADA_a.OLD1", "MIDIA_GERADA_a.OLD2",
+  EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"MIDIA_GERADA_a.OLD1", "MIDIA_GERADA_a.OLD2",
                                                            "MIDIA_GERADA_a.OLD3", "MIDIA_GERADA_a.OLD4",
                                                            "MIDIA_GERADA_a.txt"}));
   EXPECT_EQ(InodeOf(dir.File("MIDIA_GERADA_a.OLD1")), arrived[0]);
@@ -215,7 +208,7 @@ TEST_F(WatchTest, AFileChangedAfterValidationKeepsItsNameAndStopsTheWatch) {
     WatchFolder(folder.path(), 5);
 
     EXPECT_EQ(main.Media(), std::vector<std::string>{"a.txt"});
-    EXPECT_EQ(Listing(folder.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(FolderNames(folder.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(ReadFileBytes(folder.File("a.txt")), Rejected());
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     const ShownPrompt& p = env.prompts.shown[0];
@@ -244,7 +237,7 @@ TEST_F(WatchTest, AFailedMoveIsReportedAndStopsTheWatchWithoutEndingTheProgram) 
     WriteFileBytes(folder.File("a.txt"), valid);
     WriteFileBytes(folder.File("b.txt"), valid);
     if (c.earlierProcessed) WriteFileBytes(folder.File("MIDIA_GERADA_a.txt"), "old");
-    const std::vector<std::string> before = Listing(folder.path());
+    const std::vector<std::string> before = FolderNames(folder.path());
     main.calls.clear();
     env.prompts.shown.clear();
     std::unique_ptr<ReadOnlyFolder> readOnly;
@@ -257,7 +250,7 @@ TEST_F(WatchTest, AFailedMoveIsReportedAndStopsTheWatchWithoutEndingTheProgram) 
     if (!effective) GTEST_SKIP() << "the folder stays writable here";
 
     EXPECT_EQ(main.Media(), std::vector<std::string>{"a.txt"});
-    EXPECT_EQ(Listing(folder.path()), before);
+    EXPECT_EQ(FolderNames(folder.path()), before);
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     const std::string& text = env.prompts.shown[0].text;
     EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Critical);
@@ -294,7 +287,7 @@ TEST_F(WatchTest, ARefusedFileOrMediumStopsTheWatchAndTheFileKeepsItsName) {
     WatchFolder(folder.path(), 5);
 
     EXPECT_EQ(main.calls, c.calls);
-    EXPECT_EQ(Listing(folder.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(FolderNames(folder.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_TRUE(session->run.gbPararMonitor);
     EXPECT_FALSE(session->run.bProcessando);
   }
@@ -346,7 +339,7 @@ TEST_F(WatchTest, CancelDuringAFileAsksWhetherToFinishIt) {
               "Deseja terminar a validação que está em curso antes de encerrar o processamento?");
     EXPECT_EQ(env.prompts.shown[0].buttons, PromptButtons::YesNoCancel);
     EXPECT_EQ(main.calls, c.calls);
-    EXPECT_EQ(Listing(folder.path()), c.listing);
+    EXPECT_EQ(FolderNames(folder.path()), c.listing);
   }
 }
 
@@ -421,7 +414,7 @@ TEST(Moves, NeverReplaceWhatIsThere) {
     EXPECT_EQ(ReadFileBytes(d.File("from")), "new");
     EXPECT_EQ(ReadFileBytes(d.File("to")), "old");
     EXPECT_EQ(move(d.File("from"), d.File("free")), 0);
-    EXPECT_EQ(Listing(d.path()), (std::vector<std::string>{"free", "to"}));
+    EXPECT_EQ(FolderNames(d.path()), (std::vector<std::string>{"free", "to"}));
     EXPECT_EQ(ReadFileBytes(d.File("free")), "new");
   }
 }
