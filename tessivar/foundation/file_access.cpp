@@ -64,6 +64,8 @@ std::string FolderPart(const std::string& path) {
 
 }  // namespace
 
+std::string ReplacementFolder(const std::string& path) { return FolderPart(ReplaceTarget(path)); }
+
 int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& write) {
   struct stat st{};
   const bool exists = ::stat(path.c_str(), &st) == 0;

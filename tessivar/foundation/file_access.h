@@ -22,6 +22,9 @@ int ReplaceFileContent(const std::string& path, std::string_view content);
 // The same, the content written by `write` on the new file's descriptor: it
 // returns 0 or an error number. What it throws passes on, the file kept.
 int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& write);
+// The folder in which a replace of `path` writes: that of the file a link
+// names.
+std::string ReplacementFolder(const std::string& path);
 
 // True when `path` names an existing regular file.
 bool IsRegularFile(const std::string& path);

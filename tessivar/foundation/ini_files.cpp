@@ -1,7 +1,6 @@
 #include "ini_files.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,13 +156,8 @@ std::string LineEndNear(std::string_view text, const std::vector<Line>& lines, s
 // the same content would each write back a file without the other's key.
 class FolderLock {
  public:
-  explicit FolderLock(const std::string& path) {
-    std::string target = path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved)) target = resolved;  // the replace writes there
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    fd_.Reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  explicit FolderLock(const std::string& path)
+      : fd_(::open(ReplacementFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_.get() < 0) return;  // the write itself will tell whether the folder serves
     // Waits a bounded time: a lock that someone never lets go must not
     // hang the program; the write is refused then.
