@@ -228,14 +228,10 @@ uint32_t cCRC32::Update(uint32_t crc, const uint8_t* data, size_t length) {
 
 uint32_t cCRC32::UpdateWith(Kernel kernel, uint32_t crc, const uint8_t* data, size_t length) {
 #if defined(__x86_64__)
-  if (kernel == Kernel::Vpclmul && length >= 256 && HaveVpclmul()) {
-    size_t bulk = length & ~size_t{15};
-    crc = FoldVpclmul(crc, data, bulk);
-    data += bulk;
-    length -= bulk;
-  } else if (kernel != Kernel::Tables && length >= 64 && HaveClmul()) {
-    size_t bulk = length & ~size_t{15};
-    crc = FoldClmul(crc, data, bulk);
+  if (kernel != Kernel::Tables && length >= 64 && HaveClmul()) {
+    const size_t bulk = length & ~size_t{15};
+    crc = kernel == Kernel::Vpclmul && bulk >= 256 && HaveVpclmul() ? FoldVpclmul(crc, data, bulk)
+                                                                    : FoldClmul(crc, data, bulk);
     data += bulk;
     length -= bulk;
   }
