@@ -1,6 +1,6 @@
 #pragma once
-// Letter case of ASCII text, as the program compares names, keys and
-// patterns: only A-Z and a-z change; other bytes stay as they are.
+// ASCII text as the program compares and cleans names, keys and patterns:
+// letter case changes only A-Z and a-z; trimming takes off spaces only.
 #include <string>
 #include <string_view>
 
@@ -19,6 +19,13 @@ inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   for (size_t k = 0; k < a.size(); ++k)
     if (AsciiLower(a[k]) != AsciiLower(b[k])) return false;
   return true;
+}
+
+// The text without the spaces at its ends (tabs and other bytes stay).
+inline std::string_view TrimSpaces(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace tessivar

@@ -21,6 +21,7 @@
 #include "file_access.h"
 #include "io/full_io.h"
 #include "services.h"
+#include "unique_descriptor.h"
 
 namespace tessivar {
 namespace {
@@ -65,16 +66,6 @@ std::string GeneralNumber(double d) {
     std::snprintf(buf, sizeof buf, "%.15G", d);
   return buf;
 }
-
-// Closes the file however the operation leaves.
-struct FileGuard {
-  int fd = -1;
-  ~FileGuard() { Close(); }
-  void Close() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
 
 #if defined(__x86_64__)
 #define TESSIVAR_CLMUL __attribute__((target("pclmul,sse4.1")))
@@ -237,14 +228,10 @@ uint32_t cCRC32::Update(uint32_t crc, const uint8_t* data, size_t length) {
 
 uint32_t cCRC32::UpdateWith(Kernel kernel, uint32_t crc, const uint8_t* data, size_t length) {
 #if defined(__x86_64__)
-  if (kernel == Kernel::Vpclmul && length >= 256 && HaveVpclmul()) {
-    size_t bulk = length & ~size_t{15};
-    crc = FoldVpclmul(crc, data, bulk);
-    data += bulk;
-    length -= bulk;
-  } else if (kernel != Kernel::Tables && length >= 64 && HaveClmul()) {
-    size_t bulk = length & ~size_t{15};
-    crc = FoldClmul(crc, data, bulk);
+  if (kernel != Kernel::Tables && length >= 64 && HaveClmul()) {
+    const size_t bulk = length & ~size_t{15};
+    crc = kernel == Kernel::Vpclmul && bulk >= 256 && HaveVpclmul() ? FoldVpclmul(crc, data, bulk)
+                                                                    : FoldClmul(crc, data, bulk);
     data += bulk;
     length -= bulk;
   }
@@ -316,7 +303,7 @@ double cCRC32::GetLongFileCrc32(const std::string& sFilePath, const std::string&
                                 double dCurrentFileSize) const {
   ProgressSink& bar = *CurrentServices().mainProgress;
   int line = 10;
-  FileGuard file;
+  UniqueDescriptor file;  // closed however the operation leaves
   try {
     try {
       line = 20;
@@ -331,9 +318,9 @@ double cCRC32::GetLongFileCrc32(const std::string& sFilePath, const std::string&
       bar.Refresh();
       line = 80;
       // A path with a NUL names no file (the part before it is another one).
-      if (sFilePath.find('\0') == std::string::npos) file.fd = OpenRegularFile(sFilePath, nullptr);
+      if (sFilePath.find('\0') == std::string::npos) file.Reset(OpenRegularFile(sFilePath, nullptr));
       line = 100;
-      if (file.fd < 0) {
+      if (file.get() < 0) {
         throw Failure(err::kObjectErrorBase + 1, "Não foi possível abrir o arquivo " + sFilePath,
                       "GetLongFileCrc32");
       }
@@ -343,7 +330,7 @@ double cCRC32::GetLongFileCrc32(const std::string& sFilePath, const std::string&
       // taken for the end.
       for (;;) {
         line = 130;
-        const ssize_t got = ReadFull(file.fd, buffer.data(), buffer.size());
+        const ssize_t got = ReadFull(file.get(), buffer.data(), buffer.size());
         line = 140;
         if (got < 0) {
           throw Failure(err::kObjectErrorBase + 2, "Não foi possível ler os dados do arquivo " + sCurrentFile,

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "io/full_io.h"
+#include "program_folder.h"
 
 namespace tessivar {
 
@@ -48,29 +49,48 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int ReplaceFileContent(const std::string& path, std::string_view content) {
-  std::string target = path;
+namespace {
+
+// The file a replace of `path` writes: the one a link names.
+std::string ReplaceTarget(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::string FolderPart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+}  // namespace
+
+std::string ReplacementFolder(const std::string& path) { return FolderPart(ReplaceTarget(path)); }
+
+int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& write) {
   struct stat st{};
-  bool exists = ::stat(path.c_str(), &st) == 0;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists) {
     if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
     if (::access(path.c_str(), W_OK) != 0) return errno;
-    // Write through a link to the file it names, keeping the link.
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved)) target = resolved;
   } else if (errno != ENOENT) {
     return errno;
   }
-  auto slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string name = folder + "/." + base + ".XXXXXX";
+  // Write through a link to the file it names, keeping the link.
+  const std::string target = ReplaceTarget(path);
+  std::string name = FolderPart(target) + "/." + FileNameOf(target) + ".XXXXXX";
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return errno;
-  bool ok = WriteFull(fd, content.data(), content.size());
-  if (ok) {
+  int err = 0;
+  try {
+    err = write(fd);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    throw;
+  }
+  if (err == 0) {
     if (exists) {
-      ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+      if (::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
       if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
         // Keeping the owner needs privileges; the content matters more.
       }
@@ -78,21 +98,18 @@ int ReplaceFileContent(const std::string& path, std::string_view content) {
       // A new file gets the usual permissions under the process's umask.
       mode_t mask = ::umask(0);
       ::umask(mask);
-      ok = ::fchmod(fd, 0666 & ~mask) == 0;
+      if (::fchmod(fd, 0666 & ~mask) != 0) err = errno;
     }
   }
-  if (ok) ok = ::fsync(fd) == 0;
-  int err = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(name.c_str(), target.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) ::unlink(name.c_str());
-  return ok ? 0 : (err != 0 ? err : EIO);
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(name.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) ::unlink(name.c_str());
+  return err;
+}
+
+int ReplaceFileContent(const std::string& path, std::string_view content) {
+  return ReplaceFileWith(path, [&](int fd) { return WriteFull(fd, content.data(), content.size()) ? 0 : errno; });
 }
 
 }  // namespace tessivar

@@ -2,6 +2,7 @@
 // Opening files for reading safely (a folder, a FIFO or a device is refused
 // at once instead of blocking or reading garbage), and replacing one whole.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ int OpenRegularFile(const std::string& path, int* errnum, uint64_t* size = nullp
 // keeps its permissions, and a link keeps pointing at it. 0, or the C
 // library's error number of the failure.
 int ReplaceFileContent(const std::string& path, std::string_view content);
+// The same, the content written by `write` on the new file's descriptor: it
+// returns 0 or an error number. What it throws passes on, the file kept.
+int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& write);
+// The folder in which a replace of `path` writes: that of the file a link
+// names.
+std::string ReplacementFolder(const std::string& path);
 
 // True when `path` names an existing regular file.
 bool IsRegularFile(const std::string& path);

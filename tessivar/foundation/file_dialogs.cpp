@@ -1,15 +1,10 @@
 #include "foundation/file_dialogs.h"
 
+#include "foundation/ascii_text.h"
+
 namespace tessivar {
 
 namespace {
-
-std::string TrimBlanks(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
 
 std::vector<FileFilter> FiltersOrDefault(const std::string& filter) {
   return ParseDialogFilter(filter.empty() ? kDefaultDialogFilter : filter);
@@ -39,11 +34,11 @@ std::string BrowseForFolder(const std::string& title) { return CurrentServices()
 
 // No initial folder is proposed, and paths of any length are returned whole.
 std::string ShowOpenDialog(const std::string& title, const std::string& filter) {
-  return TrimBlanks(CurrentServices().fileDialogs->ChooseFileToOpen(title, FiltersOrDefault(filter), ""));
+  return std::string(TrimSpaces(CurrentServices().fileDialogs->ChooseFileToOpen(title, FiltersOrDefault(filter), "")));
 }
 
 std::string ShowSaveDialog(const std::string& title, const std::string& filter) {
-  return TrimBlanks(CurrentServices().fileDialogs->ChooseFileToSave(title, FiltersOrDefault(filter)));
+  return std::string(TrimSpaces(CurrentServices().fileDialogs->ChooseFileToSave(title, FiltersOrDefault(filter))));
 }
 
 }  // namespace tessivar

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "ascii_text.h"
 #include "codepage/windows1252.h"
 #include "failure.h"
 #include "file_access.h"
@@ -152,11 +153,7 @@ std::string MediaGeneratorVersion() {
     const int32_t answer = versaoForvask(buffer.data(), reserved, kRoom);
     if (answer != 0) return "";
     size_t len = ::strnlen(buffer.data(), kVersionChars);
-    std::string text(buffer.data(), len);
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-    return FromWindows1252(text);
+    return FromWindows1252(TrimSpaces(std::string_view(buffer.data(), len)));
   } catch (const Failure& failure) {
     return failure.Description();
   } catch (const std::exception& e) {

@@ -1,7 +1,6 @@
 #include "ini_files.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "file_access.h"
 #include "file_version_utils.h"
 #include "io/full_io.h"
+#include "unique_descriptor.h"
 
 namespace tessivar {
 namespace {
@@ -46,31 +46,27 @@ std::vector<Line> SplitLines(std::string_view text) {
 // Reads the whole file; false with errnum set when it cannot.
 bool ReadWhole(const std::string& path, std::string& out, int& errnum) {
   uint64_t size = 0;
-  int fd = OpenRegularFile(path, &errnum, &size);
-  if (fd < 0) return false;
+  const UniqueDescriptor fd(OpenRegularFile(path, &errnum, &size));
+  if (fd.get() < 0) return false;
   if (size > IniFiles::kMaxFileSize) {
-    ::close(fd);
     errnum = EFBIG;
     return false;
   }
   out.clear();
   char buf[65536];
   for (;;) {
-    const ssize_t n = ReadFull(fd, buf, sizeof buf);
+    const ssize_t n = ReadFull(fd.get(), buf, sizeof buf);
     if (n < 0) {
       errnum = errno;
-      ::close(fd);
       return false;
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
     if (out.size() > IniFiles::kMaxFileSize) {
       errnum = EFBIG;
-      ::close(fd);
       return false;
     }
   }
-  ::close(fd);
   return true;
 }
 
@@ -160,21 +156,15 @@ std::string LineEndNear(std::string_view text, const std::vector<Line>& lines, s
 // the same content would each write back a file without the other's key.
 class FolderLock {
  public:
-  explicit FolderLock(const std::string& path) {
-    std::string target = path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved)) target = resolved;  // the replace writes there
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;  // the write itself will tell whether the folder serves
+  explicit FolderLock(const std::string& path)
+      : fd_(::open(ReplacementFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_.get() < 0) return;  // the write itself will tell whether the folder serves
     // Waits a bounded time: a lock that someone never lets go must not
     // hang the program; the write is refused then.
     for (int tries = 0; tries < 1000; ++tries) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+      if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) return;
       if (errno != EWOULDBLOCK && errno != EINTR) {
-        ::close(fd_);  // a file system without locks: write as before
-        fd_ = -1;
+        fd_.Close();  // a file system without locks: write as before
         return;
       }
       const timespec pause{0, 10 * 1000 * 1000};
@@ -182,15 +172,10 @@ class FolderLock {
     }
     timedOut_ = true;
   }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
   bool TimedOut() const { return timedOut_; }
 
  private:
-  int fd_ = -1;
+  UniqueDescriptor fd_;
   bool timedOut_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "ascii_text.h"
 #include "codepage/windows1252.h"
 #include "failure.h"
 #include "library_binding.h"
@@ -17,13 +18,6 @@ constexpr std::size_t kInformacao = 512;
 constexpr std::size_t kVersao = 10;
 constexpr std::size_t kErro = 300;
 constexpr std::size_t kInicioResultado = 191;  // character 192, 0-based
-
-std::string SemBrancos(const std::string& texto) {
-  std::size_t inicio = texto.find_first_not_of(' ');
-  if (inicio == std::string::npos) return {};
-  std::size_t fim = texto.find_last_not_of(' ');
-  return texto.substr(inicio, fim - inicio + 1);
-}
 
 }  // namespace
 
@@ -61,7 +55,7 @@ std::string ObterDadosMidia(const std::string& caminho, std::string& textoErro) 
     char erro[kErro + 1] = {};
     int32_t resultado = obterInfo(nome.data(), classe, documento, informacao, versao, erro);
     erro[kErro] = '\0';
-    textoErro = LibraryMessageToUtf8(SemBrancos(std::string(erro, ::strnlen(erro, kErro))), {caminho});
+    textoErro = LibraryMessageToUtf8(TrimSpaces(std::string_view(erro, ::strnlen(erro, kErro))), {caminho});
     if (resultado != 0) return {};
     return std::string(informacao + kInicioResultado, kInformacao - kInicioResultado);
   } catch (const Failure& falha) {

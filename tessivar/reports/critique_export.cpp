@@ -1,19 +1,16 @@
 #include "reports/critique_export.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <streambuf>
 #include <vector>
 
 #include "codepage/windows1252.h"
 #include "foundation/failure.h"
+#include "foundation/file_access.h"
 #include "io/full_io.h"
 #include "reports/critique_report.h"
 
@@ -148,54 +145,22 @@ class DescriptorBuffer final : public std::streambuf {
 bool ExportCritiquesToFile(const std::string& target, const validation::ValidationSession& s,
                            const LocalDateTime& when, const ExportTick& tick) {
   struct stat a{}, b{};
-  bool exists = ::stat(target.c_str(), &a) == 0;
-  if (exists && !s.file.gsArquivoAtual.empty() && ::stat(s.file.gsArquivoAtual.c_str(), &b) == 0 &&
-      a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+  if (!s.file.gsArquivoAtual.empty() && ::stat(target.c_str(), &a) == 0 &&
+      ::stat(s.file.gsArquivoAtual.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
     throw Failure(err::kPermissionDenied, "O arquivo validado não pode ser substituído pelo relatório de críticas.",
                   "Exporta");
   }
   // The export is written aside and renamed over the target at the end, so a
   // failure never leaves a half-written file under the chosen name.
-  std::string dest = target;
-  mode_t mode = 0;
-  if (exists) {
-    if (!S_ISREG(a.st_mode)) throw FailureFromErrno(S_ISDIR(a.st_mode) ? EISDIR : ENODEV, "Exporta");
-    if (::access(target.c_str(), W_OK) != 0) throw FailureFromErrno(errno, "Exporta");
-    char resolved[PATH_MAX];
-    if (::realpath(target.c_str(), resolved)) dest = resolved;  // a link keeps pointing at the file
-    mode = a.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  auto slash = dest.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : dest.substr(0, slash));
-  std::string aside = folder + "/." + (slash == std::string::npos ? dest : dest.substr(slash + 1)) + ".XXXXXX";
-  int fd = ::mkostemp(aside.data(), O_CLOEXEC);
-  if (fd < 0) throw FailureFromErrno(errno, "Exporta");
-
   bool done = false;
-  int error = 0;
-  try {
+  const int error = ReplaceFileWith(target, [&](int fd) {
     DescriptorBuffer buffer(fd);
     std::ostream out(&buffer);
     done = WriteCritiqueExport(out, s, when, tick);
     out.flush();
-    error = buffer.Error();
-  } catch (...) {
-    ::close(fd);
-    ::unlink(aside.c_str());
-    throw;
-  }
-  if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(aside.c_str(), dest.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(aside.c_str());
-    throw FailureFromErrno(error, "Exporta");
-  }
+    return buffer.Error();
+  });
+  if (error != 0) throw FailureFromErrno(error, "Exporta");
   return done;
 }
 

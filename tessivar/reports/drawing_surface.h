@@ -43,9 +43,6 @@ class FixedPitchMetrics final : public TextMetrics {
   double LineHeightPt(const ReportFont& font) const override { return font.size * 1.25; }
 };
 
-// The number of characters (code points) of a UTF-8 text.
-size_t CountCharacters(std::string_view utf8);
-
 class DrawingSurface {
  public:
   virtual ~DrawingSurface() = default;

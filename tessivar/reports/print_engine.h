@@ -52,7 +52,6 @@ class PrintEngine {
   double CurrentX() const { return x_; }
   double CurrentY() const { return y_; }
   double ScaleWidth() const { return 100; }
-  double ScaleHeight() const { return 100; }
   double TextWidth(std::string_view text) { return target_.TextWidth(text); }
 
  private:

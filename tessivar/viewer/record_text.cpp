@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <unistd.h>
 
 #include "foundation/failure.h"
 #include "foundation/file_access.h"
+#include "foundation/unique_descriptor.h"
 #include "io/full_io.h"
 
 namespace tessivar::viewer {
 
 namespace {
-constexpr uint64_t kRecordBytes = 128;  // 126 bytes and CR LF
-
 struct Segment {
   std::string_view text;
   LineEnd end;
@@ -52,20 +50,13 @@ void RecordText::Load(const std::string& path) {
   Clear();
   int errnum = 0;
   uint64_t size = 0;
-  int fd = OpenRegularFile(path, &errnum, &size);
-  if (fd < 0) throw FailureFromErrno(errnum);
-  std::string bytes;
-  try {
-    bytes.resize(size);
-    ssize_t n = ReadFull(fd, bytes.data(), bytes.size());
-    if (n < 0) throw FailureFromErrno(errno);
-    // A file that shrank meanwhile shows what was there.
-    bytes.resize(static_cast<size_t>(n));
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
+  const UniqueDescriptor fd(OpenRegularFile(path, &errnum, &size));
+  if (fd.get() < 0) throw FailureFromErrno(errnum);
+  std::string bytes(size, '\0');
+  const ssize_t n = ReadFull(fd.get(), bytes.data(), bytes.size());
+  if (n < 0) throw FailureFromErrno(errno);
+  // A file that shrank meanwhile shows what was there.
+  bytes.resize(static_cast<size_t>(n));
   Adopt(std::move(bytes));
 }
 

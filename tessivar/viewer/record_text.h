@@ -15,6 +15,9 @@ namespace tessivar::viewer {
 
 enum class LineEnd : uint8_t { None, CrLf, Cr };
 
+// A record of a data file: 126 bytes and CR LF.
+inline constexpr int64_t kRecordBytes = 128;
+
 // A place in the text: a line and a byte offset in it (0 to its length).
 struct TextPos {
   int64_t line = 0;

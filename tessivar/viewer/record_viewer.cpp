@@ -13,12 +13,6 @@
 
 namespace tessivar::viewer {
 
-namespace {
-
-constexpr int64_t kRecordBytes = 128;  // 126 bytes and CR LF
-
-}  // namespace
-
 DiskStamp StampOf(const std::string& path) {
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) return {};

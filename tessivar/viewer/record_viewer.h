@@ -80,7 +80,6 @@ class RecordViewerCore {
   RecordText text_;
   std::string shown_;    // the file the text belongs to
   DiskStamp readStamp_;  // that file as it was when last read or written
-  bool attempted_ = false;
   bool loaded_ = false;
   bool invalid_ = false;
 };
