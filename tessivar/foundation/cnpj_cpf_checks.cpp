@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "ascii_text.h"
+
 namespace tessivar {
 namespace {
 
@@ -26,12 +28,6 @@ int WeightedSum(std::string_view digits, const int (&weights)[N]) {
 int CheckDigit(int sum) {
   const int remainder = sum % 11;
   return remainder < 2 ? 0 : 11 - remainder;
-}
-
-std::string_view TrimSpaces(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 
 #include "error_report.h"
 #include "failure.h"
 #include "file_access.h"
 #include "file_window.h"
 #include "services.h"
+#include "unique_descriptor.h"
 
 #if defined(__x86_64__) || defined(__SSE2__)
 #include <immintrin.h>
@@ -36,20 +36,6 @@ constexpr int32_t kInvalidProcedureCall = 5;
               failure.Source(), line, false, true, true);
   throw failure;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The number of CR bytes in p[0..n). Byte counters take at most 255 hits
 // before they are folded into the total.
@@ -119,7 +105,7 @@ int32_t TextFileRowCount(const std::string& pFilePath) {
   if (pFilePath.find('\0') != std::string::npos)
     Fail(kProcedure, pFilePath, Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle), 30);
   int errnum = 0;
-  Descriptor file(OpenRegularFile(pFilePath, &errnum));
+  UniqueDescriptor file(OpenRegularFile(pFilePath, &errnum));
   if (file.get() < 0) Fail(kProcedure, pFilePath, FailureFromErrno(errnum, kAppTitle), 30);
 #ifdef POSIX_FADV_SEQUENTIAL
   ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -199,7 +185,7 @@ int32_t TextFileRowCountFSO(const std::string& pFilePath) {
     Fail(kProcedure, pFilePath, Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle), 30);
   // Step 40: it must open for reading (a FIFO or device is refused here).
   int errnum = 0;
-  Descriptor file(OpenRegularFile(pFilePath, &errnum));
+  UniqueDescriptor file(OpenRegularFile(pFilePath, &errnum));
   if (file.get() < 0) Fail(kProcedure, pFilePath, FailureFromErrno(errnum, kAppTitle), 40);
   // Step 70: always count by reading; the size says nothing about comment
   // lines or line lengths. The reading count reports its own failures.

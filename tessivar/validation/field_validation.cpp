@@ -139,7 +139,7 @@ struct Checker {
 
   void CnpjCpf(const FieldPlan& f, std::string_view v) {
     if (v.size() >= 3 && v.substr(0, 3) == "   ") {  // CPF form
-      std::string_view t = Trim(v);
+      std::string_view t = TrimSpaces(v);
       if (!IsDigits(t) || t.size() < 11) return Raise(37, 2);
       if (f.obrigatorio) {
         if (IsZeroValue(v)) return Raise(17, 2);

@@ -185,7 +185,7 @@ bool PreValida(ValidationSession& s) {
         rejected = true;
       }
       // The purpose code as the label shows it: its first non-blank character.
-      std::string_view caption = Trim(labels[12]);
+      std::string_view caption = TrimSpaces(labels[12]);
       unsigned char fc = caption.empty() ? 0 : static_cast<unsigned char>(caption[0]);
       if (fc > static_cast<unsigned char>('2') && uf == "RN") {
         message(PromptIcon::None, kAppTitle, "UF=RN aceita apenas finalidade 1 e 2");

@@ -268,7 +268,7 @@ void Pass::Record10() {
   if (d != LastDayOfMonth(df_)) Critique(5, 10);
   if (df_ > today_) Critique(4, 10);
   if (di_ > df_) Critique(6, 10);
-  std::string_view ie = Trim(FieldText(r10_.IE));
+  std::string_view ie = TrimSpaces(FieldText(r10_.IE));
   if (ie.empty()) {
     Critique(17, 3, 1);
   } else {
@@ -326,7 +326,7 @@ void Pass::Record65() {
   // 2. Municipality. Seven digits, the usual case, need no trimming; seven
   // characters that are not all digits are not numeric.
   const bool sevenDigits = cls.AllDigitColumns(kMunicipioColumns);
-  std::string_view t = sevenDigits ? Mid(row_, 106, 7) : Trim(Mid(row_, 106, 7));
+  std::string_view t = sevenDigits ? Mid(row_, 106, 7) : TrimSpaces(Mid(row_, 106, 7));
   if (!t.empty()) {
     if (t.size() < 7) {
       Critique(49, 36);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/ascii_text.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define TESSIVAR_LINE_CLASSES_AVX2 1
@@ -105,13 +107,6 @@ class LineClasses {
  private:
   ColumnSet present_, digit_, blank_, zero_;
 };
-
-inline std::string_view Trim(std::string_view v) {
-  size_t b = 0, e = v.size();
-  while (b < e && v[b] == ' ') ++b;
-  while (e > b && v[e - 1] == ' ') --e;
-  return v.substr(b, e - b);
-}
 
 // The value of a text: the number its leading digits spell, blanks skipped;
 // 0 when it begins with anything else. Saturates instead of overflowing, so

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <new>
 
+#include "foundation/ascii_text.h"
 #include "foundation/failure.h"
 #include "foundation/file_access.h"
 #include "foundation/services.h"
@@ -30,7 +31,7 @@ void RecordViewerCore::SetQEMFileName(const std::string& path) {
 }
 
 bool RecordViewerCore::Activate() {
-  const std::string path(validation::Trim(requested_));
+  const std::string path(TrimSpaces(requested_));
   if (path.empty()) return false;
   if (path != shown_) {
     // Another file was chosen; once asked about, a refused switch waits for
@@ -100,7 +101,7 @@ ClickAnswer RecordViewerCore::SelTextField(int32_t pRow, int32_t pCol) const {
     a.length = f.Tamanho;
     a.panel2 = "Tipo: " + type;
     a.panel3 = "Pos: " + std::to_string(f.Inicio) + " a " + std::to_string(f.Fim);
-    a.panel4 = "Desc: " + (validation::Trim(f.Conteudo).empty() ? f.Campo : f.Conteudo);
+    a.panel4 = "Desc: " + (TrimSpaces(f.Conteudo).empty() ? f.Campo : f.Conteudo);
     return a;
   }
   a.panel2 = "Tipo: ";
