@@ -11,7 +11,7 @@
 
 #include "foundation/failure.h"
 #include "foundation/file_access.h"
-#include "../mainwindow/read_only_folder.h"
+#include "read_only_folder.h"
 #include "test_support.h"
 
 namespace tessivar {

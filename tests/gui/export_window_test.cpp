@@ -12,7 +12,7 @@
 #include <functional>
 #include <sstream>
 
-#include "../mainwindow/read_only_folder.h"
+#include "read_only_folder.h"
 #include "codepage/windows1252.h"
 #include "gui/controls/progress_bar.h"
 #include "reports/critique_export.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "../mainwindow/read_only_folder.h"
+#include "read_only_folder.h"
 #include "foundation/failure.h"
 #include "qem_builder.h"
 #include "validation_harness.h"

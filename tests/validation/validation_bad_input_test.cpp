@@ -10,7 +10,7 @@
 #include <optional>
 #include <random>
 
-#include "../mainwindow/read_only_folder.h"
+#include "read_only_folder.h"
 #include "qem_builder.h"
 #include "validation/record_pass.h"
 #include "validation_harness.h"

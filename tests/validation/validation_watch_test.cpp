@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "../mainwindow/read_only_folder.h"
+#include "read_only_folder.h"
 #include "foundation/failure.h"
 #include "qem_builder.h"
 #include "validation_harness.h"
