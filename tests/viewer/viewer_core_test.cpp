@@ -15,6 +15,7 @@ namespace tessivar::viewer {
 namespace {
 
 using testing::FakeEnvironment;
+using testing::FolderNames;
 using testing::QemFile;
 using testing::ReadFileBytes;
 using testing::TempDir;
@@ -181,9 +182,7 @@ TEST_F(ViewerCoreTest, SaveWritesTheTextBackThroughARename) {
   EXPECT_FALSE(core.Text().Modified());
   EXPECT_TRUE(core.Invalid());  // no longer whole records
   EXPECT_FALSE(core.Activate());  // its own save is no change to read again
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"dados.txt"});
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"dados.txt"});
   EXPECT_TRUE(Prompts().empty());
 }
 
