@@ -22,8 +22,6 @@ namespace tessivar::gui {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-
 // The hourglass for the life of the object, whatever leaves the scope.
 struct WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -181,9 +179,7 @@ void CriticasTab::VerificaOpcao() {
 
 void CriticasTab::ApplyColumns() {
   QHeaderView* header = lsvErro_->header();
-  for (int c = 0; c < 3; ++c)
-    header->resizeSection(c, (mainwindow::kCritiqueColumnTwips[static_cast<size_t>(c)] + kTwipsPerPixel / 2) /
-                                 kTwipsPerPixel);
+  for (int c = 0; c < 3; ++c) header->resizeSection(c, Px(mainwindow::kCritiqueColumnTwips[static_cast<size_t>(c)]));
 }
 
 void CriticasTab::LoadErr(int32_t plNumErros, int16_t piTipoErro) {

@@ -24,8 +24,6 @@ namespace tessivar::gui {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-int Px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 constexpr const char* kModule = "frmPrint";
 
 // The hourglass for the life of the object, whatever leaves the scope.

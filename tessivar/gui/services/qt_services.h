@@ -78,4 +78,9 @@ inline std::string S(const QString& s) {
   return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
+// The windows were drawn in twips, 15 to a pixel on a 96 dpi screen.
+inline constexpr int kTwipsPerPixel = 15;
+// A length in twips as the nearest whole number of pixels.
+constexpr int Px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+
 }  // namespace tessivar::gui
