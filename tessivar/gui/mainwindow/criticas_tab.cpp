@@ -1,6 +1,5 @@
 #include "gui/mainwindow/criticas_tab.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -19,18 +18,6 @@
 #include "mainwindow/handler_support.h"
 
 namespace tessivar::gui {
-
-namespace {
-
-// The hourglass for the life of the object, whatever leaves the scope.
-struct WaitCursor {
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-}  // namespace
 
 CriticasTab::CriticasTab(QWidget* parent) : QWidget(parent) {
   lblMsg2_ = new QLabel(QString::fromUtf8("Nenhum arquivo validado!"), this);

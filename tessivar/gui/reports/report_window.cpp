@@ -1,7 +1,6 @@
 #include "gui/reports/report_window.h"
 
 #include <QAbstractItemModel>
-#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -25,14 +24,6 @@ namespace tessivar::gui {
 namespace {
 
 constexpr const char* kModule = "frmPrint";
-
-// The hourglass for the life of the object, whatever leaves the scope.
-struct WaitCursor {
-  explicit WaitCursor(Qt::CursorShape shape = Qt::WaitCursor) { QApplication::setOverrideCursor(shape); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Reports a failure with the message box and the log; the program goes on.
 void Report(const char* procedure, const std::string& message, const Failure& f, int step) {
