@@ -91,8 +91,7 @@ mainwindow::VerdictPanes ResumoTab::MontaResultado(const validation::CritiqueLis
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < columns; ++c) {
         QTableWidgetItem* item = grdResumo_->item(r, c);
-        bool known = r < mainwindow::kSummaryRows && c < mainwindow::kSummaryColumns;
-        item->setText(known ? Q(cells.At(r, c)) : QString("0"));
+        item->setText(Q(cells.At(r, c)));
         if (r == 0 || c == 0) item->setTextAlignment(Qt::AlignCenter);
         QFont f = item->font();
         f.setBold(c == columns - 1 || r == rows - 1);
