@@ -24,6 +24,8 @@ namespace tessivar::gui {
 namespace {
 
 constexpr const char* kModule = "frmPrint";
+// What a failure of "&Continuar" adds to its report.
+constexpr const char* kPrinterMessage = "Um erro Ocorreu. Verifique as configurações da sua impressora!";
 
 // Reports a failure with the message box and the log; the program goes on.
 void Report(const char* procedure, const std::string& message, const Failure& f, int step) {
@@ -97,12 +99,11 @@ void ReportWindow::cmdPrint_Click() {
     step = 30;
     std::optional<PrintTarget> target = CurrentServices().printDialog->ChoosePrintTarget();
     if (!target) return;
-    PrintOn(*target, "cmdPrint_Click", "Um erro Ocorreu. Verifique as configurações da sua impressora!");
+    PrintOn(*target, "cmdPrint_Click", kPrinterMessage);
   } catch (const Failure& f) {
-    Report("cmdPrint_Click", "Um erro Ocorreu. Verifique as configurações da sua impressora!", f, step);
+    Report("cmdPrint_Click", kPrinterMessage, f, step);
   } catch (const std::bad_alloc&) {
-    Report("cmdPrint_Click", "Um erro Ocorreu. Verifique as configurações da sua impressora!",
-           mainwindow::OutOfMemoryFailure(), step);
+    Report("cmdPrint_Click", kPrinterMessage, mainwindow::OutOfMemoryFailure(), step);
   }
 }
 
