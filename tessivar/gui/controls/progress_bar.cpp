@@ -8,9 +8,7 @@
 
 namespace tessivar::gui {
 
-namespace {
-constexpr int kTwipsPerPixel = controls::kTwipsPerPixel;
-}  // namespace
+static_assert(kTwipsPerPixel == controls::kTwipsPerPixel);
 
 PBar::PBar(QWidget* parent) : QWidget(parent) {
   // The empty part's text lies under the bar; the filled part's copy lies
@@ -71,8 +69,7 @@ void PBar::Refresh() { repaint(); }
 QSize PBar::sizeHint() const { return {200, lblPerc2_->sizeHint().height() + 6}; }
 
 void PBar::ShowState() {
-  int fill = (state_.FillWidth() + kTwipsPerPixel / 2) / kTwipsPerPixel;
-  picBar_->resize(fill, picBar_->height());
+  picBar_->resize(Px(state_.FillWidth()), picBar_->height());
   picBar_->setVisible(state_.FillShown());
   QString text = Q(state_.Text());
   lblPerc1_->setText(text);

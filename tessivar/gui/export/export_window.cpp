@@ -12,11 +12,6 @@
 
 namespace tessivar::gui {
 
-namespace {
-// Geometry in twips, as the window was drawn; 15 twips to a pixel.
-constexpr int Px(int twips) { return twips / 15; }
-}  // namespace
-
 ExportWindow::ExportWindow(validation::ValidationSession& session, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),

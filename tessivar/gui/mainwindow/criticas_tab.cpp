@@ -1,6 +1,5 @@
 #include "gui/mainwindow/criticas_tab.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -20,20 +19,6 @@
 
 namespace tessivar::gui {
 
-namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-// The hourglass for the life of the object, whatever leaves the scope.
-struct WaitCursor {
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-}  // namespace
-
 CriticasTab::CriticasTab(QWidget* parent) : QWidget(parent) {
   lblMsg2_ = new QLabel(QString::fromUtf8("Nenhum arquivo validado!"), this);
   lblMsg2_->setObjectName("lblMsg2");
@@ -51,7 +36,6 @@ CriticasTab::CriticasTab(QWidget* parent) : QWidget(parent) {
   for (size_t k = 0; k < optErros_.size(); ++k) {
     optErros_[k] = new QRadioButton(QString::fromUtf8(options[k]), this);
     optErros_[k]->setObjectName(QString("optErros(%1)").arg(k));
-    optErros_[k]->setEnabled(false);
     group->addButton(optErros_[k], static_cast<int>(k));
   }
   connect(group, &QButtonGroup::idClicked, this, &CriticasTab::optErros_Click);
@@ -87,9 +71,7 @@ CriticasTab::CriticasTab(QWidget* parent) : QWidget(parent) {
   cmdPrint_->setObjectName("cmdPrint");
 
   // Nothing validated yet: the panes are as a reset leaves them.
-  for (QWidget* w : std::initializer_list<QWidget*>{lblRel_, lsvErro_, rtbRow_, lblRow_, lblSelErro_}) w->hide();
-  cmdExport_->setEnabled(false);
-  cmdPrint_->setEnabled(false);
+  HideResults();
 
   auto* filter = new QHBoxLayout;
   filter->addWidget(lblMsg2_, 1);
@@ -137,11 +119,16 @@ void CriticasTab::HideLine() {
   lblRow_->hide();
 }
 
-void CriticasTab::HideResults() {
-  for (QWidget* w : std::initializer_list<QWidget*>{lblRel_, lsvErro_, rtbRow_, lblRow_, lblSelErro_}) w->hide();
+void CriticasTab::CloseList() {
+  for (QWidget* w : std::initializer_list<QWidget*>{lblRel_, lsvErro_, rtbRow_, lblRow_}) w->hide();
   for (QRadioButton* o : optErros_) o->setEnabled(false);
   cmdExport_->setEnabled(false);
   cmdPrint_->setEnabled(false);
+}
+
+void CriticasTab::HideResults() {
+  CloseList();
+  lblSelErro_->hide();
 }
 
 void CriticasTab::Reseta() {
@@ -151,11 +138,7 @@ void CriticasTab::Reseta() {
 
 void CriticasTab::ShowVerdict(const mainwindow::VerdictPanes& verdict) {
   lblMsg2_->setText(Q(verdict.lblMsg2));
-  if (!verdict.closeCritiques) return;
-  for (QWidget* w : std::initializer_list<QWidget*>{lblRel_, lsvErro_, rtbRow_, lblRow_}) w->hide();
-  for (QRadioButton* o : optErros_) o->setEnabled(false);
-  cmdExport_->setEnabled(false);
-  cmdPrint_->setEnabled(false);
+  if (verdict.closeCritiques) CloseList();
 }
 
 void CriticasTab::VerificaOpcao() {
@@ -181,9 +164,7 @@ void CriticasTab::VerificaOpcao() {
 
 void CriticasTab::ApplyColumns() {
   QHeaderView* header = lsvErro_->header();
-  for (int c = 0; c < 3; ++c)
-    header->resizeSection(c, (mainwindow::kCritiqueColumnTwips[static_cast<size_t>(c)] + kTwipsPerPixel / 2) /
-                                 kTwipsPerPixel);
+  for (int c = 0; c < 3; ++c) header->resizeSection(c, Px(mainwindow::kCritiqueColumnTwips[static_cast<size_t>(c)]));
 }
 
 void CriticasTab::LoadErr(int32_t plNumErros, int16_t piTipoErro) {

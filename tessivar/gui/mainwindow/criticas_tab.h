@@ -73,6 +73,8 @@ class CriticasTab : public QWidget {
 
  private:
   void ApplyColumns();
+  // The list, the line and the filter hidden or disabled, with the buttons.
+  void CloseList();
 
   validation::ValidationSession* session_ = nullptr;
   std::function<int32_t()> limit_;

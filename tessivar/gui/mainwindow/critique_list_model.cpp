@@ -3,11 +3,9 @@
 #include <QApplication>
 #include <QStyle>
 
-namespace tessivar::gui {
+#include "gui/services/qt_services.h"
 
-namespace {
-QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-}  // namespace
+namespace tessivar::gui {
 
 CritiqueListModel::CritiqueListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -51,9 +49,9 @@ QVariant CritiqueListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       switch (index.column()) {
-        case 0: return Text(r.line);
-        case 1: return Text(r.message);
-        case 2: return Text(r.recordType);
+        case 0: return Q(r.line);
+        case 1: return Q(r.message);
+        case 2: return Q(r.recordType);
       }
       return {};
     case Qt::DecorationRole:
@@ -62,7 +60,7 @@ QVariant CritiqueListModel::data(const QModelIndex& index, int role) const {
     case IconKindRole:
       return static_cast<int>(r.icon);
     case TagRole:
-      return Text(r.tag);
+      return Q(r.tag);
   }
   return {};
 }

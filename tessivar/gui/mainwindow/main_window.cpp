@@ -151,8 +151,8 @@ MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
     auto* v = new QVBoxLayout(holder);
     v->setContentsMargins(0, 0, 0, 0);
     if (k == 1) v->addWidget(validar_, 1);
-    lblVersao_[static_cast<size_t>(k + 1)] = VersionLabel(holder, k + 1);
-    v->addWidget(lblVersao_[static_cast<size_t>(k + 1)]);
+    lblVersao_[static_cast<size_t>(k)] = VersionLabel(holder, k + 1);
+    v->addWidget(lblVersao_[static_cast<size_t>(k)]);
     holders_[static_cast<size_t>(k)] = holder;
     tabGuia_->addTab(holder, QString::fromUtf8(captions[k]));
   }
@@ -212,7 +212,6 @@ void MainWindow::EnsurePages() {
   for (const auto& [index, page] : pages) {
     static_cast<QVBoxLayout*>(holders_[static_cast<size_t>(index)]->layout())->insertWidget(0, page, 1);
   }
-  lblVersao_[0] = sobre_->lblVersao0();
 
   configurar_->txtNum()->installEventFilter(this);
   midias_->SetWindow(media_.get());
@@ -252,9 +251,7 @@ bool MainWindow::Load() {
 
     step = 60;
     mainwindow::StartupState state = mainwindow::LoadStartupState();
-    for (size_t k = 1; k < lblVersao_.size(); ++k) lblVersao_[k]->setText(Q(state.versionText));
-    step = 80;
-    gsArqConfig_ = state.gsArqConfig;
+    for (QLabel* label : lblVersao_) label->setText(Q(state.versionText));
     step = 90;
     glLimiteCriticas_ = state.glLimiteCriticas;
     step = 100;

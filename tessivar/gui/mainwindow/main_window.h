@@ -108,7 +108,6 @@ class MainWindow : public QWidget {
   QPointer<RecordViewer> viewer_;
   std::unique_ptr<mainwindow::SingleInstanceLock> instanceLock_;
   mainwindow::HiddenKeySequence keySequence_;
-  std::string gsArqConfig_;
   int32_t glLimiteCriticas_ = 0;
   int previousTab_ = 0;
   bool loaded_ = false;
@@ -127,7 +126,8 @@ class MainWindow : public QWidget {
   CriticasTab* criticas_ = nullptr;
   MidiasTab* midias_ = nullptr;
   SobreTab* sobre_ = nullptr;
-  std::array<QLabel*, 7> lblVersao_{};
+  // The version at the foot of each tab, "lblVersao(1)" to "lblVersao(6)".
+  std::array<QLabel*, 6> lblVersao_{};
   PBar* pbrMain_;
   QPushButton* cmdClose_;
   QMenu* mnuSystray_;

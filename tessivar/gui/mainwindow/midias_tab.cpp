@@ -15,8 +15,6 @@
 namespace tessivar::gui {
 
 namespace {
-// Column widths are given in twips; a pixel is 15 twips on a 96 dpi screen.
-constexpr int kTwipsPerPixel = 15;
 // The file name's own bytes, kept beside the text shown.
 constexpr int kNameRole = Qt::UserRole;
 
@@ -51,6 +49,7 @@ MidiasTab::MidiasTab(QWidget* parent) : QWidget(parent) {
   QStringList headers;
   for (const auto& c : columns) headers << QString::fromUtf8(c.text);
   lsvMidias_->setHeaderLabels(headers);
+  // These widths drop the part of a pixel rather than round it.
   for (int k = 0; k < 4; ++k) lsvMidias_->setColumnWidth(k, columns[k].twips / kTwipsPerPixel);
 
   cmdTransMidia_ = new QPushButton(QString::fromUtf8("&Transmitir"), this);

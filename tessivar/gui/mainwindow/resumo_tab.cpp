@@ -14,7 +14,6 @@
 namespace tessivar::gui {
 
 namespace {
-constexpr int kTwipsPerPixel = 15;
 constexpr int kHeadRowTwips = 500;
 constexpr int kColumnTwips = 1200;
 }  // namespace
@@ -86,14 +85,13 @@ mainwindow::VerdictPanes ResumoTab::MontaResultado(const validation::CritiqueLis
     mainwindow::SummaryCells cells = mainwindow::BuildSummaryCells(list.gaResumo);
     const int rows = grdResumo_->rowCount(), columns = grdResumo_->columnCount();
     step = 30;
-    grdResumo_->setRowHeight(0, kHeadRowTwips / kTwipsPerPixel);
-    for (int c = 0; c < columns; ++c) grdResumo_->setColumnWidth(c, kColumnTwips / kTwipsPerPixel);
+    grdResumo_->setRowHeight(0, Px(kHeadRowTwips));
+    for (int c = 0; c < columns; ++c) grdResumo_->setColumnWidth(c, Px(kColumnTwips));
     step = 40;
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < columns; ++c) {
         QTableWidgetItem* item = grdResumo_->item(r, c);
-        bool known = r < mainwindow::kSummaryRows && c < mainwindow::kSummaryColumns;
-        item->setText(known ? Q(cells.At(r, c)) : QString("0"));
+        item->setText(Q(cells.At(r, c)));
         if (r == 0 || c == 0) item->setTextAlignment(Qt::AlignCenter);
         QFont f = item->font();
         f.setBold(c == columns - 1 || r == rows - 1);

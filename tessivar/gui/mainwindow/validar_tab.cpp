@@ -106,38 +106,26 @@ ValidarTab::ValidarTab(QWidget* parent) : QWidget(parent) {
 
   // Caption, value label; the period shows its two dates around "até".
   auto* fields = new QGridLayout(fraReg10_);
-  auto caption = [&](int row, int col, const char* text) {
-    auto* l = new QLabel(QString::fromUtf8(text), fraReg10_);
+  auto field = [&](int row, int col, const char* caption, QLabel* value, int columns = 1) {
+    auto* l = new QLabel(QString::fromUtf8(caption), fraReg10_);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     fields->addWidget(l, row, col);
+    fields->addWidget(value, row, col + 1, 1, columns);
   };
-  caption(0, 0, "Arquivo:");
-  fields->addWidget(lblArquivo_, 0, 1, 1, 5);
-  caption(1, 0, "CNPJ:");
-  fields->addWidget(lblVl_[2], 1, 1);
-  caption(1, 2, "Inscrição:");
-  fields->addWidget(lblVl_[3], 1, 3);
-  caption(1, 4, "Versão:");
-  fields->addWidget(lblVl_[0], 1, 5);
-  caption(2, 0, "Razão Social:");
-  fields->addWidget(lblVl_[4], 2, 1, 1, 5);
-  caption(3, 0, "Município:");
-  fields->addWidget(lblVl_[5], 3, 1);
-  caption(3, 2, "UF:");
-  fields->addWidget(lblVl_[6], 3, 3);
-  caption(3, 4, "FAX:");
-  fields->addWidget(lblVl_[7], 3, 5);
-  caption(4, 0, "Período:");
-  fields->addWidget(lblVl_[8], 4, 1);
-  caption(4, 2, "até");
-  fields->addWidget(lblVl_[9], 4, 3);
+  field(0, 0, "Arquivo:", lblArquivo_, 5);
+  field(1, 0, "CNPJ:", lblVl_[2]);
+  field(1, 2, "Inscrição:", lblVl_[3]);
+  field(1, 4, "Versão:", lblVl_[0]);
+  field(2, 0, "Razão Social:", lblVl_[4], 5);
+  field(3, 0, "Município:", lblVl_[5]);
+  field(3, 2, "UF:", lblVl_[6]);
+  field(3, 4, "FAX:", lblVl_[7]);
+  field(4, 0, "Período:", lblVl_[8]);
+  field(4, 2, "até", lblVl_[9]);
   fields->addWidget(lblVl_[1], 4, 5);
-  caption(5, 0, "Convênio:");
-  fields->addWidget(lblVl_[10], 5, 1, 1, 5);
-  caption(6, 0, "Natureza:");
-  fields->addWidget(lblVl_[11], 6, 1, 1, 5);
-  caption(7, 0, "Finalidade:");
-  fields->addWidget(lblVl_[12], 7, 1, 1, 5);
+  field(5, 0, "Convênio:", lblVl_[10], 5);
+  field(6, 0, "Natureza:", lblVl_[11], 5);
+  field(7, 0, "Finalidade:", lblVl_[12], 5);
   fields->setColumnStretch(1, 2);
   fields->setColumnStretch(3, 1);
   fields->setColumnStretch(5, 1);

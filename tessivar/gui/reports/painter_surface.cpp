@@ -3,13 +3,13 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include "gui/services/qt_services.h"
+
 namespace tessivar::gui {
 
 namespace {
 
 constexpr double kMeasureDpi = 1200;
-
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 

@@ -8,14 +8,10 @@
 #include <cmath>
 
 #include "foundation/services.h"
+#include "gui/services/qt_services.h"
 #include "reports/critique_report.h"
 
 namespace tessivar::gui {
-
-namespace {
-constexpr int kTwipsPerPixel = 15;
-int Px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
-}  // namespace
 
 PreviewPage::PreviewPage(reports::PageSize size, const reports::TextMetrics& metrics, QWidget* parent)
     : QWidget(parent), size_(size), metrics_(metrics) {

@@ -1,7 +1,6 @@
 #include "gui/reports/report_window.h"
 
 #include <QAbstractItemModel>
-#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -24,17 +23,9 @@ namespace tessivar::gui {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-int Px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 constexpr const char* kModule = "frmPrint";
-
-// The hourglass for the life of the object, whatever leaves the scope.
-struct WaitCursor {
-  explicit WaitCursor(Qt::CursorShape shape = Qt::WaitCursor) { QApplication::setOverrideCursor(shape); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
+// What a failure of "&Continuar" adds to its report.
+constexpr const char* kPrinterMessage = "Um erro Ocorreu. Verifique as configurações da sua impressora!";
 
 // Reports a failure with the message box and the log; the program goes on.
 void Report(const char* procedure, const std::string& message, const Failure& f, int step) {
@@ -108,12 +99,11 @@ void ReportWindow::cmdPrint_Click() {
     step = 30;
     std::optional<PrintTarget> target = CurrentServices().printDialog->ChoosePrintTarget();
     if (!target) return;
-    PrintOn(*target, "cmdPrint_Click", "Um erro Ocorreu. Verifique as configurações da sua impressora!");
+    PrintOn(*target, "cmdPrint_Click", kPrinterMessage);
   } catch (const Failure& f) {
-    Report("cmdPrint_Click", "Um erro Ocorreu. Verifique as configurações da sua impressora!", f, step);
+    Report("cmdPrint_Click", kPrinterMessage, f, step);
   } catch (const std::bad_alloc&) {
-    Report("cmdPrint_Click", "Um erro Ocorreu. Verifique as configurações da sua impressora!",
-           mainwindow::OutOfMemoryFailure(), step);
+    Report("cmdPrint_Click", kPrinterMessage, mainwindow::OutOfMemoryFailure(), step);
   }
 }
 

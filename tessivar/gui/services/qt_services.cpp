@@ -38,6 +38,9 @@ QString NameFilters(const std::vector<FileFilter>& filters) {
 void SetDialogOwner(QWidget* owner) { Owner() = owner; }
 QWidget* DialogOwner() { return Owner().data(); }
 
+WaitCursor::WaitCursor(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
+
 PromptAnswer QtPrompts::Ask(PromptIcon icon, const std::string& title, const std::string& text,
                             PromptButtons buttons) {
   QMessageBox box(DialogOwner());

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QPointer>
 #include <memory>
+#include <string_view>
 
 #include "foundation/services.h"
 
@@ -54,6 +55,16 @@ class QtYield final : public YieldService {
 void SetDialogOwner(QWidget* owner);
 QWidget* DialogOwner();
 
+// The hourglass (or another busy cursor) over the whole program for the
+// life of the object, whatever leaves the scope.
+class WaitCursor {
+ public:
+  explicit WaitCursor(Qt::CursorShape shape = Qt::WaitCursor);
+  ~WaitCursor();
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // Installs the desktop services for the life of the object.
 class DesktopServices {
  public:
@@ -72,10 +83,15 @@ class DesktopServices {
 };
 
 // UTF-8 texts of the core as Qt texts, and back.
-inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 inline std::string S(const QString& s) {
   QByteArray b = s.toUtf8();
   return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
+
+// The windows were drawn in twips, 15 to a pixel on a 96 dpi screen.
+inline constexpr int kTwipsPerPixel = 15;
+// A length in twips as the nearest whole number of pixels.
+constexpr int Px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 
 }  // namespace tessivar::gui

@@ -15,10 +15,6 @@
 
 namespace tessivar::gui {
 
-namespace {
-constexpr int Px(int twips) { return twips / 15; }
-}  // namespace
-
 RecordViewer::RecordViewer(validation::ValidationSession& session, QWidget* parent)
     : QMainWindow(parent, Qt::Window), core_(session.tables) {
   setObjectName("frmShowFile");
