@@ -133,7 +133,7 @@ TEST_F(MidiasTabTest, WithNothingSelectedTheButtonsDoNothing) {
 
 TEST_F(MidiasTabTest, StartsTheTransmissionProgramWithTheMediumAsOneArgument) {
   const std::string record = dir.File("arguments");
-  ::setenv("TESSIVAR_HOV_RECORD", record.c_str(), 1);
+  const testing::ScopedEnvironmentVariable recordTo("TESSIVAR_HOV_RECORD", record.c_str());
   window.hovPath = HOV_RECORDER;
   QtProcesses desktop;
   ScopedServices real{Services{.processes = &desktop}};
@@ -144,7 +144,6 @@ TEST_F(MidiasTabTest, StartsTheTransmissionProgramWithTheMediumAsOneArgument) {
   for (int waited = 0; waited < 10000 && !fs::exists(record); waited += 20) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ::unsetenv("TESSIVAR_HOV_RECORD");
   ASSERT_TRUE(fs::exists(record)) << "the stand-in was not started";
   EXPECT_EQ(ReadFileBytes(record), folder + "/" + kMedium + std::string(1, '\0'));
   EXPECT_TRUE(env.prompts.shown.empty());

@@ -281,9 +281,11 @@ TEST(ReportWindow, EmptyListPrintsNothing) {
 
 TEST(ReportWindow, DataTakenFromTheCritiqueList) {
   FakeEnvironment env;
-  const char* savedTz = std::getenv("TZ");
-  const std::string tz = savedTz ? savedTz : "";
-  setenv("TZ", "UTC", 1);
+  // The zone is put back however the test ends, and read again after.
+  struct ReadZoneOnExit {
+    ~ReadZoneOnExit() { tzset(); }
+  } readZone;
+  const testing::ScopedEnvironmentVariable utc("TZ", "UTC");
   tzset();
   validation::ValidationSession s;
   testing::StoreCritique(s, 7, 2, 34, "10", 3);
@@ -311,11 +313,6 @@ TEST(ReportWindow, DataTakenFromTheCritiqueList) {
   EXPECT_EQ(d.filePath, "/dados/qem.txt");
   EXPECT_EQ(d.validatedAt, "01/01/2026 03:04:05");
   EXPECT_EQ(d.version.rfind("Versão ", 0), 0u);
-  if (savedTz)
-    setenv("TZ", tz.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 
 }  // namespace
