@@ -53,7 +53,7 @@ class ArquivoDestino final : public DestinoMembro {
   ArquivoDestino(const ArquivoDestino&) = delete;
   ArquivoDestino& operator=(const ArquivoDestino&) = delete;
 
-  void Comecar(uint64_t tamanho) override {
+  int Comecar(uint64_t tamanho) override {
     tamanho_ = tamanho;
     GravarLog(3, "  Criando arquivo %s\n", destino_.c_str());
     const std::size_t barra = destino_.find_last_of('/');
@@ -61,20 +61,23 @@ class ArquivoDestino final : public DestinoMembro {
     const int pastaFd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (pastaFd < 0) {
       erroCriar_ = errno;
-      return;
+      return engine::kOk;
     }
-    // A member that cannot fit is refused before anything is written.
-    erroGravar_ = engine::VerificarEspaco(pastaFd, tamanho);
-    if (erroGravar_ == 0) {
-      std::string nome;
-      fd_ = engine::CriarTemporario(pastaFd, nome);
-      if (fd_ >= 0) {
-        temporario_ = pasta + "/" + nome;
-      } else {
-        erroCriar_ = errno;
-      }
+    // A member that cannot fit is refused before anything is written, as an
+    // extraction to a folder is.
+    if (engine::VerificarEspaco(pastaFd, tamanho) != 0) {
+      ::close(pastaFd);
+      return engine::kDiscoCheio;
+    }
+    std::string nome;
+    fd_ = engine::CriarTemporario(pastaFd, nome);
+    if (fd_ >= 0) {
+      temporario_ = pasta + "/" + nome;
+    } else {
+      erroCriar_ = errno;
     }
     ::close(pastaFd);
+    return engine::kOk;
   }
 
   void Escrever(const unsigned char* dados, std::size_t tamanho) override {

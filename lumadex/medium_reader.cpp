@@ -491,7 +491,10 @@ int32_t Descompactacao::PassosDoArquivo() {
   }
   // The member goes straight to the caller's area while it is tested, when
   // it fits there, or to the caller's destination.
-  if (achado >= 0 && destino_ != nullptr) destino_->Comecar(membros[static_cast<std::size_t>(achado)].tamanho);
+  if (achado >= 0 && destino_ != nullptr) {
+    codigo = destino_->Comecar(membros[static_cast<std::size_t>(achado)].tamanho);
+    if (codigo > 1) return FalharExtracao(codigo);
+  }
   bool capturar = false;
   if (achado >= 0 && destino_ == nullptr && areaDestino_ != nullptr && tamDestino_ != nullptr) {
     const uint64_t tamanho = membros[static_cast<std::size_t>(achado)].tamanho;

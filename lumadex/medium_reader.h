@@ -40,8 +40,10 @@ std::mutex& TravaMidias();
 class DestinoMembro {
  public:
   virtual ~DestinoMembro() = default;
-  // Before the member's first byte, with the size it declares.
-  virtual void Comecar(uint64_t tamanho) = 0;
+  // Before the member's first byte, with the size it declares: 0, or the
+  // engine's code of a refusal (a member that cannot fit is refused before
+  // the archive is read).
+  virtual int Comecar(uint64_t tamanho) = 0;
   virtual void Escrever(const unsigned char* dados, std::size_t tamanho) = 0;
 };
 

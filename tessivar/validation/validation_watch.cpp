@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "foundation/ascii_text.h"
+#include "foundation/date_checks.h"
 #include "foundation/error_report.h"
 #include "foundation/file_access.h"
 #include "foundation/file_version_utils.h"
@@ -40,6 +41,12 @@ std::string BaseNameOf(const std::string& name) {
 FileIdentity IdentityOf(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
           static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
+// The clock's reading on one scale, for differences.
+int64_t MillisecondsOf(const LocalDateTime& t) {
+  const int64_t days = IsValidCalendarDate(t.year, t.month, t.day) ? DateSerial(t.year, t.month, t.day) : 0;
+  return ((days * 24 + t.hour) * 60 + t.minute) * 60000 + t.second * 1000 + t.millisecond;
 }
 
 void StopWatch(ValidationSession& s) { s.run.gbPararMonitor = true; }
@@ -269,12 +276,20 @@ std::vector<WatchedFolder::Entry> WatchedFolder::StableCandidates() {
   ::closedir(dir);
   if (readError != 0) throw FailureFromErrno(readError, "IniciarValidacao");
 
+  const int64_t now = MillisecondsOf(Now());
+  std::map<std::string, Sighting> seen;
   std::vector<Entry> ready;
   for (const auto& [name, identity] : listed) {
     auto before = previous_.find(name);
-    if (before != previous_.end() && before->second == identity) ready.push_back({name, identity});
+    // A clock set back starts the wait again rather than prolonging it.
+    if (before == previous_.end() || !(before->second.identity == identity) || before->second.since > now) {
+      seen.emplace(name, Sighting{identity, now});
+      continue;
+    }
+    if (now - before->second.since >= kSecondsHeldStill * 1000) ready.push_back({name, identity});
+    seen.emplace(name, before->second);
   }
-  previous_ = std::move(listed);
+  previous_ = std::move(seen);
   return ready;
 }
 

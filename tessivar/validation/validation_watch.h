@@ -61,6 +61,11 @@ std::optional<FileIdentity> RegularFileIdentity(const std::string& path);
 // A ".txt" name (any case) that does not begin with "MIDIA_GERADA_" (any case).
 bool IsCandidateName(const std::string& name);
 
+// How long a file's size and modification time must hold still, seen at two
+// passes at least, before the watch takes it: a slow copy may pause for a
+// while between two writes.
+inline constexpr int kSecondsHeldStill = 3;
+
 // The files of a watched folder that are ready to be taken.
 class WatchedFolder {
  public:
@@ -73,14 +78,18 @@ class WatchedFolder {
   const std::string& folder() const { return folder_; }
 
   // Lists the folder anew: the regular files with a candidate name that
-  // were listed unchanged the time before, in name order. A file still
-  // being written waits until it holds still. Throws a Failure when the
-  // folder cannot be read.
+  // were listed unchanged before and have held still for kSecondsHeldStill
+  // by the clock, in name order. A file still being written waits until it
+  // holds still. Throws a Failure when the folder cannot be read.
   std::vector<Entry> StableCandidates();
 
  private:
+  struct Sighting {
+    FileIdentity identity;
+    int64_t since = 0;  // when this identity was first listed, in milliseconds
+  };
   std::string folder_;
-  std::map<std::string, FileIdentity> previous_;
+  std::map<std::string, Sighting> previous_;
 };
 
 }  // namespace tessivar::validation

@@ -222,6 +222,8 @@ TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {
   window->validar()->optValDir()->click();
   window->validar()->cboDirQEM()->setEditText(Q(folder));
 
+  // The clock moves on at each reading, so the file is seen holding still.
+  env.clock.ticks = true;
   // Once the file has its new name, "Cancelar" while the watch waits: no
   // question, the watch ends and the window closes.
   env.yield.onYield = [&] {

@@ -948,26 +948,46 @@ TEST_F(HostileTest, TableSizeBoundsTheMemberItNames) {
   }
 }
 
+// Every extraction that writes files weighs what the members declare against
+// the free space before its first byte, and refuses with the engine's "disco
+// cheio". A declared size is believed before any data is read, so a member
+// that declares far more than it holds is refused just the same. (Extraction
+// to memory writes only into the caller's area, whose room it checks.)
 TEST_F(HostileTest, ExtractionBeyondTheFreeSpaceIsRefusedBeforeWriting) {
-  const std::string path = HostileMedium({{"big.txt", std::string(4000, 'b')}});
-  FreeSpace limit(2000);
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> patch;
+    long long freeBytes;
+  };
+  const std::vector<Case> cases = {
+      {"4000 bytes, 2000 free", nullptr, 2000},
+      // Its data is far shorter: writing would have begun and then failed the test pass.
+      {"declares 2.6 GB, 1 GiB free", [](std::string& z) { DeclareSize(z, "big.txt", 2600000000u); }, 1LL << 30},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string path = HostileMedium({{"big.txt", std::string(4000, 'b')}}, k.patch);
+    out = tmp.File("out");
+    ::mkdir(out.c_str(), 0755);
+    FreeSpace limit(k.freeBytes);
+    LogWatch log;
 
-  Call toFolder;
-  toFolder.medium = path;
-  out = tmp.File("out");
-  ::mkdir(out.c_str(), 0755);
-  toFolder.dir = out.c_str();
-  EXPECT_EQ(toFolder.Run(), 1);
-  EXPECT_EQ(std::string(toFolder.msg), "Erro no arquivo " + path + " !\nErro: 50 - disco cheio");
-  EXPECT_TRUE(List(out).empty());
+    Call toFolder;
+    toFolder.medium = path;
+    toFolder.dir = out.c_str();
+    EXPECT_EQ(toFolder.Run(), 1);
+    EXPECT_EQ(std::string(toFolder.msg), "Erro no arquivo " + path + " !\nErro: 50 - disco cheio");
+    EXPECT_NE(log.Added().find("E#C2227: Erro no arquivo "), std::string::npos) << log.Added();
 
-  char msg[300];
-  const std::string target = out + "/big.out";
-  EXPECT_EQ(Lumadex_ObterArquivo(C(path), C("CL_PADRAO"), C("QEM"), nullptr, nullptr, C("big.txt"), C(target), msg),
-            -1);
-  EXPECT_EQ(std::string(msg),
-            "Erro de grava\xE7\xE3o no arquivo " + target + "!\nErro 028: Faltou espa\xE7o no dispositivo");
-  EXPECT_TRUE(List(out).empty());
+    char msg[300];
+    const std::string target = out + "/big.out";
+    EXPECT_EQ(Lumadex_ObterArquivo(C(path), C("CL_PADRAO"), C("QEM"), nullptr, nullptr, C("big.txt"), C(target), msg),
+              -1);
+    EXPECT_EQ(std::string(msg), "Erro na descompacta\xE7\xE3o do " + path + "\nErro 50: disco cheio\n");
+    EXPECT_NE(log.Added().find("E#C2202: Erro na descompacta"), std::string::npos) << log.Added();
+    EXPECT_EQ(log.Added().find("E#C2226"), std::string::npos) << log.Added();
+    EXPECT_TRUE(List(out).empty());  // not even a temporary
+  }
 }
 
 TEST_F(HostileTest, FailedPlacementLeavesTheFolderAsItWas) {

@@ -3,6 +3,7 @@
 // and the decisions of the "Cancelar" button.
 #include "validation/validation_watch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,14 @@ uint64_t InodeOf(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// Moves the fake clock on (or back) within its day.
+void Advance(FakeClock& clock, int seconds) {
+  const int t = clock.now.hour * 3600 + clock.now.minute * 60 + clock.now.second + seconds;
+  clock.now.hour = t / 3600;
+  clock.now.minute = t / 60 % 60;
+  clock.now.second = t % 60;
+}
+
 class WatchTest : public ValidationTest {
  protected:
   WatchTest() {
@@ -73,7 +82,8 @@ class WatchTest : public ValidationTest {
   }
 
   // Runs the watch over `dir`; `between(n)` runs at the n-th yield between
-  // passes. The watch is stopped after `passes` passes at the latest.
+  // passes, after the clock moved on the second that the watch slept. The
+  // watch is stopped after `passes` passes at the latest.
   void Watch(int passes, std::function<void(int)> between = {}) { WatchFolder(dir.path(), passes, std::move(between)); }
   void WatchFolder(const std::string& folder, int passes, std::function<void(int)> between = {}) {
     int pass = 0;
@@ -81,6 +91,7 @@ class WatchTest : public ValidationTest {
       // Yields inside the record pass are not between passes.
       if (session->run.bProcessando) return;
       ++pass;
+      Advance(env.clock, 1);
       if (between) between(pass);
       if (pass >= passes) session->run.gbPararMonitor = true;
     };
@@ -115,34 +126,75 @@ TEST_F(WatchTest, TakesOnlyRegularTxtFilesAndIsNotBlockedByOthers) {
   ASSERT_EQ(::mkdir(dir.File("y.txt").c_str(), 0755), 0);
   ASSERT_EQ(::symlink("real.dat", dir.File("z.txt").c_str()), 0);
 
-  Watch(3);
+  Watch(5);
 
   EXPECT_EQ(main.Media(), std::vector<std::string>{"a.TXT"});
   EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"MIDIA_GERADA_a.TXT", "Midia_Gerada_b.txt", "c.csv",
                                                            "real.dat", "x.txt", "y.txt", "z.txt"}));
   EXPECT_EQ(session->file.gsArquivoAtual, dir.File("MIDIA_GERADA_a.TXT"));
   EXPECT_EQ(main.calls, (std::vector<std::string>{"MidiaGerar a.TXT", "Reseta"}));
-  EXPECT_EQ(env.clock.slept, 3000);
+  EXPECT_EQ(env.clock.slept, 5000);
   EXPECT_TRUE(run.texts.size() >= 2 && run.texts.front() == "Aguardando arquivos para validar...");
   EXPECT_NE(std::find(run.texts.begin(), run.texts.end(), "Gerando Mídia, Aguarde..."), run.texts.end());
 }
 
-TEST_F(WatchTest, AFileStillBeingWrittenWaitsUntilItHoldsStill) {
-  QemFile f = QemFile::Valid();
-  const std::string whole = f.Bytes();
+TEST_F(WatchTest, AFileIsTakenOnlyOnceItHeldStillLongEnough) {
+  // What happens between one pass and the next, besides the second slept.
+  enum class Change { None, Grows, NewerTime };
+  struct Gap {
+    int afterPass;
+    int extraSeconds;
+    Change change;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Gap> gaps;
+    int takenAtPass;
+  };
+  ASSERT_EQ(validation::kSecondsHeldStill, 3);
+  const Case cases[] = {
+      {"still from the start", {}, 4},
+      // A slow copy that pauses two seconds, then writes the rest.
+      {"writer pauses", {{3, 0, Change::Grows}}, 7},
+      {"same size, newer time", {{2, 0, Change::NewerTime}}, 6},
+      // Another file was validated meanwhile: two passes, far enough apart.
+      {"one long pass", {{1, 4, Change::None}}, 2},
+      {"clock set back an hour", {{1, -3601, Change::None}}, 5},
+  };
+  const std::string whole = valid;
   const std::string head = whole.substr(0, 2 * 128);
-  WriteFileBytes(dir.File("a.txt"), head);
-  int takenAtPass = 0;
-  main.onMedium = [&](const std::string&) { takenAtPass = env.yield.yields + 1; };
+  const LocalDateTime start = env.clock.now;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    const std::string path = folder.File("a.txt");
+    const bool grows = std::any_of(c.gaps.begin(), c.gaps.end(), [](const Gap& g) { return g.change == Change::Grows; });
+    WriteFileBytes(path, grows ? head : whole);
+    main.calls.clear();
+    int pass = 1;
+    int takenAtPass = 0;
+    main.onMedium = [&](const std::string&) { takenAtPass = pass; };
 
-  // Listed at pass 1, grown before pass 2, unchanged at pass 3.
-  Watch(4, [&](int pass) {
-    if (pass == 1) WriteFileBytes(dir.File("a.txt"), whole);
-  });
+    WatchFolder(folder.path(), 9, [&](int ended) {
+      pass = ended + 1;
+      for (const Gap& g : c.gaps) {
+        if (g.afterPass != ended) continue;
+        Advance(env.clock, g.extraSeconds);
+        if (g.change == Change::Grows) WriteFileBytes(path, whole);
+        if (g.change == Change::NewerTime) {
+          struct stat st{};
+          ASSERT_EQ(::stat(path.c_str(), &st), 0);
+          const timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+          ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+      }
+    });
 
-  EXPECT_EQ(main.Media(), std::vector<std::string>{"a.txt"});
-  EXPECT_EQ(takenAtPass, 3);
-  EXPECT_EQ(ReadFileBytes(dir.File("MIDIA_GERADA_a.txt")), whole);
+    EXPECT_EQ(main.Media(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(takenAtPass, c.takenAtPass);
+    EXPECT_EQ(ReadFileBytes(folder.File("MIDIA_GERADA_a.txt")), whole);
+    env.clock.now = start;
+  }
 }
 
 TEST_F(WatchTest, FilesAreTakenInNameOrderAndOneThatVanishedIsSkipped) {
@@ -151,7 +203,7 @@ TEST_F(WatchTest, FilesAreTakenInNameOrderAndOneThatVanishedIsSkipped) {
     if (name == "a.txt") ::unlink(dir.File("b.txt").c_str());
   };
 
-  Watch(2);
+  Watch(4);
 
   EXPECT_EQ(main.Media(), (std::vector<std::string>{"a.txt", "c.txt", "d.txt"}));
   EXPECT_TRUE(env.prompts.shown.empty());
@@ -168,9 +220,9 @@ TEST_F(WatchTest, EarlierProcessedFilesAreMovedAsideNeverReplaced) {
     arrived.push_back(InodeOf(dir.File("a.txt")));
   };
   arrive();
-  // Each a.txt is listed at one pass and taken at the next.
-  Watch(6, [&](int pass) {
-    if (pass == 2 || pass == 4) arrive();
+  // Each a.txt is listed at one pass and taken three passes later.
+  Watch(12, [&](int pass) {
+    if (pass == 4 || pass == 8) arrive();
   });
 
   ASSERT_EQ(main.Media(), (std::vector<std::string>{"a.txt", "a.txt", "a.txt"}));
@@ -205,7 +257,7 @@ TEST_F(WatchTest, AFileChangedAfterValidationKeepsItsNameAndStopsTheWatch) {
     main.onMedium = [&](const std::string&) { c.change(folder.File("a.txt")); };
     env.prompts.Script(PromptAnswer::Ok);
 
-    WatchFolder(folder.path(), 5);
+    WatchFolder(folder.path(), 6);
 
     EXPECT_EQ(main.Media(), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(FolderNames(folder.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -217,8 +269,8 @@ TEST_F(WatchTest, AFileChangedAfterValidationKeepsItsNameAndStopsTheWatch) {
     EXPECT_NE(p.text.find(folder.File("a.txt")), std::string::npos) << p.text;
     EXPECT_NE(p.text.find("/midias/SP11222333000181.ZIP"), std::string::npos) << p.text;
     EXPECT_NE(p.text.find("alterado ou substituído depois de validado e não foi renomeado"), std::string::npos);
-    // The watch ended at once: one pass, no sleep.
-    EXPECT_EQ(env.clock.slept, 1000);
+    // The watch ended at once, at the pass that took the file.
+    EXPECT_EQ(env.clock.slept, 3000);
     env.clock.slept = 0;
   }
 }
@@ -244,7 +296,7 @@ TEST_F(WatchTest, AFailedMoveIsReportedAndStopsTheWatchWithoutEndingTheProgram) 
     main.onMedium = [&](const std::string&) { readOnly = std::make_unique<ReadOnlyFolder>(folder.path()); };
     env.prompts.Script(PromptAnswer::Ok);
 
-    WatchFolder(folder.path(), 5);
+    WatchFolder(folder.path(), 6);
     const bool effective = readOnly && readOnly->Effective();
     readOnly.reset();
     if (!effective) GTEST_SKIP() << "the folder stays writable here";
@@ -284,7 +336,7 @@ TEST_F(WatchTest, ARefusedFileOrMediumStopsTheWatchAndTheFileKeepsItsName) {
     main.calls.clear();
     main.mediumSucceeds = c.mediumSucceeds;
 
-    WatchFolder(folder.path(), 5);
+    WatchFolder(folder.path(), 6);
 
     EXPECT_EQ(main.calls, c.calls);
     EXPECT_EQ(FolderNames(folder.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -328,7 +380,8 @@ TEST_F(WatchTest, CancelDuringAFileAsksWhetherToFinishIt) {
         }
         return;
       }
-      if (++pass >= 4) session->run.gbPararMonitor = true;
+      Advance(env.clock, 1);
+      if (++pass >= 6) session->run.gbPararMonitor = true;
     };
     validation::ScopedMainView m(*session, main);
     validation::IniciarValidacao(*session, ValidationTarget::ForFolder(folder.path()));
