@@ -147,6 +147,9 @@ bool RecordViewerCore::Save() {
                    : "O arquivo " + shown_ +
                          " foi removido ou renomeado depois de aberto nesta janela. Deseja gravá-lo com o texto "
                          "desta janela ?";
+    // One question for one change: coming back to the window after "Não"
+    // does not ask again about reading it.
+    askedStamp_ = now;
     if (Prompt(PromptIcon::Question, "Visualiza Registros", question, PromptButtons::YesNo) != PromptAnswer::Yes)
       return false;
   }

@@ -359,7 +359,7 @@ TEST_F(ViewerCoreTest, AFileChangedOnDiskIsReadAgainOrAskedAboutNeverOverwritten
       EXPECT_EQ(ReadFileBytes(path), bytes(c.disk));
       EXPECT_EQ(core.Text().Content(), bytes(c.text));
       EXPECT_EQ(core.Text().Modified(), c.modified);
-      if (!c.save) {
+      if (!c.save || core.Text().Modified()) {
         EXPECT_FALSE(core.Activate());  // one question for one change on disk
         EXPECT_TRUE(Prompts().empty());
       }
