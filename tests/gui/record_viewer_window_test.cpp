@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <cmath>
+#include <filesystem>
 
 #include "../validation/qem_builder.h"
 #include "gui/viewer/record_text_view.h"
@@ -219,6 +220,29 @@ TEST_F(RecordViewerTest, TypedTextIsSavedAndKeptWhenTheWindowComesBack) {
   w.ShowModeless();
   Activate(w);
   EXPECT_EQ(w.Core().Text().LineCount(), 8);
+}
+
+TEST_F(RecordViewerTest, CtrlSAsksBeforeWritingOverAFileChangedOnDisk) {
+  const std::string path = dir.File("dados.txt");
+  const std::string bytes = QemFile::Valid().Bytes();
+  testing::WriteFileBytes(path, bytes);
+  RecordViewer w(session);
+  w.SetQEMFileName(path);
+  w.ShowModeless();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));  // the shortcut needs an active window
+  w.TextBox()->setFocus();
+  ClickAt(w, 6, 0);
+  QTest::keyClicks(w.TextBox(), "Fim");
+  testing::WriteFileBytes(path + ".novo", "outro programa");
+  std::filesystem::rename(path + ".novo", path);
+  env.prompts.Script(PromptAnswer::No);
+  QTest::keyClick(w.TextBox(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].text, "O arquivo " + path +
+                                           " foi alterado no disco depois de aberto nesta janela. Deseja "
+                                           "substituí-lo pelo texto desta janela ?");
+  EXPECT_EQ(ReadFileBytes(path), "outro programa");
+  EXPECT_EQ(w.Core().Text().Line(6), "Fim");
 }
 
 TEST_F(RecordViewerTest, AFileThatCannotBeReadLeavesNothingToSave) {
