@@ -111,6 +111,7 @@ TEST_F(RecordViewerTest, GlyphsLieInTheCellsThatClicksTheCaretAndTheSelectionUse
   ASSERT_EQ(box->horizontalScrollBar()->value(), 0);
   ASSERT_GT(box->viewport()->width(), box->PointOf({0, 127}).x()) << "the window shows whole lines";
 
+  box->clearFocus();  // no caret among the glyphs
   const QImage image = box->viewport()->grab().toImage();
   ASSERT_EQ(image.width(), box->viewport()->width());  // one image pixel a widget pixel
   const QRgb base = box->palette().color(QPalette::Base).rgb();
@@ -123,7 +124,8 @@ TEST_F(RecordViewerTest, GlyphsLieInTheCellsThatClicksTheCaretAndTheSelectionUse
       bool ink = false;
       for (int y = top; y < bottom && !ink; ++y) ink = qGray(image.pixel(x, y)) < qGray(base) - 80;
       if (!ink) continue;
-      if (!spans.empty() && spans.back().second >= x - 1) spans.back().second = x;
+      // A glyph's strokes may leave a faint gap; glyphs here lie columns apart.
+      if (!spans.empty() && x - spans.back().second < advance / 2) spans.back().second = x;
       else spans.push_back({x, x});
     }
     std::vector<int> columns = {1, 64, 126};
