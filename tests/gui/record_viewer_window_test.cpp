@@ -1,6 +1,7 @@
 // The record viewer as the user meets it: a file shown when the window
-// becomes active, a click that shows and selects the field, typing and
-// "&Salvar", and the file chosen again from the main window.
+// becomes active, a click that shows and selects the field under the glyph
+// clicked, typing and "&Salvar" (asking when the file changed on disk), and
+// the file chosen again from the main window.
 #include "gui/viewer/record_viewer.h"
 
 #include <gtest/gtest.h>

@@ -1,21 +1,25 @@
 // The record viewer's core: the field under a column, the texts of the
-// status panels, the line model of the text, saving back, and when a file
-// is read again.
+// status panels, the line model of the text, saving back, when a file is
+// read again or asked about, and the memory a file costs.
 #include "viewer/record_viewer.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <random>
 
 #include "../validation/qem_builder.h"
+#include "foundation/failure.h"
 #include "foundation/file_access.h"
 #include "foundation/line_reader.h"
 #include "test_support.h"
@@ -447,6 +451,34 @@ TEST_F(ViewerCoreTest, AFileAboveTheSizeLimitIsRefusedNamingItsSize) {
                                                 "que o limite de 1.073.741.824 bytes (1 GiB) do visualizador."});
   EXPECT_FALSE(core.Loaded());
   EXPECT_EQ(core.Text().LineCount(), 1);
+}
+
+TEST_F(ViewerCoreTest, ASaveThatFindsTheDiskFullLeavesTheFileAndTheEdits) {
+  const std::string bytes = QemFile::Operations(500).Bytes();
+  Open(bytes);
+  core.Text().Insert({3, 0}, "X");
+  // In a child process, a file size limit stands in for a full disk.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    env.prompts.Script(PromptAnswer::Ok);
+    const bool saved = core.Save();
+    const bool reported = env.prompts.shown.size() == 1 && env.prompts.shown[0].title == "Ocorreu um Erro" &&
+                          env.prompts.shown[0].text == FailureFromErrno(EFBIG).Description();
+    env.prompts.shown.clear();
+    ::_exit(saved ? 1 : !reported ? 2 : !core.Text().Modified() ? 3 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as saved, 2: not reported, 3: edits dropped";
+  EXPECT_EQ(ReadFileBytes(path), bytes);
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"dados.txt"});
+  ASSERT_TRUE(core.Save());  // with room again
+  EXPECT_EQ(ReadFileBytes(path).substr(3 * 128, 2), "X6");
 }
 
 TEST_F(ViewerCoreTest, AFailedLoadOrSaveWritesNothing) {
