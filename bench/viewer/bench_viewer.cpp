@@ -1,7 +1,8 @@
 // The record viewer on one valid file of 1,000,000 lines (offscreen): the
 // time from choosing the file until the first page is painted, against the
 // headless tool spawned on the same file; the peak memory of a process that
-// only opens it, against the file's size; and the description of one click,
+// only opens it, read inside that process, against the file's size, for this
+// file and for a file of one-byte lines; and the description of one click,
 // which reads one record from the disk (its selection timed with it). The
 // viewer and the tool run interleaved: bench_viewer [--rounds N].
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -25,7 +27,6 @@ namespace {
 std::string gFolder;
 std::string gSelf;
 std::string gFile;
-double gFileBytes = 0;
 
 // Opens the file in a new viewer and paints its first page.
 void OpenAndPaint(tessivar::gui::RecordViewer& w) {
@@ -36,18 +37,55 @@ void OpenAndPaint(tessivar::gui::RecordViewer& w) {
   w.TextBox()->viewport()->repaint();
 }
 
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when unread.
+long StatusKiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  long value = 0;
+  while (status >> name) {
+    if (name == std::string(key) + ":" && status >> value) return value;
+    status.ignore(1 << 16, '\n');
+  }
+  return -1;
+}
+
+// Spawns a process that opens `file` once and reports the memory it held
+// before and its peak while opening; false when it failed.
+bool MeasureOpening(const std::string& file, const std::string& report) {
+  const auto run = tessivar::bench::SpawnQuietly({gSelf, "--open-once", file, report});
+  std::ifstream in(report);
+  long before = 0, peak = 0;
+  if (run.status != 0 || !(in >> before >> peak)) return false;
+  struct stat st{};
+  if (::stat(file.c_str(), &st) != 0) return false;
+  const double size = static_cast<double>(st.st_size);
+  std::printf("%-30s %.1f MiB file: peak resident %.1f MiB, %.2f x the file's size above the %.1f MiB held before\n",
+              ("viewer memory, " + std::filesystem::path(file).filename().string()).c_str(), size / 1048576.0,
+              static_cast<double>(peak) / 1024.0, static_cast<double>(peak - before) * 1024.0 / size,
+              static_cast<double>(before) / 1024.0);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (argc == 3 && std::strcmp(argv[1], "--open-once") == 0) {
+  if (argc == 4 && std::strcmp(argv[1], "--open-once") == 0) {
+    // Measured inside this process: what it holds before the viewer opens
+    // the file, and its peak from there (the peak is reset first).
     gFile = argv[2];
     QApplication app(argc, argv);
     tessivar::gui::DesktopServices desktop;
     tessivar::validation::ValidationSession session;
     tessivar::gui::RecordViewer w(session);
+    w.ShowModeless();
+    QApplication::processEvents();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKiB("VmRSS");
     OpenAndPaint(w);
-    return w.Core().Loaded() ? 0 : 1;
+    const long peak = StatusKiB("VmHWM");
+    std::ofstream(argv[3]) << before << ' ' << peak << '\n';
+    return w.Core().Loaded() && before > 0 && peak > 0 ? 0 : 1;
   }
   gFolder = tessivar::bench::ProgramFolder();
   gSelf = gFolder + "/bench_viewer";
@@ -56,7 +94,6 @@ int main(int argc, char** argv) {
   gFile = tessivar::testing::WriteValidFile(work.path(), 1000000);
   struct stat st{};
   if (::stat(gFile.c_str(), &st) != 0) return 1;
-  gFileBytes = static_cast<double>(st.st_size);
 
   QApplication app(argc, argv);
   tessivar::gui::DesktopServices desktop;
@@ -83,14 +120,16 @@ int main(int argc, char** argv) {
   }
   tessivar::bench::PrintAgainstFloor("viewer open", t[1], "tessivar-check", t[0], 2.0);
 
-  // A process that opens the file once: its peak memory over the file's size.
-  const auto run = tessivar::bench::SpawnQuietly({gSelf, "--open-once", gFile});
-  if (run.status != 0) {
+  // A process that opens the file once: its peak memory over the file's
+  // size, for the records and for 16 MiB of one-byte lines (lone CRs), the
+  // costliest lines for an index.
+  const std::string shortLines = work.path() + "/linhas_curtas.txt";
+  std::ofstream(shortLines, std::ios::binary) << std::string(size_t{16} << 20, '\r');
+  if (!MeasureOpening(gFile, work.path() + "/memoria.txt") ||
+      !MeasureOpening(shortLines, work.path() + "/memoria.txt")) {
     std::fprintf(stderr, "the viewer process failed\n");
     return 1;
   }
-  std::printf("%-30s peak resident memory %.1f MiB, %.2f x the file's size\n", "viewer open, own process",
-              static_cast<double>(run.maxRssKiB) / 1024.0, static_cast<double>(run.maxRssKiB) * 1024.0 / gFileBytes);
 
   // The description of one click, which reads one record from the disk.
   {

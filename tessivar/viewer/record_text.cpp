@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "foundation/failure.h"
 #include "foundation/file_access.h"
@@ -11,29 +12,44 @@
 namespace tessivar::viewer {
 
 namespace {
+// A block of the index ends after this many lines, or at the first line
+// that starts this many bytes after it: finding a line scans less than a
+// block, and the index costs at most 16 bytes for 128 bytes of the file.
+constexpr int64_t kBlockLines = 128;
+constexpr uint64_t kBlockBytes = 4096;
+
 struct Segment {
   std::string_view text;
   LineEnd end;
 };
 
-// Calls `f` with each line of some bytes in the line model, in order; the
-// last one has no end.
-template <typename F>
-void ForEachLine(std::string_view bytes, F&& f) {
-  size_t pos = 0;
-  for (;;) {
-    size_t cr = bytes.find('\r', pos);
-    if (cr == std::string_view::npos) break;
-    bool lf = cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
-    f(Segment{bytes.substr(pos, cr - pos), lf ? LineEnd::CrLf : LineEnd::Cr});
-    pos = cr + (lf ? 2 : 1);
-  }
-  f(Segment{bytes.substr(pos), LineEnd::None});
+// The line that starts at `pos` of some bytes.
+Segment LineAt(std::string_view bytes, size_t pos) {
+  const void* found = std::memchr(bytes.data() + pos, '\r', bytes.size() - pos);
+  if (found == nullptr) return {bytes.substr(pos), LineEnd::None};
+  const size_t cr = static_cast<size_t>(static_cast<const char*>(found) - bytes.data());
+  const bool lf = cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
+  return {bytes.substr(pos, cr - pos), lf ? LineEnd::CrLf : LineEnd::Cr};
 }
 
 std::vector<Segment> Split(std::string_view bytes) {
   std::vector<Segment> out;
-  ForEachLine(bytes, [&](const Segment& line) { out.push_back(line); });
+  size_t pos = 0;
+  for (;;) {
+    const Segment line = LineAt(bytes, pos);
+    out.push_back(line);
+    if (line.end == LineEnd::None) return out;
+    pos += line.text.size() + EndBytes(line.end).size();
+  }
+}
+
+// 1073741824 as "1.073.741.824".
+std::string WithThousands(uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t k = 0; k < digits.size(); ++k) {
+    if (k > 0 && (digits.size() - k) % 3 == 0) out += '.';
+    out += digits[k];
+  }
   return out;
 }
 }  // namespace
@@ -52,6 +68,9 @@ void RecordText::Load(const std::string& path) {
   uint64_t size = 0;
   const UniqueDescriptor fd(OpenRegularFile(path, &errnum, &size));
   if (fd.get() < 0) throw FailureFromErrno(errnum);
+  if (size > kMaxFileBytes)
+    throw Failure(err::kOutOfMemory, "O arquivo tem " + WithThousands(size) + " bytes, mais que o limite de " +
+                                         WithThousands(kMaxFileBytes) + " bytes (1 GiB) do visualizador.");
   std::string bytes(size, '\0');
   const ssize_t n = ReadFull(fd.get(), bytes.data(), bytes.size());
   if (n < 0) throw FailureFromErrno(errno);
@@ -61,56 +80,130 @@ void RecordText::Load(const std::string& path) {
 }
 
 void RecordText::Adopt(std::string bytes) {
-  lines_.clear();
-  edits_.clear();
-  bytes_ = std::move(bytes);
+  // Give the memory of the text before back at once, not after the new
+  // one is indexed.
+  bytes_.swap(bytes);
+  std::string().swap(bytes);
+  std::vector<Block>().swap(blocks_);
+  std::deque<Edit>().swap(edits_);
   modified_ = false;
+  lastLine_ = -1;
   Index();
 }
 
 void RecordText::Index() {
-  const size_t size = bytes_.size();
-  lines_.reserve(size / kRecordBytes + 1);
+  const std::string_view all(bytes_);
   widest_ = 0;
-  bool fixed = size > 0 && size % kRecordBytes == 0;
-  ForEachLine(bytes_, [&](const Segment& line) {
-    const uint64_t length = line.text.size();
-    lines_.push_back({static_cast<uint64_t>(line.text.data() - bytes_.data()), length, 0,
-                      static_cast<uint64_t>(line.end)});
-    widest_ = std::max<int64_t>(widest_, static_cast<int64_t>(length));
-    if (line.end == LineEnd::None)
+  bool fixed = !all.empty() && all.size() % kRecordBytes == 0;
+  size_t pos = 0;
+  int64_t n = 0;
+  for (;; ++n) {
+    if (blocks_.empty() || n - blocks_.back().line >= kBlockLines || pos - blocks_.back().offset >= kBlockBytes)
+      blocks_.push_back({pos, n});
+    const Segment line = LineAt(all, pos);
+    const int64_t length = static_cast<int64_t>(line.text.size());
+    widest_ = std::max(widest_, length);
+    if (line.end == LineEnd::None) {
       fixed = fixed && length == 0;
-    else
-      fixed = fixed && length == kRecordBytes - 2 && line.end == LineEnd::CrLf;
-  });
+      break;
+    }
+    fixed = fixed && length == kRecordBytes - 2 && line.end == LineEnd::CrLf;
+    pos += line.text.size() + EndBytes(line.end).size();
+  }
+  blocks_.shrink_to_fit();
+  fileLines_ = n + 1;
   fixedRecords_ = fixed;
+  std::vector<Run>{{0, fileLines_, false}}.swap(runs_);
+  Restart();
+}
+
+RecordText::FileLine RecordText::FromFile(int64_t fileLine) const {
+  if (fileLine == lastLine_) return last_;
+  const auto block = std::prev(std::upper_bound(blocks_.begin(), blocks_.end(), fileLine,
+                                                [](int64_t l, const Block& b) { return l < b.line; }));
+  int64_t at = block->line;
+  size_t pos = block->offset;
+  if (lastLine_ >= at && lastLine_ < fileLine) {
+    at = lastLine_ + 1;
+    pos = last_.start + last_.length + EndBytes(last_.end).size();
+  }
+  const std::string_view all(bytes_);
+  Segment line = LineAt(all, pos);
+  for (; at < fileLine; ++at) {
+    pos += line.text.size() + EndBytes(line.end).size();
+    line = LineAt(all, pos);
+  }
+  lastLine_ = fileLine;
+  last_ = {pos, line.text.size(), line.end};
+  return last_;
+}
+
+void RecordText::Restart() {
+  runStart_.resize(runs_.size());
+  int64_t line = 0;
+  for (size_t r = 0; r < runs_.size(); ++r) {
+    runStart_[r] = line;
+    line += runs_[r].count;
+  }
+  lineCount_ = line;
+}
+
+size_t RecordText::RunOf(int64_t line) const {
+  return static_cast<size_t>(std::upper_bound(runStart_.begin(), runStart_.end(), line) - runStart_.begin()) - 1;
+}
+
+size_t RecordText::SplitAt(int64_t line) {
+  if (line >= lineCount_) return runs_.size();
+  const size_t r = RunOf(line);
+  const int64_t offset = line - runStart_[r];
+  if (offset == 0) return r;
+  // Only runs of the file's lines hold more than one line.
+  const Run tail{runs_[r].first + offset, runs_[r].count - offset, false};
+  runs_[r].count = offset;
+  runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(r) + 1, tail);
+  Restart();
+  return r + 1;
+}
+
+RecordText::Edit& RecordText::Own(int64_t line) {
+  const size_t r = SplitAt(line);
+  SplitAt(line + 1);
+  Run& run = runs_[r];
+  if (!run.edited) {
+    const FileLine f = FromFile(run.first);
+    edits_.push_back({bytes_.substr(f.start, f.length), f.end});
+    run = {static_cast<int64_t>(edits_.size()) - 1, 1, true};
+  }
+  modified_ = true;
+  return edits_[static_cast<size_t>(run.first)];
+}
+
+void RecordText::InsertEdits(int64_t before, std::vector<Edit> lines) {
+  const size_t r = SplitAt(before);
+  std::vector<Run> added;
+  for (Edit& e : lines) {
+    widest_ = std::max<int64_t>(widest_, static_cast<int64_t>(e.text.size()));
+    edits_.push_back(std::move(e));
+    added.push_back({static_cast<int64_t>(edits_.size()) - 1, 1, true});
+  }
+  runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(r), added.begin(), added.end());
+  Restart();
+  modified_ = true;
 }
 
 std::string_view RecordText::Line(int64_t i) const {
-  const LineRef& r = lines_[static_cast<size_t>(i)];
-  if (r.edited) return edits_[r.start];
-  return {bytes_.data() + r.start, static_cast<size_t>(r.length)};
+  const size_t r = RunOf(i);
+  const Run& run = runs_[r];
+  if (run.edited) return edits_[static_cast<size_t>(run.first)].text;
+  const FileLine f = FromFile(run.first + i - runStart_[r]);
+  return std::string_view(bytes_).substr(f.start, f.length);
 }
 
-std::string& RecordText::Own(int64_t i) {
-  LineRef& r = lines_[static_cast<size_t>(i)];
-  if (!r.edited) {
-    edits_.emplace_back(Line(i));
-    r.start = edits_.size() - 1;
-    r.edited = 1;
-  }
-  modified_ = true;
-  return edits_[r.start];
-}
-
-void RecordText::Set(LineRef& r, std::string_view text, LineEnd end) {
-  edits_.emplace_back(text);
-  r.start = edits_.size() - 1;
-  r.length = 0;
-  r.edited = 1;
-  r.end = static_cast<uint64_t>(end);
-  widest_ = std::max<int64_t>(widest_, static_cast<int64_t>(text.size()));
-  modified_ = true;
+LineEnd RecordText::End(int64_t i) const {
+  const size_t r = RunOf(i);
+  const Run& run = runs_[r];
+  if (run.edited) return edits_[static_cast<size_t>(run.first)].end;
+  return FromFile(run.first + i - runStart_[r]).end;
 }
 
 TextPos RecordText::Clamp(TextPos p) const {
@@ -122,26 +215,29 @@ TextPos RecordText::Clamp(TextPos p) const {
 TextPos RecordText::Insert(TextPos at, std::string_view bytes) {
   at = Clamp(at);
   if (bytes.empty()) return at;
-  std::vector<Segment> parts = Split(bytes);
+  const std::vector<Segment> parts = Split(bytes);
+  const size_t col = static_cast<size_t>(at.column);
   if (parts.size() == 1) {
-    std::string& line = Own(at.line);
-    line.insert(static_cast<size_t>(at.column), bytes);
+    std::string& line = Own(at.line).text;
+    line.insert(col, bytes);
     widest_ = std::max<int64_t>(widest_, static_cast<int64_t>(line.size()));
     return {at.line, at.column + static_cast<int64_t>(bytes.size())};
   }
-  const std::string old(Line(at.line));
-  const LineEnd oldEnd = End(at.line);
-  const size_t col = static_cast<size_t>(at.column);
-  std::vector<LineRef> added(parts.size() - 1);
+  Edit& first = Own(at.line);
+  const std::string rest = first.text.substr(col);
+  const LineEnd restEnd = first.end;
+  std::vector<Edit> added;
   for (size_t k = 1; k < parts.size(); ++k) {
-    if (k + 1 < parts.size()) {
-      Set(added[k - 1], parts[k].text, parts[k].end);
-    } else {
-      Set(added[k - 1], std::string(parts[k].text) + old.substr(col), oldEnd);
-    }
+    if (k + 1 < parts.size())
+      added.push_back({std::string(parts[k].text), parts[k].end});
+    else
+      added.push_back({std::string(parts[k].text) + rest, restEnd});
   }
-  Set(lines_[static_cast<size_t>(at.line)], old.substr(0, col) + std::string(parts[0].text), parts[0].end);
-  lines_.insert(lines_.begin() + at.line + 1, added.begin(), added.end());
+  first.text.resize(col);
+  first.text += parts[0].text;
+  first.end = parts[0].end;
+  widest_ = std::max<int64_t>(widest_, static_cast<int64_t>(first.text.size()));
+  InsertEdits(at.line + 1, std::move(added));
   return {at.line + static_cast<int64_t>(parts.size()) - 1, static_cast<int64_t>(parts.back().text.size())};
 }
 
@@ -151,13 +247,19 @@ TextPos RecordText::Erase(TextPos a, TextPos b) {
   if (b < a) std::swap(a, b);
   if (a == b) return a;
   if (a.line == b.line) {
-    Own(a.line).erase(static_cast<size_t>(a.column), static_cast<size_t>(b.column - a.column));
+    Own(a.line).text.erase(static_cast<size_t>(a.column), static_cast<size_t>(b.column - a.column));
     return a;
   }
-  std::string joined(Line(a.line).substr(0, static_cast<size_t>(a.column)));
-  joined += Line(b.line).substr(static_cast<size_t>(b.column));
-  Set(lines_[static_cast<size_t>(a.line)], joined, End(b.line));
-  lines_.erase(lines_.begin() + a.line + 1, lines_.begin() + b.line + 1);
+  const std::string tail(Line(b.line).substr(static_cast<size_t>(b.column)));
+  const LineEnd tailEnd = End(b.line);
+  Edit& first = Own(a.line);
+  first.text.resize(static_cast<size_t>(a.column));
+  first.text += tail;
+  first.end = tailEnd;
+  const size_t from = SplitAt(a.line + 1);
+  const size_t to = SplitAt(b.line + 1);
+  runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(from), runs_.begin() + static_cast<std::ptrdiff_t>(to));
+  Restart();
   return a;
 }
 
@@ -177,12 +279,40 @@ std::string RecordText::Slice(TextPos a, TextPos b) const {
   return out;
 }
 
+int RecordText::WriteTo(int fd) const {
+  // Runs of the file's lines go straight from its bytes; edited lines
+  // gather in a small buffer.
+  constexpr size_t kBuffer = 64 * 1024;
+  std::string buffer;
+  auto write = [&](std::string_view bytes) { return bytes.empty() || WriteFull(fd, bytes.data(), bytes.size()); };
+  for (const Run& run : runs_) {
+    if (run.edited) {
+      const Edit& e = edits_[static_cast<size_t>(run.first)];
+      if (buffer.size() + e.text.size() > kBuffer) {
+        if (!write(buffer)) return errno;
+        buffer.clear();
+      }
+      if (e.text.size() >= kBuffer) {
+        if (!write(e.text)) return errno;
+      } else {
+        buffer += e.text;
+      }
+      buffer += EndBytes(e.end);
+      continue;
+    }
+    if (!write(buffer)) return errno;
+    buffer.clear();
+    const uint64_t start = FromFile(run.first).start;
+    const FileLine last = FromFile(run.first + run.count - 1);
+    const uint64_t stop = last.start + last.length + EndBytes(last.end).size();
+    if (!write(std::string_view(bytes_).substr(start, stop - start))) return errno;
+  }
+  return write(buffer) ? 0 : errno;
+}
+
 std::string RecordText::Content() const {
   if (!modified_) return bytes_;
-  size_t total = 0;
-  for (int64_t i = 0; i < LineCount(); ++i) total += Line(i).size() + EndBytes(End(i)).size();
   std::string out;
-  out.reserve(total);
   for (int64_t i = 0; i < LineCount(); ++i) {
     out += Line(i);
     out += EndBytes(End(i));

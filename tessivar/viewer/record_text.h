@@ -3,12 +3,14 @@
 // line ends at CR LF or at a lone CR; a lone LF is an ordinary byte). The
 // text after the last line end is a line too, empty when the file ends with
 // one, so that joining every line with its own end gives back the file byte
-// for byte. The file's bytes are kept once; an edited line gets its own copy.
+// for byte. The file's bytes are kept once, with one offset for each block
+// of lines rather than one a line (a file of one-byte lines would otherwise
+// cost many times its size); an edited line gets its own copy.
 #include <compare>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <deque>
 #include <vector>
 
 namespace tessivar::viewer {
@@ -17,6 +19,10 @@ enum class LineEnd : uint8_t { None, CrLf, Cr };
 
 // A record of a data file: 126 bytes and CR LF.
 inline constexpr int64_t kRecordBytes = 128;
+
+// The largest file the viewer reads (1 GiB): it keeps the file's bytes in
+// memory, and its memory stays within about twice that.
+inline constexpr uint64_t kMaxFileBytes = uint64_t{1} << 30;
 
 // A place in the text: a line and a byte offset in it (0 to its length).
 struct TextPos {
@@ -29,16 +35,17 @@ class RecordText {
  public:
   RecordText() { Clear(); }
 
-  // Reads a whole file. Throws Failure when it cannot; the text is then empty.
+  // Reads a whole file. Throws Failure when it cannot, or when it is larger
+  // than kMaxFileBytes; the text is then empty.
   void Load(const std::string& path);
   // Takes these bytes as the unchanged text (after they were saved).
   void Adopt(std::string bytes);
-  // One empty line, unchanged.
+  // One empty line, unchanged; the memory of the text before is given back.
   void Clear() { Adopt({}); }
 
-  int64_t LineCount() const { return static_cast<int64_t>(lines_.size()); }
+  int64_t LineCount() const { return lineCount_; }
   std::string_view Line(int64_t i) const;
-  LineEnd End(int64_t i) const { return static_cast<LineEnd>(lines_[static_cast<size_t>(i)].end); }
+  LineEnd End(int64_t i) const;
   // The longest line seen since the text was loaded (edits may have shortened it).
   int64_t WidestLine() const { return widest_; }
   bool Modified() const { return modified_; }
@@ -55,30 +62,57 @@ class RecordText {
   TextPos Erase(TextPos a, TextPos b);
   // The bytes between two places, line ends included.
   std::string Slice(TextPos a, TextPos b) const;
+  // Writes the whole text as it would be saved to a descriptor, piece by
+  // piece, without building it in memory. 0, or the C error number.
+  int WriteTo(int fd) const;
   // The whole text as it would be saved.
   std::string Content() const;
-  // The bytes loaded or adopted last, which are the text while unmodified.
-  const std::string& Bytes() const { return bytes_; }
   // A place moved into the text (line and column clamped).
   TextPos Clamp(TextPos p) const;
 
  private:
-  struct LineRef {
-    uint64_t start;       // offset in bytes_, or index in edits_ when edited
-    uint64_t length : 61;
-    uint64_t edited : 1;
-    uint64_t end : 2;
+  // Lines of the file as read: block k starts at line blocks_[k].line.
+  struct Block {
+    uint64_t offset;
+    int64_t line;
   };
+  struct FileLine {
+    uint64_t start = 0, length = 0;
+    LineEnd end = LineEnd::None;
+  };
+  // The text's lines are runs of unedited lines of the file, or single
+  // edited lines.
+  struct Run {
+    int64_t first;  // the first line of the file, or the edit's index
+    int64_t count;
+    bool edited;
+  };
+  struct Edit {
+    std::string text;
+    LineEnd end;
+  };
+
   void Index();
-  std::string& Own(int64_t i);  // the line's own copy, made on first edit
-  void Set(LineRef& r, std::string_view text, LineEnd end);
+  FileLine FromFile(int64_t fileLine) const;
+  size_t RunOf(int64_t line) const;
+  void Restart();
+  size_t SplitAt(int64_t line);
+  Edit& Own(int64_t line);
+  void InsertEdits(int64_t before, std::vector<Edit> lines);
 
   std::string bytes_;
-  std::vector<LineRef> lines_;
-  std::deque<std::string> edits_;  // stable: line views point into them
+  std::vector<Block> blocks_;
+  int64_t fileLines_ = 0;
+  std::vector<Run> runs_;
+  std::vector<int64_t> runStart_;  // the text line where each run starts
+  std::deque<Edit> edits_;         // stable: line views point into them
+  int64_t lineCount_ = 0;
   int64_t widest_ = 0;
   bool modified_ = false;
   bool fixedRecords_ = false;
+  // The file line found last: lines are mostly asked for in order.
+  mutable int64_t lastLine_ = -1;
+  mutable FileLine last_;
 };
 
 // The bytes of a line end.

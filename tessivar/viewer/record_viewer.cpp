@@ -49,10 +49,23 @@ bool RecordViewerCore::Activate() {
     return true;
   }
   requestPending_ = false;
-  // Edits are never dropped by coming back to the window; an unchanged file
-  // is not read again.
-  if (loaded_ && text_.Modified()) return false;
-  if (StampOf(path) == readStamp_) return false;
+  const DiskStamp now = StampOf(path);
+  if (now == readStamp_) return false;
+  if (!loaded_ || !text_.Modified()) {
+    LoadFile(path);
+    return true;
+  }
+  // Edits are never dropped without asking, and the question comes once
+  // for each change on disk, not at every activation. A file that is gone
+  // has nothing to read: the edits stay, and saving asks.
+  if (!now.exists || now == askedStamp_) return false;
+  askedStamp_ = now;
+  if (Prompt(PromptIcon::Question, "Visualiza Registros",
+             "O arquivo " + path +
+                 " foi alterado no disco depois de aberto nesta janela. Deseja lê-lo de novo e descartar as "
+                 "alterações feitas nesta janela ?",
+             PromptButtons::YesNo) != PromptAnswer::Yes)
+    return false;
   LoadFile(path);
   return true;
 }
@@ -123,15 +136,27 @@ ClickAnswer RecordViewerCore::Click(int64_t line, int64_t column) const {
 
 bool RecordViewerCore::Save() {
   if (!loaded_) return false;
+  // Another program may have written the file since it was read: its
+  // newer content is not replaced without asking.
+  const DiskStamp now = StampOf(shown_);
+  if (now != readStamp_) {
+    const std::string question =
+        now.exists ? "O arquivo " + shown_ +
+                         " foi alterado no disco depois de aberto nesta janela. Deseja substituí-lo pelo texto "
+                         "desta janela ?"
+                   : "O arquivo " + shown_ +
+                         " foi removido ou renomeado depois de aberto nesta janela. Deseja gravá-lo com o texto "
+                         "desta janela ?";
+    // One question for one change: coming back to the window after "Não"
+    // does not ask again about reading it.
+    askedStamp_ = now;
+    if (Prompt(PromptIcon::Question, "Visualiza Registros", question, PromptButtons::YesNo) != PromptAnswer::Yes)
+      return false;
+  }
   int error = 0;
   try {
-    if (!text_.Modified()) {
-      error = ReplaceFileContent(shown_, text_.Bytes());
-    } else {
-      std::string content = text_.Content();
-      error = ReplaceFileContent(shown_, content);
-      if (error == 0) text_.Adopt(std::move(content));
-    }
+    // Streamed to the temporary file: no second copy of the text is built.
+    error = ReplaceFileWith(shown_, [this](int fd) { return text_.WriteTo(fd); });
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
   }
@@ -139,8 +164,13 @@ bool RecordViewerCore::Save() {
     Prompt(PromptIcon::Critical, "Ocorreu um Erro", FailureFromErrno(error).Description());
     return false;
   }
-  invalid_ = !text_.FixedRecords();
-  readStamp_ = StampOf(shown_);
+  askedStamp_ = {};
+  if (text_.Modified()) {
+    // What was saved is read back as the unedited text, held once.
+    LoadFile(shown_);
+  } else {
+    readStamp_ = StampOf(shown_);
+  }
   return true;
 }
 
@@ -148,6 +178,7 @@ void RecordViewerCore::Unload() {
   text_.Clear();
   shown_.clear();
   readStamp_ = {};
+  askedStamp_ = {};
   loaded_ = false;
   invalid_ = false;
   requestPending_ = true;

@@ -42,8 +42,10 @@ class RecordViewerCore {
   const std::string& QEMFileName() const { return requested_; }
 
   // The window became active. Loads the chosen file when it is new, or when
-  // the file shown changed on disk and the text holds no edits; asks before
-  // edits of another file are left. True when the text was replaced.
+  // the file shown changed on disk and the text holds no edits; with edits,
+  // asks once for each change on disk whether to read it again and drop
+  // them. Asks before edits of another file are left. True when the text
+  // was replaced.
   bool Activate();
 
   // The text shown, the file it came from, and whether that file was read.
@@ -62,9 +64,10 @@ class RecordViewerCore {
   // fewer (none) when it cannot be read.
   std::string GetLine(int32_t pRow) const;
 
-  // Writes the text over the file it came from (never over another one);
-  // shows "Ocorreu um Erro" on a failure. Nothing is written when no file
-  // was read. True when written.
+  // Writes the text over the file it came from (never over another one),
+  // asking first when that file changed on disk since it was read; shows
+  // "Ocorreu um Erro" on a failure. Nothing is written when no file was
+  // read. True when written.
   bool Save();
   // The window closed: the text goes.
   void Unload();
@@ -80,6 +83,7 @@ class RecordViewerCore {
   RecordText text_;
   std::string shown_;    // the file the text belongs to
   DiskStamp readStamp_;  // that file as it was when last read or written
+  DiskStamp askedStamp_; // a change on disk already asked about at activation
   bool loaded_ = false;
   bool invalid_ = false;
 };

@@ -1,15 +1,21 @@
 // The record viewer as the user meets it: a file shown when the window
-// becomes active, a click that shows and selects the field, typing and
-// "&Salvar", and the file chosen again from the main window.
+// becomes active, a click that shows and selects the field under the glyph
+// clicked, typing and "&Salvar" (asking when the file changed on disk), and
+// the file chosen again from the main window.
 #include "gui/viewer/record_viewer.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTest>
+#include <cmath>
+#include <filesystem>
 
 #include "../validation/qem_builder.h"
 #include "gui/viewer/record_text_view.h"
@@ -34,6 +40,27 @@ class RecordViewerTest : public ::testing::Test {
     QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, p);
   }
   QStringList Panels(RecordViewer& w) { return {w.Panel(1), w.Panel(2), w.Panel(3), w.Panel(4)}; }
+  // The view's font gets a fractional advance: on a whole one a grid of
+  // whole pixels would look right.
+  static qreal FractionalAdvance(RecordTextView* box) {
+    QFont f = box->font();
+    const auto advance = [&] { return QFontMetricsF(f).horizontalAdvance(QLatin1Char('0')); };
+    if (std::abs(advance() - std::round(advance())) < 0.1) {
+      f.setHintingPreference(QFont::PreferNoHinting);
+      f.setPointSizeF(9.3);
+      box->setFont(f);
+    }
+    return advance();
+  }
+  // Shows a file in a window wide enough for whole records.
+  void ShowWide(RecordViewer& w, const std::string& bytes) {
+    const std::string path = dir.File("dados.txt");
+    testing::WriteFileBytes(path, bytes);
+    w.SetQEMFileName(path);
+    w.resize(1400, 400);
+    w.ShowModeless();
+    Activate(w);
+  }
 
   FakeEnvironment env;
   testing::TempDir dir;
@@ -70,6 +97,102 @@ TEST_F(RecordViewerTest, AClickShowsAndSelectsTheFieldUnderTheCaret) {
   EXPECT_FALSE(w.TextBox()->HasSelection());
 }
 
+TEST_F(RecordViewerTest, GlyphsLieInTheCellsThatClicksTheCaretAndTheSelectionUse) {
+  // Wide glyphs at columns 1, 64 and 126, on a line of ASCII and on one
+  // that holds an accented byte (drawn another way by a lazy view).
+  std::string ascii(126, ' ');
+  for (int column : {1, 64, 126}) ascii[static_cast<size_t>(column - 1)] = 'M';
+  std::string accented = ascii;
+  accented[31] = '\xc9';  // É at column 32
+  RecordViewer w(session);
+  ShowWide(w, ascii + "\r\n\r\n" + accented + "\r\n");  // apart: an accent may reach the line above
+  RecordTextView* box = w.TextBox();
+  const qreal advance = FractionalAdvance(box);
+  ASSERT_GT(std::abs(advance - std::round(advance)), 0.1) << advance;
+  ASSERT_EQ(box->horizontalScrollBar()->value(), 0);
+  ASSERT_GT(box->viewport()->width(), box->PointOf({0, 127}).x()) << "the window shows whole lines";
+
+  box->clearFocus();  // no caret among the glyphs
+  const QImage image = box->viewport()->grab().toImage();
+  ASSERT_EQ(image.width(), box->viewport()->width());  // one image pixel a widget pixel
+  const QRgb base = box->palette().color(QPalette::Base).rgb();
+  for (int64_t line : {0, 2}) {
+    SCOPED_TRACE(line);
+    // The inked spans of the line, left to right.
+    const int top = box->PointOf({line, 0}).y(), bottom = box->PointOf({line + 1, 0}).y();
+    std::vector<std::pair<int, int>> spans;
+    for (int x = 0; x < image.width(); ++x) {
+      bool ink = false;
+      for (int y = top; y < bottom && !ink; ++y) ink = qGray(image.pixel(x, y)) < qGray(base) - 80;
+      if (!ink) continue;
+      // A glyph's strokes may leave a faint gap; glyphs here lie columns apart.
+      if (!spans.empty() && x - spans.back().second < advance / 2) spans.back().second = x;
+      else spans.push_back({x, x});
+    }
+    std::vector<int> columns = {1, 64, 126};
+    if (line == 2) columns = {1, 32, 64, 126};
+    ASSERT_EQ(spans.size(), columns.size());
+    for (size_t k = 0; k < columns.size(); ++k) {
+      const int64_t column = columns[k];
+      SCOPED_TRACE(column);
+      const auto [left, right] = spans[k];
+      const int cellLeft = box->PointOf({line, column - 1}).x(), cellRight = box->PointOf({line, column}).x();
+      EXPECT_GE(left, cellLeft - 1);
+      EXPECT_LE(right, cellRight + 1);
+      // The left part of the glyph puts the caret before it, the right part after it.
+      const int y = (top + bottom) / 2;
+      EXPECT_EQ(box->PosAt({left + 1, y}), (viewer::TextPos{line, column - 1}));
+      EXPECT_EQ(box->PosAt({right - 1, y}), (viewer::TextPos{line, column}));
+      // Selected, the glyph is covered by its highlight, which stays in the cell.
+      box->Select(line, column - 1, 1);
+      const QImage selected = box->viewport()->grab().toImage();
+      const QRgb highlight = box->palette().color(QPalette::Highlight).rgb();
+      int from = image.width(), to = -1;
+      for (int x = 0; x < selected.width(); ++x) {
+        if (selected.pixel(x, top + 1) != highlight) continue;  // above the glyphs' ink
+        from = std::min(from, x);
+        to = std::max(to, x);
+      }
+      EXPECT_LE(from, left);
+      EXPECT_GE(to, right);
+      EXPECT_GE(from, cellLeft - 1);
+      EXPECT_LE(to, cellRight);
+    }
+  }
+}
+
+TEST_F(RecordViewerTest, AClickOnAGlyphNamesItsColumnAndSelectsTheFieldItIsIn) {
+  RecordViewer w(session);
+  ShowWide(w, QemFile::Valid().Bytes());
+  RecordTextView* box = w.TextBox();
+  const qreal advance = FractionalAdvance(box);
+  ASSERT_GT(std::abs(advance - std::round(advance)), 0.1) << advance;
+  struct Case {
+    int column;
+    const char *pos, *desc;
+  };
+  const Case cases[] = {
+      {10, "Pos: 3 a 16", "Desc: CNPJ/CPF"},
+      {104, "Pos: 104 a 105", "Desc: UF do contribuinte"},
+      {120, "Pos: ", "Desc: Critério não definido para esta posição"},
+      {126, "Pos: ", "Desc: Critério não definido para esta posição"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    // A third into the glyph, placed as the font lays out a line.
+    const QPoint start = box->PointOf({2, 0});
+    const QPoint at(start.x() + static_cast<int>(std::lround((c.column - 1 + 0.35) * advance)),
+                    start.y() + 2);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(w.Panel(1).toStdString(), "Lin: 3   Col: " + std::to_string(c.column));
+    EXPECT_EQ(w.Panel(3).toStdString(), c.pos);
+    EXPECT_EQ(w.Panel(4).toStdString(), c.desc);
+  }
+  QTest::mouseClick(box->viewport(), Qt::LeftButton, {},
+                    box->PointOf({2, 0}) + QPoint(static_cast<int>(std::lround(103.35 * advance)), 2));
+  EXPECT_EQ(box->SelectedBytes(), "SP");
+}
+
 TEST_F(RecordViewerTest, TypedTextIsSavedAndKeptWhenTheWindowComesBack) {
   const std::string path = dir.File("dados.txt");
   const std::string bytes = QemFile::Valid().Bytes();
@@ -100,6 +223,29 @@ TEST_F(RecordViewerTest, TypedTextIsSavedAndKeptWhenTheWindowComesBack) {
   w.ShowModeless();
   Activate(w);
   EXPECT_EQ(w.Core().Text().LineCount(), 8);
+}
+
+TEST_F(RecordViewerTest, CtrlSAsksBeforeWritingOverAFileChangedOnDisk) {
+  const std::string path = dir.File("dados.txt");
+  const std::string bytes = QemFile::Valid().Bytes();
+  testing::WriteFileBytes(path, bytes);
+  RecordViewer w(session);
+  w.SetQEMFileName(path);
+  w.ShowModeless();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));  // the shortcut needs an active window
+  w.TextBox()->setFocus();
+  ClickAt(w, 6, 0);
+  QTest::keyClicks(w.TextBox(), "Fim");
+  testing::WriteFileBytes(path + ".novo", "outro programa");
+  std::filesystem::rename(path + ".novo", path);
+  env.prompts.Script(PromptAnswer::No);
+  QTest::keyClick(w.TextBox(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].text, "O arquivo " + path +
+                                           " foi alterado no disco depois de aberto nesta janela. Deseja "
+                                           "substituí-lo pelo texto desta janela ?");
+  EXPECT_EQ(ReadFileBytes(path), "outro programa");
+  EXPECT_EQ(w.Core().Text().Line(6), "Fim");
 }
 
 TEST_F(RecordViewerTest, AFileThatCannotBeReadLeavesNothingToSave) {

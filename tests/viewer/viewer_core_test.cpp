@@ -1,15 +1,69 @@
 // The record viewer's core: the field under a column, the texts of the
-// status panels, the line model of the text, saving back, and when a file
-// is read again.
+// status panels, the line model of the text, saving back, when a file is
+// read again or asked about, and the memory a file costs.
 #include "viewer/record_viewer.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
+#include <random>
 
 #include "../validation/qem_builder.h"
+#include "foundation/failure.h"
+#include "foundation/file_access.h"
 #include "foundation/line_reader.h"
 #include "test_support.h"
+
+// Every allocation of this program is counted, so that a test can read the
+// memory a step holds and its peak.
+namespace {
+std::atomic<int64_t> gHeld{0}, gPeak{0};
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* Counted(size_t size) {
+  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+  if (block == nullptr) throw std::bad_alloc();
+  *reinterpret_cast<size_t*>(block) = size;
+  const int64_t held = gHeld.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
+  int64_t peak = gPeak.load();
+  while (held > peak && !gPeak.compare_exchange_weak(peak, held)) {
+  }
+  return block + kHeader;
+}
+void Uncounted(void* p) noexcept {
+  if (p == nullptr) return;
+  auto* block = static_cast<unsigned char*>(p) - kHeader;
+  gHeld.fetch_sub(static_cast<int64_t>(*reinterpret_cast<size_t*>(block)));
+  std::free(block);
+}
+}  // namespace
+
+void* operator new(size_t size) { return Counted(size); }
+void* operator new[](size_t size) { return Counted(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Counted(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
+void operator delete(void* p) noexcept { Uncounted(p); }
+void operator delete[](void* p) noexcept { Uncounted(p); }
+void operator delete(void* p, size_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, size_t) noexcept { Uncounted(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Uncounted(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Uncounted(p); }
 
 namespace tessivar::viewer {
 namespace {
@@ -168,6 +222,48 @@ TEST(RecordText, EditsSplitAndJoinLines) {
   EXPECT_EQ(t.WidestLine(), 3);
 }
 
+TEST(RecordText, EditsAcrossManyBlocksAgreeWithTheTextReadAfresh) {
+  // Lines of every length and both ends, over many blocks of the index;
+  // random edits, each checked against the same bytes read as a new text.
+  std::mt19937 random(17);
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) {
+    bytes += std::string(static_cast<size_t>(random() % 3 == 0 ? random() % 5000 : random() % 4), 'a' + i % 26);
+    bytes += random() % 2 ? "\r\n" : "\r";
+  }
+  RecordText t;
+  t.Adopt(bytes);
+  const char* inserts[] = {"x", "\r\n", "yy\rzz", "\r", "1\r\n2\r\n3"};
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(step);
+    auto place = [&] {
+      const auto line = static_cast<int64_t>(random() % static_cast<uint64_t>(t.LineCount()));
+      return TextPos{line, static_cast<int64_t>(random() % (t.Line(line).size() + 1))};
+    };
+    const TextPos a = place();
+    if (random() % 2) {
+      t.Insert(a, inserts[random() % 5]);
+    } else {
+      TextPos b = a;
+      if (random() % 3 == 0) b = place();
+      else b.column = std::min<int64_t>(b.column + 3, static_cast<int64_t>(t.Line(b.line).size()));
+      t.Erase(a, b);
+    }
+    RecordText fresh;
+    fresh.Adopt(t.Content());
+    ASSERT_EQ(t.LineCount(), fresh.LineCount());
+    for (int64_t i = 0; i < t.LineCount(); i += 1 + static_cast<int64_t>(random() % 20)) {
+      ASSERT_EQ(t.Line(i), fresh.Line(i)) << i;
+      ASSERT_EQ(t.End(i), fresh.End(i)) << i;
+    }
+  }
+  // Saving gives the same bytes as the text.
+  testing::TempDir dir;
+  const std::string path = dir.File("t.txt");
+  ASSERT_EQ(ReplaceFileWith(path, [&](int fd) { return t.WriteTo(fd); }), 0);
+  EXPECT_EQ(ReadFileBytes(path), t.Content());
+}
+
 TEST_F(ViewerCoreTest, SaveWritesTheTextBackThroughARename) {
   const std::string bytes = QemFile::Valid().Bytes();
   Open(bytes);
@@ -184,6 +280,205 @@ TEST_F(ViewerCoreTest, SaveWritesTheTextBackThroughARename) {
   EXPECT_FALSE(core.Activate());  // its own save is no change to read again
   EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"dados.txt"});
   EXPECT_TRUE(Prompts().empty());
+}
+
+// Another program changes the file while it is shown: renames a new one
+// over it, or rewrites it in place at the same size so that only the
+// modification time's nanoseconds tell.
+enum class Change { None, RenamedOver, SameSizeInPlace };
+
+void ChangeOnDisk(const std::string& path, Change how) {
+  const std::string bytes = ReadFileBytes(path);
+  if (how == Change::RenamedOver) {
+    WriteFileBytes(path + ".novo", bytes + bytes);
+    std::filesystem::rename(path + ".novo", path);
+  } else if (how == Change::SameSizeInPlace) {
+    struct stat before{};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string other = bytes;
+    other[0] = other[0] == 'Z' ? 'Y' : 'Z';
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+    timespec times[2] = {before.st_atim, before.st_mtim};
+    times[1].tv_nsec += times[1].tv_nsec > 0 ? -1 : 1;
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+  }
+}
+
+TEST_F(ViewerCoreTest, AFileChangedOnDiskIsReadAgainOrAskedAboutNeverOverwrittenSilently) {
+  enum class Ask { Nothing, Reload, Replace };
+  enum class Is { Read, Edited, New };  // the text as read, with the edit, or the file's new content
+  struct Case {
+    bool edited, changed, save;
+    PromptAnswer answer;  // to the question, when one is asked
+    Ask ask;
+    bool result;      // of Activate (text replaced) or Save (written)
+    Is disk, text;
+    bool modified;    // the text after
+  };
+  using enum PromptAnswer;
+  const Case cases[] = {
+      // edited, changed, save
+      {false, false, false, Ok, Ask::Nothing, false, Is::Read, Is::Read, false},
+      {false, true, false, Ok, Ask::Nothing, true, Is::New, Is::New, false},
+      {true, false, false, Ok, Ask::Nothing, false, Is::Read, Is::Edited, true},
+      {true, true, false, No, Ask::Reload, false, Is::New, Is::Edited, true},
+      {true, true, false, Yes, Ask::Reload, true, Is::New, Is::New, false},
+      {false, false, true, Ok, Ask::Nothing, true, Is::Read, Is::Read, false},
+      {false, true, true, No, Ask::Replace, false, Is::New, Is::Read, false},
+      {false, true, true, Yes, Ask::Replace, true, Is::Read, Is::Read, false},
+      {true, false, true, Ok, Ask::Nothing, true, Is::Edited, Is::Edited, false},
+      {true, true, true, No, Ask::Replace, false, Is::New, Is::Edited, true},
+      {true, true, true, Yes, Ask::Replace, true, Is::Edited, Is::Edited, false},
+  };
+  const std::string read = QemFile::Valid().Bytes();
+  for (const Case& c : cases) {
+    for (Change how : {Change::RenamedOver, Change::SameSizeInPlace}) {
+      if (!c.changed && how == Change::SameSizeInPlace) continue;
+      SCOPED_TRACE(std::string(c.save ? "save" : "activate") + (c.edited ? ", edited" : "") +
+                   (c.changed ? how == Change::RenamedOver ? ", renamed over" : ", rewritten in place" : "") +
+                   ", answer " + std::to_string(static_cast<int>(c.answer)));
+      core.Unload();
+      Open(read);
+      if (c.edited) core.Text().Insert({6, 0}, "X");
+      const std::string edited = read + (c.edited ? "X" : "");
+      ChangeOnDisk(path, c.changed ? how : Change::None);
+      const std::string newer = ReadFileBytes(path);
+      auto bytes = [&](Is is) { return is == Is::Read ? read : is == Is::Edited ? edited : newer; };
+      if (c.ask != Ask::Nothing) env.prompts.Script(c.answer);
+
+      EXPECT_EQ(c.save ? core.Save() : core.Activate(), c.result);
+      const std::vector<std::string> shown = Prompts();
+      if (c.ask == Ask::Nothing) {
+        EXPECT_TRUE(shown.empty());
+      } else {
+        EXPECT_EQ(shown, std::vector<std::string>{
+                             "Visualiza Registros: O arquivo " + path +
+                             " foi alterado no disco depois de aberto nesta janela. " +
+                             (c.ask == Ask::Reload ? "Deseja lê-lo de novo e descartar as alterações feitas nesta janela ?"
+                                                   : "Deseja substituí-lo pelo texto desta janela ?")});
+      }
+      EXPECT_EQ(ReadFileBytes(path), bytes(c.disk));
+      EXPECT_EQ(core.Text().Content(), bytes(c.text));
+      EXPECT_EQ(core.Text().Modified(), c.modified);
+      if (!c.save || core.Text().Modified()) {
+        EXPECT_FALSE(core.Activate());  // one question for one change on disk
+        EXPECT_TRUE(Prompts().empty());
+      }
+      EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"dados.txt"});
+    }
+  }
+
+  // A second change after "Não" is asked about again; a file that is gone
+  // has nothing to read again, and saving asks before writing it anew.
+  core.Unload();
+  Open(read);
+  core.Text().Insert({6, 0}, "X");
+  ChangeOnDisk(path, Change::RenamedOver);
+  env.prompts.Script(PromptAnswer::No);
+  EXPECT_FALSE(core.Activate());
+  ChangeOnDisk(path, Change::SameSizeInPlace);
+  env.prompts.Script(PromptAnswer::No);
+  EXPECT_FALSE(core.Activate());
+  EXPECT_EQ(Prompts().size(), 2u);
+  std::filesystem::remove(path);
+  EXPECT_FALSE(core.Activate());
+  EXPECT_TRUE(Prompts().empty());
+  env.prompts.Script(PromptAnswer::Yes);
+  EXPECT_TRUE(core.Save());
+  EXPECT_EQ(Prompts(), std::vector<std::string>{"Visualiza Registros: O arquivo " + path +
+                                                " foi removido ou renomeado depois de aberto nesta janela. "
+                                                "Deseja gravá-lo com o texto desta janela ?"});
+  EXPECT_EQ(ReadFileBytes(path), read + "X");
+}
+
+TEST_F(ViewerCoreTest, MemoryStaysNearTheFileSizeForAnyLineLengths) {
+  constexpr size_t kSize = size_t{4} << 20;
+  auto repeat = [](const std::string& unit) {
+    std::string out;
+    while (out.size() < kSize) out += unit;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"records", repeat(QemFile::Valid().Bytes())},
+      {"lone CRs", std::string(kSize, '\r')},
+      {"one-byte lines", repeat("A\r")},
+      {"empty lines", repeat("\r\n")},
+      {"short and long lines", repeat("A\r" + std::string(300, 'B') + "\r\nC\n")},
+      {"one line", std::string(kSize, 'A')},
+  };
+  // What a viewer holds beyond the text, whatever the file's size.
+  constexpr int64_t kConstant = 256 * 1024;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto size = static_cast<int64_t>(c.bytes.size());
+    core.Unload();
+    int64_t base = gHeld.load();
+    gPeak = base;
+    Open(c.bytes);
+    EXPECT_LE(gPeak.load() - base, 2 * size + kConstant);
+    // An edit in the middle, saved: streamed to the file, not built as
+    // one more copy of the text.
+    const int64_t middle = core.Text().LineCount() / 2;
+    core.Text().Insert({middle, 0}, "X");
+    base = gHeld.load();
+    gPeak = base;
+    ASSERT_TRUE(core.Save());
+    EXPECT_LE(gPeak.load() - base, size / 2 + kConstant);
+    EXPECT_EQ(core.Text().Line(middle).substr(0, 1), "X");
+    EXPECT_EQ(std::filesystem::file_size(path), c.bytes.size() + 1);
+  }
+}
+
+TEST_F(ViewerCoreTest, AFileAboveTheSizeLimitIsRefusedNamingItsSize) {
+  path = dir.File("grande.txt");
+  {  // a sparse file: nothing is written but its size
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMaxFileBytes + 1)), 0);
+    ::close(fd);
+  }
+  core.SetQEMFileName(path);
+  env.prompts.Script(PromptAnswer::Ok);
+  EXPECT_TRUE(core.Activate());
+  EXPECT_EQ(Prompts(), std::vector<std::string>{"Load File: Ocorreu um erro: O arquivo tem 1.073.741.825 bytes, mais "
+                                                "que o limite de 1.073.741.824 bytes (1 GiB) do visualizador."});
+  EXPECT_FALSE(core.Loaded());
+  EXPECT_EQ(core.Text().LineCount(), 1);
+}
+
+TEST_F(ViewerCoreTest, ASaveThatFindsTheDiskFullLeavesTheFileAndTheEdits) {
+  const std::string bytes = QemFile::Operations(500).Bytes();
+  Open(bytes);
+  core.Text().Insert({3, 0}, "X");
+  // In a child process, a file size limit stands in for a full disk.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    env.prompts.Script(PromptAnswer::Ok);
+    const bool saved = core.Save();
+    const bool reported = env.prompts.shown.size() == 1 && env.prompts.shown[0].title == "Ocorreu um Erro" &&
+                          env.prompts.shown[0].text == FailureFromErrno(EFBIG).Description();
+    env.prompts.shown.clear();
+    ::_exit(saved ? 1 : !reported ? 2 : !core.Text().Modified() ? 3 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as saved, 2: not reported, 3: edits dropped";
+  EXPECT_EQ(ReadFileBytes(path), bytes);
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"dados.txt"});
+  ASSERT_TRUE(core.Save());  // with room again
+  EXPECT_EQ(ReadFileBytes(path).substr(3 * 128, 2), "X6");
 }
 
 TEST_F(ViewerCoreTest, AFailedLoadOrSaveWritesNothing) {
@@ -210,9 +505,12 @@ TEST_F(ViewerCoreTest, AFailedLoadOrSaveWritesNothing) {
   std::filesystem::remove(path);
   std::filesystem::create_directory(path);  // the target is now a folder
   core.Text().Insert({0, 0}, "x");
+  env.prompts.Script(PromptAnswer::Yes);  // replace what is there now
   env.prompts.Script(PromptAnswer::Ok);
   EXPECT_FALSE(core.Save());
-  EXPECT_EQ(Prompts(), std::vector<std::string>{"Ocorreu um Erro: Path/File access error"});
+  const std::vector<std::string> shown = Prompts();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], "Ocorreu um Erro: Path/File access error");
   EXPECT_TRUE(core.Text().Modified());
 }
 
@@ -225,11 +523,14 @@ TEST_F(ViewerCoreTest, ActivationKeepsEditsAndNeverWritesThemOverAnotherFile) {
   WriteFileBytes(pathA, a + a);
   EXPECT_TRUE(core.Activate());
   EXPECT_EQ(core.Text().LineCount(), 13);
-  // Edited: kept, whatever happens on disk.
+  // Edited: kept.
   core.Text().Insert({0, 0}, "X");
-  WriteFileBytes(pathA, a);
   EXPECT_FALSE(core.Activate());
   EXPECT_TRUE(core.Text().Modified());
+  WriteFileBytes(pathA, a);
+  env.prompts.Script(PromptAnswer::No);  // changed on disk: asked, edits kept
+  EXPECT_FALSE(core.Activate());
+  Prompts();
 
   // Another file is chosen: asked first; "Não" leaves both files as they are.
   const std::string pathB = dir.File("b.txt");

@@ -2,7 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 
 #include "codepage/windows1252.h"
 #include "gui/services/qt_services.h"
@@ -41,10 +43,6 @@ const std::array<QChar, 256>& Glyphs() {
   return table;
 }
 
-bool PlainAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
 }  // namespace
 
 RecordTextView::RecordTextView(QWidget* parent) : QAbstractScrollArea(parent), text_(&empty_) {
@@ -53,10 +51,7 @@ RecordTextView::RecordTextView(QWidget* parent) : QAbstractScrollArea(parent), t
   f.setFixedPitch(true);
   f.setWeight(QFont::Normal);
   setFont(f);
-  QFontMetrics m(f);
-  cellWidth_ = std::max(1, m.horizontalAdvance(QLatin1Char('0')));
-  lineHeight_ = std::max(1, m.lineSpacing());
-  ascent_ = m.ascent();
+  TakeFontMetrics();
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   viewport()->setCursor(Qt::IBeamCursor);
@@ -64,6 +59,29 @@ RecordTextView::RecordTextView(QWidget* parent) : QAbstractScrollArea(parent), t
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   UpdateScrollBars();
+}
+
+void RecordTextView::TakeFontMetrics() {
+  // The cell is the font's own advance, fractions kept: on a grid of whole
+  // pixels the glyphs would drift away from their columns along a line.
+  const QFontMetricsF m(font());
+  cellWidth_ = std::max<qreal>(1, m.horizontalAdvance(QLatin1Char('0')));
+  lineHeight_ = std::max(1, static_cast<int>(std::ceil(m.lineSpacing())));
+  ascent_ = m.ascent();
+  rawFont_ = QRawFont::fromFont(font());
+}
+
+void RecordTextView::changeEvent(QEvent* e) {
+  QAbstractScrollArea::changeEvent(e);
+  if (e->type() == QEvent::FontChange) {
+    TakeFontMetrics();
+    UpdateScrollBars();
+    viewport()->update();
+  }
+}
+
+qreal RecordTextView::ColumnX(int64_t column) const {
+  return kMargin + static_cast<qreal>(column - horizontalScrollBar()->value()) * cellWidth_;
 }
 
 void RecordTextView::SetText(viewer::RecordText* text) {
@@ -85,7 +103,7 @@ void RecordTextView::TextChanged() {
 
 int RecordTextView::VisibleRows() const { return std::max(1, viewport()->height() / lineHeight_); }
 int RecordTextView::VisibleColumns() const {
-  return std::max(1, (viewport()->width() - kMargin) / cellWidth_);
+  return std::max(1, static_cast<int>((viewport()->width() - kMargin) / cellWidth_));
 }
 
 void RecordTextView::UpdateScrollBars() {
@@ -108,16 +126,18 @@ void RecordTextView::resizeEvent(QResizeEvent* e) {
 void RecordTextView::scrollContentsBy(int, int) { viewport()->update(); }
 
 QPoint RecordTextView::PointOf(TextPos p) const {
-  const int64_t x = kMargin + (p.column - horizontalScrollBar()->value()) * cellWidth_;
+  const double x = std::round(ColumnX(p.column));
   const int64_t y = (p.line - verticalScrollBar()->value()) * lineHeight_;
-  return QPoint(static_cast<int>(std::clamp<int64_t>(x, INT_MIN / 2, INT_MAX / 2)),
+  return QPoint(static_cast<int>(std::clamp<double>(x, INT_MIN / 2, INT_MAX / 2)),
                 static_cast<int>(std::clamp<int64_t>(y, INT_MIN / 2, INT_MAX / 2)));
 }
 
 TextPos RecordTextView::PosAt(QPoint point) const {
   TextPos p;
   p.line = verticalScrollBar()->value() + std::max(0, point.y()) / lineHeight_;
-  p.column = horizontalScrollBar()->value() + std::max(0, point.x() - kMargin + cellWidth_ / 2) / cellWidth_;
+  // The nearest boundary between two cells.
+  p.column = horizontalScrollBar()->value() +
+             static_cast<int64_t>(std::floor(std::max<qreal>(0, (point.x() - kMargin) / cellWidth_ + 0.5)));
   return text_->Clamp(p);
 }
 
@@ -143,23 +163,36 @@ void RecordTextView::paintEvent(QPaintEvent*) {
     QString str(static_cast<qsizetype>(seg.size()), Qt::Uninitialized);
     for (size_t k = 0; k < seg.size(); ++k) str[static_cast<qsizetype>(k)] = glyphs[static_cast<unsigned char>(seg[k])];
 
-    QRect selected;
+    QRectF selected;
     if (s != e && line >= s.line && line <= e.line) {
       const int64_t a = line == s.line ? s.column : 0;
       const int64_t b = line == e.line ? e.column : length + 1;  // the line end counts as selected
       const int64_t x0 = std::clamp<int64_t>(a - c0, 0, cols), x1 = std::clamp<int64_t>(b - c0, 0, cols);
       if (x1 > x0)
-        selected = QRect(kMargin + static_cast<int>(x0) * cellWidth_, y, static_cast<int>(x1 - x0) * cellWidth_,
-                         lineHeight_);
+        selected = QRectF(ColumnX(c0 + x0), y, static_cast<qreal>(x1 - x0) * cellWidth_, lineHeight_);
     }
+    // Every glyph is placed at its own cell, those of a fallback font too.
     auto draw = [&] {
-      if (PlainAscii(seg)) {
-        p.drawText(QPoint(kMargin, y + ascent_), str);
-      } else {
-        // Characters from a fallback font keep their column.
-        for (qsizetype k = 0; k < str.size(); ++k)
-          p.drawText(QPoint(kMargin + static_cast<int>(k) * cellWidth_, y + ascent_), QString(str.at(k)));
+      const qreal baseline = std::round(y + ascent_);
+      const QList<quint32> indexes =
+          rawFont_.isValid() ? rawFont_.glyphIndexesForString(str) : QList<quint32>(str.size(), 0);
+      QList<quint32> found;
+      QList<QPointF> places;
+      for (qsizetype k = 0; k < str.size(); ++k) {
+        const QPointF at(ColumnX(c0 + k), baseline);
+        if (k < indexes.size() && indexes[k] != 0) {
+          found.push_back(indexes[k]);
+          places.push_back(at);
+        } else {
+          p.drawText(at, QString(str.at(k)));
+        }
       }
+      if (found.isEmpty()) return;
+      QGlyphRun run;
+      run.setRawFont(rawFont_);
+      run.setGlyphIndexes(found);
+      run.setPositions(places);
+      p.drawGlyphRun(QPointF(0, 0), run);
     };
     p.setPen(pal.color(QPalette::Text));
     draw();

@@ -4,6 +4,7 @@
 // a file of a million lines opens as fast as it is read. It has a caret, a
 // selection, typing, the clipboard and a click signal; lines never wrap.
 #include <QAbstractScrollArea>
+#include <QRawFont>
 #include <string_view>
 
 #include "viewer/record_text.h"
@@ -39,6 +40,7 @@ class RecordTextView : public QAbstractScrollArea {
   void clicked();
 
  protected:
+  void changeEvent(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
@@ -50,6 +52,9 @@ class RecordTextView : public QAbstractScrollArea {
   void focusOutEvent(QFocusEvent* e) override;
 
  private:
+  void TakeFontMetrics();
+  // The left edge of a column's cell in the viewport.
+  qreal ColumnX(int64_t column) const;
   void UpdateScrollBars();
   void MoveCaret(viewer::TextPos to, bool extend);
   void EnsureVisible(viewer::TextPos p);
@@ -65,9 +70,10 @@ class RecordTextView : public QAbstractScrollArea {
   int64_t wantedColumn_ = 0;  // kept by up and down moves
   bool readOnly_ = false;
   bool pressed_ = false;
-  int cellWidth_ = 8;
+  qreal cellWidth_ = 8;  // one grid for drawing, hit-testing, selection and caret
   int lineHeight_ = 14;
-  int ascent_ = 11;
+  qreal ascent_ = 11;
+  QRawFont rawFont_;
 };
 
 }  // namespace tessivar::gui

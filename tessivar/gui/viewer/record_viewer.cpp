@@ -128,7 +128,10 @@ void RecordViewer::SelTextField(int32_t pRow, int32_t pCol) {
 
 void RecordViewer::mnuSalvar_Click() {
   setCursor(Qt::WaitCursor);
-  if (core_.Save()) rtbQEMFile_->TextChanged();
+  if (core_.Save()) {
+    rtbQEMFile_->TextChanged();
+    ShowText();
+  }
   unsetCursor();
 }
 
