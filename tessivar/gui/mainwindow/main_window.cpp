@@ -254,6 +254,7 @@ bool MainWindow::Load() {
     for (QLabel* label : lblVersao_) label->setText(Q(state.versionText));
     step = 90;
     glLimiteCriticas_ = state.glLimiteCriticas;
+    settingsFiles_ = state.files;
     step = 100;
     validar_->SetRecentLists(state.recentFiles, state.recentFolders);
     validar_->SelectMode(state.settings.fileMode);
@@ -295,6 +296,7 @@ void MainWindow::Form_Unload() {
     state.settings.fileMode = validar_->FileMode();
     state.recentFiles = validar_->RecentFiles();
     state.recentFolders = validar_->RecentFolders();
+    state.files = settingsFiles_;
     mainwindow::SaveAtShutdown(state);
   } catch (const Failure& f) {
     ReportFailure("frmMain", "Form_Unload", "", f, 0, true, true, true);
