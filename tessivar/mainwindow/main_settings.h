@@ -40,6 +40,13 @@ void ShowNotice(const Notice& notice);
 
 inline constexpr Notice kSecondInstanceNotice{PromptIcon::Information,
                                               "Só é permitida a execução de uma instância do Tessivar."};
+// No private folder could hold the single-instance lock: the program runs,
+// but says that it cannot keep a second one from starting.
+inline constexpr Notice kInstanceLockUnavailable{
+    PromptIcon::Exclamation,
+    "Não foi possível criar a trava que impede a execução de duas instâncias do Tessivar: nenhuma pasta "
+    "particular do usuário está disponível para ela. O Tessivar continua, mas não poderá impedir que outra "
+    "instância seja aberta."};
 inline constexpr Notice kLimitNotNumeric{PromptIcon::Exclamation, "Número de críticas inválido. Digite um número."};
 inline constexpr Notice kLimitNotInteger{PromptIcon::Exclamation, "Número de críticas deve ser um valor inteiro."};
 inline constexpr Notice kLimitOutOfRange{PromptIcon::Exclamation, "Número de críticas deve estar entre 1 e 30000."};

@@ -242,6 +242,7 @@ bool MainWindow::Load() {
       mainwindow::ShowNotice(mainwindow::kSecondInstanceNotice);
       return false;
     }
+    if (!instanceLock_->Held()) mainwindow::ShowNotice(mainwindow::kInstanceLockUnavailable);
     step = 20;
     session_.run.gbPararMonitor = true;
     step = 40;
