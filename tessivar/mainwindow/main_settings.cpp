@@ -59,25 +59,43 @@ ListOption ListOptionFromText(std::string_view text) {
   return ListOption::None;
 }
 
-// Why a file could not be read, as the user is told.
+// Why a file could not be read or written, as the user is told.
 std::string ReasonText(int errnum) {
   switch (errnum) {
     case EACCES:
     case EPERM:
       return "permissão negada";
+    case EROFS:
+      return "disco somente para leitura";
+    case ENOSPC:
+    case EDQUOT:
+      return "disco cheio";
     case EISDIR:
       return "é uma pasta";
     case ENODEV:
+    case ELOOP:
       return "não é um arquivo comum";
     case EFBIG:
       return "arquivo grande demais";
     case ENAMETOOLONG:
       return "nome grande demais";
+    case ENOENT:
+    case ENOTDIR:
+      return "pasta não encontrada";
     case ENOMEM:
       return "memória insuficiente";
+    case EBUSY:
+      return "o arquivo não parou de ser alterado por outro programa";
     default:
-      return "erro de leitura do disco";
+      return "erro de entrada/saída do disco";
   }
+}
+
+// A failed write of one of the program's files, for the error report: the
+// platform's number, a Portuguese description naming the file.
+Failure WriteFailure(const std::string& path, int errnum) {
+  return Failure(ErrorNumberFromErrno(errnum),
+                 "Não foi possível gravar o arquivo \"" + path + "\" (" + ReasonText(errnum) + ").", kAppTitle);
 }
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
@@ -212,7 +230,7 @@ bool CreateFileConfig(const std::string& gsArqConfig, bool endOnFailure) {
       throw Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle);
     const OwnFileResult r = ReplaceOwnFile(gsArqConfig, kDefaultConfig, OwnFileExpectation::Exactly(std::nullopt));
     if (r.outcome == OwnFileWrite::Written) return true;
-    if (r.outcome == OwnFileWrite::Failed) throw FailureFromErrno(r.errnum, kAppTitle);
+    if (r.outcome == OwnFileWrite::Failed) throw WriteFailure(gsArqConfig, r.errnum);
     // A link, or a file that another program put there meanwhile: not ours
     // to replace.
   } catch (const Failure& f) {
@@ -235,7 +253,7 @@ bool CompleteFileConfig(const std::string& gsArqConfig) {
     IniFiles ini;
     for (const DefaultKey& k : kDefaultKeys) {
       if (!ini.GetKeyVal(gsArqConfig, k.section, k.key).empty()) continue;
-      if (int e = SetIniValue(gsArqConfig, k.section, k.key, k.value)) throw FailureFromErrno(e, kAppTitle);
+      if (int e = SetIniValue(gsArqConfig, k.section, k.key, k.value)) throw WriteFailure(gsArqConfig, e);
     }
     return true;
   } catch (const Failure& f) {
@@ -339,7 +357,7 @@ OwnFileWrite WriteRecentList(const std::string& pFilePath, const std::vector<std
     content += "\r\n";
   }
   const OwnFileResult r = ReplaceOwnFile(pFilePath, content, expected);
-  if (r.outcome == OwnFileWrite::Failed) throw FailureFromErrno(r.errnum, kAppTitle);
+  if (r.outcome == OwnFileWrite::Failed) throw WriteFailure(pFilePath, r.errnum);
   return r.outcome;
 }
 

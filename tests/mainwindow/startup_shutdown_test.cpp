@@ -453,7 +453,9 @@ TEST(OwnFiles, AFullDiskLeavesEveryFileAsItWas) {
   const int started = testing::RunWithFullDisk(4096, [&] {
     StartupState s = LoadStartupState({env.folder() + "/no/Hov.exe"});
     const bool shown = env.prompts.shown.size() == 1 &&
-                       env.prompts.shown[0].text.find("Tessivar.frmMain.CreateFileConfig") != std::string::npos;
+                       env.prompts.shown[0].text.find("Tessivar.frmMain.CreateFileConfig") != std::string::npos &&
+                       env.prompts.shown[0].text.find("\"" + own.config + "\" (arquivo grande demais)") !=
+                           std::string::npos;
     return shown && s.settings.limitText == "3000" && s.recentFiles.size() == 100 ? 0 : 1;
   });
   EXPECT_EQ(started, 0);
@@ -467,7 +469,8 @@ TEST(OwnFiles, AFullDiskLeavesEveryFileAsItWas) {
     const std::vector<std::string> texts = ShownTexts(env.prompts);
     const bool shown = texts.size() == 4 && texts[0] == kHovPathNotSaved.text && texts[1] == kLimitNotSaved.text &&
                        texts[2] == kListOptionNotSaved.text &&
-                       texts[3].find("Tessivar.frmMain.Form_Unload") != std::string::npos;
+                       texts[3].find("Tessivar.frmMain.Form_Unload") != std::string::npos &&
+                       texts[3].find("Não foi possível gravar o arquivo \"" + own.rol + "\"") != std::string::npos;
     return shown ? 0 : 1;
   });
   EXPECT_EQ(saved, 0);
