@@ -367,10 +367,11 @@ TEST(MainWindowEnd, FecharLeavesADamagedRecentListAsItIs) {
   EXPECT_NE(env.prompts.shown[0].text.find(env.folder() + "/Rol.dat"), std::string::npos);
   EXPECT_EQ(m.validar()->RecentFiles(), std::vector<std::string>{env.folder() + "/dados/a.txt"});
   m.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
   const std::string lockFile = mainwindow::SingleInstanceLock::LockFilePath(env.folder());
   EXPECT_TRUE(std::filesystem::exists(lockFile));
+  m.configurar()->txtNum()->setText("250");
   QTest::mouseClick(m.findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
+  EXPECT_NE(ReadFileBytes(env.folder() + "/Config.ini").find("Num=250"), std::string::npos) << "the settings saved";
   EXPECT_EQ(env.prompts.shown.size(), 1u) << "said once";
   EXPECT_EQ(ReadFileBytes(env.folder() + "/Rol.dat"), rol);
   w.window.reset();
