@@ -99,9 +99,7 @@ bool ReadForRewrite(const std::string& path, std::string& out, std::optional<Own
     errnum = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
     return false;
   }
-  stamp = OwnFileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                       static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
-                       static_cast<int64_t>(st.st_mtim.tv_nsec)};
+  stamp = OwnFileStampOf(st);
   return ReadRest(fd.get(), static_cast<uint64_t>(st.st_size), out, errnum);
 }
 

@@ -23,11 +23,6 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
-OwnFileStamp StampOf(const struct stat& st) {
-  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
-          static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
-}
-
 bool Expected(const OwnFileLook& look, const OwnFileExpectation& expected) {
   if (expected.any) return true;
   if (!expected.stamp) return look.kind == OwnFileKind::Missing;
@@ -35,6 +30,11 @@ bool Expected(const OwnFileLook& look, const OwnFileExpectation& expected) {
 }
 
 }  // namespace
+
+OwnFileStamp OwnFileStampOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
 
 OwnFileLook LookAtOwnFile(const std::string& path) {
   OwnFileLook look;
@@ -53,7 +53,7 @@ OwnFileLook LookAtOwnFile(const std::string& path) {
     return look;
   }
   look.kind = OwnFileKind::Regular;
-  look.stamp = StampOf(st);
+  look.stamp = OwnFileStampOf(st);
   return look;
 }
 

@@ -4,6 +4,7 @@
 // regular file: never through a symbolic link, never over a folder, a FIFO
 // or a device, so a link left there never redirects the program's writes
 // to another file. (Files the user names, such as an export, follow links.)
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -20,6 +21,7 @@ struct OwnFileStamp {
   int64_t size = 0, seconds = 0, nanoseconds = 0;
   bool operator==(const OwnFileStamp&) const = default;
 };
+OwnFileStamp OwnFileStampOf(const struct stat& st);
 
 enum class OwnFileKind {
   Missing,  // nothing at the path

@@ -156,9 +156,7 @@ RecentRead ReadRecentList(const std::string& path, bool followLink) {
   struct stat st{};
   if (::fstat(fd, &st) != 0) return Unreadable(errno);
   if (!S_ISREG(st.st_mode)) return Unreadable(S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
-  read.stamp = OwnFileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                            static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
-                            static_cast<int64_t>(st.st_mtim.tv_nsec)};
+  read.stamp = OwnFileStampOf(st);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::string line;
