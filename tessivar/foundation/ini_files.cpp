@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "file_access.h"
 #include "file_version_utils.h"
 #include "io/full_io.h"
+#include "own_files.h"
 #include "unique_descriptor.h"
 
 namespace tessivar {
@@ -43,11 +46,8 @@ std::vector<Line> SplitLines(std::string_view text) {
   return lines;
 }
 
-// Reads the whole file; false with errnum set when it cannot.
-bool ReadWhole(const std::string& path, std::string& out, int& errnum) {
-  uint64_t size = 0;
-  const UniqueDescriptor fd(OpenRegularFile(path, &errnum, &size));
-  if (fd.get() < 0) return false;
+// Reads what is left of an open file, bounded by kMaxFileSize.
+bool ReadRest(int fd, uint64_t size, std::string& out, int& errnum) {
   if (size > IniFiles::kMaxFileSize) {
     errnum = EFBIG;
     return false;
@@ -55,7 +55,7 @@ bool ReadWhole(const std::string& path, std::string& out, int& errnum) {
   out.clear();
   char buf[65536];
   for (;;) {
-    const ssize_t n = ReadFull(fd.get(), buf, sizeof buf);
+    const ssize_t n = ReadFull(fd, buf, sizeof buf);
     if (n < 0) {
       errnum = errno;
       return false;
@@ -68,6 +68,39 @@ bool ReadWhole(const std::string& path, std::string& out, int& errnum) {
     }
   }
   return true;
+}
+
+// Reads the whole file; false with errnum set when it cannot.
+bool ReadWhole(const std::string& path, std::string& out, int& errnum) {
+  uint64_t size = 0;
+  const UniqueDescriptor fd(OpenRegularFile(path, &errnum, &size));
+  if (fd.get() < 0) return false;
+  return ReadRest(fd.get(), size, out, errnum);
+}
+
+// Reads the file at the path itself for a rewrite (a link there is refused
+// with ELOOP, anything but a regular file with ENODEV), with the stamp of
+// what was read; a missing file reads as empty with no stamp.
+bool ReadForRewrite(const std::string& path, std::string& out, std::optional<OwnFileStamp>& stamp, int& errnum) {
+  out.clear();
+  stamp.reset();
+  const UniqueDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    errnum = errno;
+    if (errnum == ENOENT) return true;
+    return false;
+  }
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) {
+    errnum = errno;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    errnum = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    return false;
+  }
+  stamp = OwnFileStampOf(st);
+  return ReadRest(fd.get(), static_cast<uint64_t>(st.st_size), out, errnum);
 }
 
 // ---- the value service's reading of lines ----------------------------------
@@ -150,6 +183,11 @@ std::string LineEndNear(std::string_view text, const std::vector<Line>& lines, s
   return "\r\n";
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
 // An exclusive advisory lock on the folder that holds the file, for one
 // read-modify-replace. The replace renames a new file over the old one, so
 // the file itself cannot carry the lock; without it two writers that read
@@ -157,7 +195,7 @@ std::string LineEndNear(std::string_view text, const std::vector<Line>& lines, s
 class FolderLock {
  public:
   explicit FolderLock(const std::string& path)
-      : fd_(::open(ReplacementFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+      : fd_(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_.get() < 0) return;  // the write itself will tell whether the folder serves
     // Waits a bounded time: a lock that someone never lets go must not
     // hang the program; the write is refused then.
@@ -178,6 +216,41 @@ class FolderLock {
   UniqueDescriptor fd_;
   bool timedOut_ = false;
 };
+
+// How often a rewrite starts over because another program changed the file
+// between the read and the rename.
+constexpr int kRewriteAttempts = 20;
+
+// One read-modify-replace of the file at the path itself (never through a
+// link). `edit` changes the text read, or returns false when there is
+// nothing to write. Another program's change between the read and the rename
+// is not written over: the rewrite starts again from the new content. 0, or
+// an error number (ELOOP for a link or other non-regular file there).
+int Rewrite(const std::string& path, bool mustExist, const std::function<bool(std::string&)>& edit) {
+  FolderLock lock(path);
+  if (lock.TimedOut()) return EBUSY;
+  for (int attempt = 0; attempt < kRewriteAttempts; ++attempt) {
+    std::string text;
+    std::optional<OwnFileStamp> stamp;
+    int errnum = 0;
+    if (!ReadForRewrite(path, text, stamp, errnum))
+      return errnum == ENODEV || errnum == EISDIR ? ELOOP : errnum;
+    if (mustExist && !stamp) return ENOENT;
+    if (!edit(text)) return 0;
+    const OwnFileResult r = ReplaceOwnFile(path, text, OwnFileExpectation::Exactly(stamp));
+    switch (r.outcome) {
+      case OwnFileWrite::Written:
+        return 0;
+      case OwnFileWrite::NotOurs:
+        return ELOOP;
+      case OwnFileWrite::Failed:
+        return r.errnum;
+      case OwnFileWrite::Changed:
+        break;
+    }
+  }
+  return EBUSY;
+}
 
 bool HoldsLineBreakOrNul(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
@@ -225,9 +298,11 @@ bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::
 bool IniFiles::CreateIniFile(const std::string& sFilePath) {
   if (HoldsNul(sFilePath)) return false;
   struct stat st{};
-  if (::stat(sFilePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
-  // O_NONBLOCK: a FIFO put in the file's place must not block the open.
-  int fd = ::open(sFilePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (::lstat(sFilePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  // O_NONBLOCK: a FIFO put in the file's place must not block the open;
+  // O_NOFOLLOW: nor may a link put there redirect the emptying.
+  int fd = ::open(sFilePath.c_str(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -256,17 +331,14 @@ bool IniFiles::DeleteKey(const std::string& sFilePath, const std::string& sSecti
   // (KeyExists matches by prefix); the answer is true all the same. A
   // removal that was asked for but not written is false.
   try {
-    FolderLock lock(sFilePath);
-    if (lock.TimedOut()) return false;
-    std::string text;
-    int errnum = 0;
-    if (!ReadWhole(sFilePath, text, errnum)) return false;
-    std::vector<Line> lines = SplitLines(text);
-    Located at = Locate(text, lines, sSection, sKey);
-    if (at.key == SIZE_MAX) return true;
-    const Line& l = lines[at.key];
-    text.erase(l.begin, l.next - l.begin);
-    return ReplaceFileContent(sFilePath, text) == 0;
+    return Rewrite(sFilePath, true, [&](std::string& text) {
+             std::vector<Line> lines = SplitLines(text);
+             Located at = Locate(text, lines, sSection, sKey);
+             if (at.key == SIZE_MAX) return false;
+             const Line& l = lines[at.key];
+             text.erase(l.begin, l.next - l.begin);
+             return true;
+           }) == 0;
   } catch (const std::exception&) {
     return false;
   }
@@ -275,17 +347,17 @@ bool IniFiles::DeleteKey(const std::string& sFilePath, const std::string& sSecti
 bool IniFiles::AddToIni(const std::string& sFilePath, const std::string& sSection, const std::string& sKey,
                         const std::string& sKeyValue) {
   try {
-    if (sFilePath.empty() || HoldsNul(sFilePath) || !WritableNames(sSection, sKey, sKeyValue)) return false;
-    FolderLock lock(sFilePath);
-    if (lock.TimedOut()) return false;
-    std::string text;
-    struct stat st{};
-    if (::stat(sFilePath.c_str(), &st) == 0) {
-      int errnum = 0;
-      if (!ReadWhole(sFilePath, text, errnum)) return false;
-    } else if (errno != ENOENT) {
-      return false;
-    }
+    return SetIniValue(sFilePath, sSection, sKey, sKeyValue) == 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+int SetIniValue(const std::string& sFilePath, const std::string& sSection, const std::string& sKey,
+                const std::string& sKeyValue) {
+  if (sFilePath.empty() || HoldsNul(sFilePath)) return EINVAL;
+  if (!WritableNames(sSection, sKey, sKeyValue)) return EINVAL;
+  return Rewrite(sFilePath, false, [&](std::string& text) {
     std::vector<Line> lines = SplitLines(text);
     Located at = Locate(text, lines, sSection, sKey);
     std::string section(Trim(sSection)), key(Trim(sKey));
@@ -308,10 +380,8 @@ bool IniFiles::AddToIni(const std::string& sFilePath, const std::string& sSectio
       if (!text.empty() && (lines.empty() || lines.back().next == lines.back().end)) text += eol;
       text += "[" + section + "]" + eol + key + "=" + sKeyValue + eol;
     }
-    return ReplaceFileContent(sFilePath, text) == 0;
-  } catch (const std::exception&) {
-    return false;
-  }
+    return true;
+  });
 }
 
 bool IniFiles::KeyExists(const std::string& sFilePath, const std::string& sSection, const std::string& sKey) {

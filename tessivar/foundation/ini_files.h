@@ -19,13 +19,17 @@
 //   with K.
 //
 // Writes rewrite only the line concerned as key=value (or insert one) and
-// keep every other byte as it was, line ends included; a new line takes the file's own line
-// end (CR LF in a new file). The new content is written to a temporary file
-// in the same folder and renamed over the old one, so a failed write leaves
-// the file as it was. A write holds an advisory lock (flock) on the file's
-// folder from its read to its rename, so writers in other processes take
-// turns instead of losing each other's keys. Files above kMaxFileSize are
-// not read.
+// keep every other byte as it was, line ends included; a new line takes the
+// file's own line end (CR LF in a new file). The new content is written to a
+// temporary file in the same folder and renamed over the old one, so a
+// failed write leaves the file as it was. A write holds an advisory lock
+// (flock) on the file's folder from its read to its rename, so writers in
+// other processes take turns instead of losing each other's keys; a program
+// that changes the file without the lock between the read and the rename
+// has its change kept, the write starting again from it. The files written
+// are the program's own: a write never goes through a symbolic link or over
+// anything but a regular file (see own_files.h). Files above kMaxFileSize
+// are not read.
 #include <cstddef>
 #include <string>
 
@@ -36,7 +40,8 @@ class IniFiles {
   static constexpr size_t kMaxValueLength = 254;
   static constexpr size_t kMaxFileSize = size_t{64} << 20;
 
-  // Creates the file empty, or empties it; false when it cannot be written.
+  // Creates the file empty, or empties it; false when it cannot be written
+  // or is a link or not a regular file.
   bool CreateIniFile(const std::string& sFilePath);
   // The key's value, at most 254 characters, cut at a NUL; "" when the file,
   // the section or the key is missing, or the file cannot be read.
@@ -50,6 +55,7 @@ class IniFiles {
   // unchanged), and for names or a value that would not read back: CR, LF or
   // NUL anywhere, "]" in the section, "=" in the key, a key beginning with
   // "[" or ";", a value with blanks around it or longer than kMaxValueLength.
+  // SetIniValue below tells why.
   bool AddToIni(const std::string& sFilePath, const std::string& sSection, const std::string& sKey,
                 const std::string& sKeyValue);
   // True when the first "[sSection]" line is followed, before the next
@@ -64,5 +70,12 @@ class IniFiles {
   // A line of at least two characters that begins with "[" and ends with "]".
   bool IsSection(const std::string& sTextLine);
 };
+
+// AddToIni's write: 0, or the C library's error number of the failure
+// (EINVAL for names or a value that would not read back, ELOOP for a link or
+// a file that is not a regular one at the path, EBUSY when the file never
+// held still long enough to be rewritten).
+int SetIniValue(const std::string& sFilePath, const std::string& sSection, const std::string& sKey,
+                const std::string& sKeyValue);
 
 }  // namespace tessivar

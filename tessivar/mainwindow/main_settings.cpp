@@ -1,5 +1,7 @@
 #include "mainwindow/main_settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include "foundation/ini_files.h"
 #include "foundation/program_folder.h"
 #include "foundation/recent_path_scrambling.h"
+#include "foundation/unique_descriptor.h"
 #include "codepage/windows1252.h"
 #include "io/full_io.h"
 #include "mainwindow/handler_support.h"
@@ -32,12 +35,16 @@ constexpr std::string_view kDefaultConfig =
     "[TIPO VALIDACAO]\r\n"
     "Value = 0\r\n";
 
-// Replaces the file whole, so it is either the old one or the new one.
-void ReplaceWhole(const std::string& path, std::string_view content) {
-  if (path.empty() || path.find('\0') != std::string::npos)
-    throw Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle);
-  if (int e = ReplaceFileContent(path, content)) throw FailureFromErrno(e, kAppTitle);
-}
+struct DefaultKey {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+// The keys of the default file that have a value.
+constexpr DefaultKey kDefaultKeys[] = {{"CRITICAS", "Num", "3000"},
+                                       {"LISTAR", "Opcao", "TUDO"},
+                                       {"UF CONTRIB", "Value", "RS"},
+                                       {"TIPO VALIDACAO", "Value", "0"}};
 
 struct ListOptionName {
   ListOption option;
@@ -52,58 +59,139 @@ ListOption ListOptionFromText(std::string_view text) {
   return ListOption::None;
 }
 
-// Adds the line to the list unless it is empty or was cut for its length.
-void TakeLine(std::vector<std::string>& entries, std::string& line, bool& tooLong) {
-  if (!tooLong && !line.empty()) entries.push_back(DecodeText(line, kRecentPathKey));
+// Why a file could not be read or written, as the user is told.
+std::string ReasonText(int errnum) {
+  switch (errnum) {
+    case EACCES:
+    case EPERM:
+      return "permissão negada";
+    case EROFS:
+      return "disco somente para leitura";
+    case ENOSPC:
+    case EDQUOT:
+      return "disco cheio";
+    case EISDIR:
+      return "é uma pasta";
+    case ENODEV:
+    case ELOOP:
+      return "não é um arquivo comum";
+    case EFBIG:
+      return "arquivo grande demais";
+    case ENAMETOOLONG:
+      return "nome grande demais";
+    case ENOENT:
+    case ENOTDIR:
+      return "pasta não encontrada";
+    case ENOMEM:
+      return "memória insuficiente";
+    case EBUSY:
+      return "o arquivo não parou de ser alterado por outro programa";
+    default:
+      return "erro de entrada/saída do disco";
+  }
+}
+
+// A failed write of one of the program's files, for the error report: the
+// platform's number, a Portuguese description naming the file.
+Failure WriteFailure(const std::string& path, int errnum) {
+  return Failure(ErrorNumberFromErrno(errnum),
+                 "Não foi possível gravar o arquivo \"" + path + "\" (" + ReasonText(errnum) + ").", kAppTitle);
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// A line as EncodeText writes it: pairs of hexadecimal digits, standing for
+// bytes that a path can hold (no NUL).
+bool Decodes(const std::string& line, std::string& decoded) {
+  if (line.size() % 2 != 0) return false;
+  for (char c : line)
+    if (!IsHexDigit(c)) return false;
+  decoded = DecodeText(line, kRecentPathKey);
+  return decoded.find('\0') == std::string::npos;
+}
+
+struct RecentRead {
+  std::vector<std::string> entries;
+  bool damaged = false;  // something in the file was left out
+  std::optional<OwnFileStamp> stamp;
+  int errnum = 0;  // the file could not be read
+};
+
+RecentRead Unreadable(int errnum) {
+  RecentRead read;
+  read.errnum = errnum;
+  return read;
+}
+
+// Adds the line to the list unless it is empty; a line that was cut for its
+// length or does not decode is left out.
+void TakeLine(RecentRead& read, std::string& line, bool& tooLong) {
+  std::string decoded;
+  if (tooLong || (!line.empty() && !Decodes(line, decoded)))
+    read.damaged = true;
+  else if (!line.empty())
+    read.entries.push_back(std::move(decoded));
   line.clear();
   tooLong = false;
 }
 
-std::vector<std::string> ReadRecentList(const std::string& path) {
-  std::vector<std::string> entries;
+// Reads a recent-path file; a link there is followed only when `followLink`.
+// Nothing there is no entries; a file that cannot be read gives errnum.
+RecentRead ReadRecentList(const std::string& path, bool followLink) {
+  RecentRead read;
   int errnum = 0;
-  int fd = OpenRegularFile(path, &errnum);
-  if (fd < 0) {
-    // Nothing there, or nothing that is a file: no entries.
-    if (errnum == ENOENT || errnum == ENOTDIR || errnum == EISDIR || errnum == ENODEV) return entries;
-    throw FailureFromErrno(errnum, kAppTitle);
+  int fd = -1;
+  if (followLink) {
+    fd = OpenRegularFile(path, &errnum);
+  } else {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    errnum = errno;
   }
+  if (fd < 0) {
+    if (errnum == ENOENT || (followLink && (errnum == ENOTDIR || errnum == EISDIR || errnum == ENODEV)))
+      return read;
+    return Unreadable(errnum);
+  }
+  const UniqueDescriptor holder(fd);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return Unreadable(errno);
+  if (!S_ISREG(st.st_mode)) return Unreadable(S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
+  read.stamp = OwnFileStampOf(st);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::string line;
   bool tooLong = false;
   bool cut = false;
   size_t total = 0;
   char buf[65536];
-  try {
-    for (;;) {
-      ssize_t n = ReadFull(fd, buf, sizeof buf);
-      if (n < 0) throw FailureFromErrno(errno, kAppTitle);
-      if (n == 0) break;
-      size_t take = static_cast<size_t>(n);
-      if (total + take > kMaxRecentFileBytes) {
-        take = kMaxRecentFileBytes - total;
-        cut = true;
-      }
-      total += take;
-      for (size_t i = 0; i < take; ++i) {
-        char c = buf[i];
-        if (c == '\r' || c == '\n') {
-          TakeLine(entries, line, tooLong);
-        } else if (line.size() < kMaxRecentLineLength) {
-          line.push_back(c);
-        } else {
-          tooLong = true;
-        }
-      }
-      if (cut) break;
+  for (;;) {
+    ssize_t n = ReadFull(fd, buf, sizeof buf);
+    if (n < 0) return Unreadable(errno);
+    if (n == 0) break;
+    size_t take = static_cast<size_t>(n);
+    if (total + take > kMaxRecentFileBytes) {
+      take = kMaxRecentFileBytes - total;
+      cut = true;
     }
-  } catch (...) {
-    ::close(fd);
-    throw;
+    total += take;
+    for (size_t i = 0; i < take; ++i) {
+      char c = buf[i];
+      if (c == '\r' || c == '\n') {
+        TakeLine(read, line, tooLong);
+      } else if (line.size() < kMaxRecentLineLength) {
+        line.push_back(c);
+      } else {
+        tooLong = true;
+      }
+    }
+    if (cut) break;
   }
-  ::close(fd);
   // A line cut short by the size bound is not a whole entry.
-  if (!cut) TakeLine(entries, line, tooLong);
-  return entries;
+  if (cut)
+    read.damaged = true;
+  else
+    TakeLine(read, line, tooLong);
+  return read;
 }
 
 bool ContainsHovExe(const std::string& path) {
@@ -136,7 +224,35 @@ bool CreateFileConfig(const std::string& gsArqConfig, bool endOnFailure) {
     }
   };
   try {
-    ReplaceWhole(gsArqConfig, kDefaultConfig);
+    if (gsArqConfig.empty() || gsArqConfig.find('\0') != std::string::npos)
+      throw Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle);
+    const OwnFileResult r = ReplaceOwnFile(gsArqConfig, kDefaultConfig, OwnFileExpectation::Exactly(std::nullopt));
+    if (r.outcome == OwnFileWrite::Written) return true;
+    if (r.outcome == OwnFileWrite::Failed) throw WriteFailure(gsArqConfig, r.errnum);
+    // A link, or a file that another program put there meanwhile: not ours
+    // to replace.
+  } catch (const Failure& f) {
+    report(f);
+  } catch (const std::bad_alloc&) {
+    report(OutOfMemoryFailure());
+  }
+  return false;
+}
+
+bool CompleteFileConfig(const std::string& gsArqConfig) {
+  if (LookAtOwnFile(gsArqConfig).kind == OwnFileKind::Missing) return CreateFileConfig(gsArqConfig, false);
+  auto report = [&](const Failure& f) {
+    try {
+      ReportFailure("frmMain", "CreateFileConfig", "", f, 20, false, true, true);
+    } catch (const Failure&) {
+    }
+  };
+  try {
+    IniFiles ini;
+    for (const DefaultKey& k : kDefaultKeys) {
+      if (!ini.GetKeyVal(gsArqConfig, k.section, k.key).empty()) continue;
+      if (int e = SetIniValue(gsArqConfig, k.section, k.key, k.value)) throw WriteFailure(gsArqConfig, e);
+    }
     return true;
   } catch (const Failure& f) {
     report(f);
@@ -162,6 +278,7 @@ LoadedConfig LoadConfig(const std::string& gsArqConfig) {
     step = 50;
     out.settings.fileMode = ini.GetKeyVal(gsArqConfig, "TIPO VALIDACAO", "Value") == "1";
     step = 60;
+    out.optionMissing = opcao.empty();
     out.complete = !out.settings.limitText.empty() && !opcao.empty();
   } catch (const Failure& f) {
     report(f);
@@ -171,27 +288,75 @@ LoadedConfig LoadConfig(const std::string& gsArqConfig) {
   return out;
 }
 
-std::vector<std::string> LoadCombo(const std::string& pFilePath) {
-  auto report = [&](const Failure& f) {
-    ReportFailure("frmMain", "LoadCombo", "pFilePath=" + pFilePath, f, 10, true, true, true);
-  };
-  try {
-    return ReadRecentList(pFilePath);
-  } catch (const Failure& f) {
-    report(f);
-  } catch (const std::bad_alloc&) {
-    report(OutOfMemoryFailure());
-  }
-  return {};
+LoadedConfig WithDefaults(LoadedConfig config) {
+  if (config.settings.limitText.empty()) config.settings.limitText = std::to_string(kDefaultLimiteCriticas);
+  if (config.optionMissing) config.settings.listOption = ListOption::Tudo;
+  config.optionMissing = false;
+  config.complete = true;
+  return config;
 }
 
-void WriteRecentList(const std::string& pFilePath, const std::vector<std::string>& entries) {
+std::string NotOursText(const std::string& path) {
+  return "As configurações não podem ser salvas em \"" + path +
+         "\": não é um arquivo comum (é um link simbólico ou outro tipo de arquivo). O arquivo fica como está.";
+}
+
+std::string ChangedOnDiskText(const std::string& path) {
+  return "O arquivo \"" + path +
+         "\" foi alterado por outro programa enquanto o Tessivar estava aberto: a lista de recentes não foi salva "
+         "nele, e ele fica como está.";
+}
+
+void ShowFileNotes(const std::vector<std::string>& notes) {
+  if (notes.empty()) return;
+  std::string text;
+  for (const std::string& note : notes) text += (text.empty() ? "" : "\n\n") + note;
+  Prompt(PromptIcon::Exclamation, kAppTitle, text, PromptButtons::Ok);
+}
+
+RecentList LoadCombo(const std::string& pFilePath) {
+  RecentList list;
+  const OwnFileLook look = LookAtOwnFile(pFilePath);
+  const bool notOurs = look.kind == OwnFileKind::NotOurs;
+  RecentRead read;
+  try {
+    read = ReadRecentList(pFilePath, notOurs);
+  } catch (const std::bad_alloc&) {
+    read = Unreadable(ENOMEM);
+  }
+  list.file.known = true;
+  list.file.stamp = read.stamp;
+  if (notOurs) {
+    list.file.keep = true;
+    list.problem = NotOursText(pFilePath);
+  } else if (read.errnum != 0) {
+    // An unreadable list does not keep the program from starting: it starts
+    // empty, and the file is not replaced by that empty list at the end.
+    list.file.keep = true;
+    list.problem = "Não foi possível ler o arquivo \"" + pFilePath + "\" (" + ReasonText(read.errnum) +
+                   "): a lista de recentes começa vazia, e o arquivo fica como está.";
+  } else if (read.damaged) {
+    list.file.keep = true;
+    list.problem = "O arquivo \"" + pFilePath +
+                   "\" tem linhas que não puderam ser lidas: a lista de recentes mostra o que pôde ser lido, e o "
+                   "arquivo fica como está.";
+  }
+  if (read.errnum == 0) list.entries = std::move(read.entries);
+  return list;
+}
+
+OwnFileWrite WriteRecentList(const std::string& pFilePath, const std::vector<std::string>& entries,
+                             const OwnFileExpectation& expected) {
+  if (pFilePath.empty() || pFilePath.find('\0') != std::string::npos)
+    throw Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle);
   std::string content;
   for (const std::string& entry : entries) {
     content += EncodeText(entry, kRecentPathKey);
     content += "\r\n";
   }
-  ReplaceWhole(pFilePath, content);
+  const OwnFileResult r = ReplaceOwnFile(pFilePath, content, expected);
+  if (r.outcome == OwnFileWrite::Failed) throw WriteFailure(pFilePath, r.errnum);
+  return r.outcome;
 }
 
 LimitReading ReadLimit(const std::string& limitText) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/own_files.h"
 #include "foundation/services.h"
 
 namespace tessivar::mainwindow {
@@ -39,6 +40,13 @@ void ShowNotice(const Notice& notice);
 
 inline constexpr Notice kSecondInstanceNotice{PromptIcon::Information,
                                               "Só é permitida a execução de uma instância do Tessivar."};
+// No private folder could hold the single-instance lock: the program runs,
+// but says that it cannot keep a second one from starting.
+inline constexpr Notice kInstanceLockUnavailable{
+    PromptIcon::Exclamation,
+    "Não foi possível criar a trava que impede a execução de duas instâncias do Tessivar: nenhuma pasta "
+    "particular do usuário está disponível para ela. O Tessivar continua, mas não poderá impedir que outra "
+    "instância seja aberta."};
 inline constexpr Notice kLimitNotNumeric{PromptIcon::Exclamation, "Número de críticas inválido. Digite um número."};
 inline constexpr Notice kLimitNotInteger{PromptIcon::Exclamation, "Número de críticas deve ser um valor inteiro."};
 inline constexpr Notice kLimitOutOfRange{PromptIcon::Exclamation, "Número de críticas deve estar entre 1 e 30000."};
@@ -65,34 +73,86 @@ struct Settings {
 
 struct LoadedConfig {
   Settings settings;
-  // False when the limit or the list option is missing: the caller then
-  // writes the defaults and reads them again.
+  // False when the limit or the list option is missing or empty: the
+  // caller then writes the missing defaults and reads them again.
   bool complete = true;
+  bool optionMissing = false;  // [LISTAR] Opcao missing or empty
 };
 
-// Writes the default settings file, replacing any file there; a file that
-// cannot be written is left as it was. A failure is reported (shown, logged)
-// and ends the program unless the caller goes on without the file (start-up
-// in a read-only program folder, shut-down); then the result is false.
+// Writes the default settings file where there is none. A link or anything
+// but a regular file at the path is left as it is, as is a file that
+// appeared meanwhile; a file that cannot be written is left as it was. A
+// failure is reported (shown, logged) and ends the program unless the
+// caller goes on without the file (start-up in a read-only program folder,
+// shut-down); then the result is false.
 bool CreateFileConfig(const std::string& gsArqConfig, bool endOnFailure = true);
+
+// Gives the keys of the default settings that the file lacks or holds empty
+// their default values, in place: every other line stays as it was, the
+// transmission program's path and other sections included. A missing file
+// gets the whole default file. A failure is reported (shown, logged) without
+// ending the program, and the result is false.
+bool CompleteFileConfig(const std::string& gsArqConfig);
 
 // Reads the settings file. An unexpected failure is reported (shown, logged)
 // and what was read so far is returned.
 LoadedConfig LoadConfig(const std::string& gsArqConfig);
 
+// The settings with the defaults in place of a missing or empty limit and
+// list option, for when the file cannot be completed.
+LoadedConfig WithDefaults(LoadedConfig config);
+
+// What start-up found in a recent-path file, for shut-down.
+struct RecentFileState {
+  // Shut-down leaves the file as it is: it could not be read whole (it was
+  // unreadable, or held a line that could not be decoded), or it is not the
+  // program's to write (a link, or not a regular file). The user was told.
+  bool keep = false;
+  // Start-up read the file: shut-down leaves it as it is when it changed on
+  // disk since (another program wrote it), saying so.
+  bool known = false;
+  std::optional<OwnFileStamp> stamp;  // the file as read; none: there was none
+};
+
+// What start-up found in the program's own files.
+struct SettingsFilesState {
+  // "Config.ini" is a link or not a regular file, and the user was told.
+  bool configNotOurs = false;
+  RecentFileState recentFiles, recentFolders;
+};
+
+// A recent-path file as read.
+struct RecentList {
+  std::vector<std::string> entries;  // decoded, in file order
+  RecentFileState file;
+  std::string problem;  // what the user is told about the file; "" if none
+};
+
 // The decoded entries of a recent-path file in file order; a missing file
-// gives none. Lines end at CR, LF or CR LF; empty lines are skipped. Only
-// the first kMaxRecentFileBytes are read, and lines longer than
-// kMaxRecentLineLength are skipped: no path the system accepts is that long.
-// A file that exists but cannot be read is reported (shown, logged) and
-// ends the program.
+// gives none. Lines end at CR, LF or CR LF; empty lines are skipped. A line
+// decodes when it is pairs of hexadecimal digits whose bytes hold no NUL:
+// any other line, a line longer than kMaxRecentLineLength (no path the
+// system accepts is that long) and whatever lies beyond kMaxRecentFileBytes
+// are left out, and the file is then kept as it is at shut-down. A file that
+// cannot be read gives no entries and is kept too; nothing ends the program.
+// A link there is read (the file it names), but never written.
 inline constexpr size_t kMaxRecentFileBytes = size_t{4} << 20;
 inline constexpr size_t kMaxRecentLineLength = 2 * 4096;
-std::vector<std::string> LoadCombo(const std::string& pFilePath);
+RecentList LoadCombo(const std::string& pFilePath);
 
 // Replaces a recent-path file with the entries given, one scrambled line
-// each, CR LF after each. Throws Failure; a failed write leaves the old file.
-void WriteRecentList(const std::string& pFilePath, const std::vector<std::string>& entries);
+// each, CR LF after each, unless the path holds a link or a non-regular file
+// (NotOurs) or a file other than `expected` (Changed); those are left as
+// they are. A failed write throws Failure and leaves the old file.
+OwnFileWrite WriteRecentList(const std::string& pFilePath, const std::vector<std::string>& entries,
+                             const OwnFileExpectation& expected = OwnFileExpectation::Anything());
+
+// What the user is told about one of the program's own files (Portuguese,
+// naming the file).
+std::string NotOursText(const std::string& path);
+std::string ChangedOnDiskText(const std::string& path);
+// Shows the texts, one paragraph each, in one message; nothing when none.
+void ShowFileNotes(const std::vector<std::string>& notes);
 
 // A typed setting without the blanks and tabs around it.
 std::string_view TrimBlanks(std::string_view s);

@@ -6,23 +6,79 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "foundation/program_folder.h"
 
 namespace tessivar::mainwindow {
 namespace {
 
-std::string LockFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') {
-    struct stat st{};
-    if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && ::access(runtime, W_OK | X_OK) == 0) return runtime;
+// How often taking the lock starts over because its file went away (a
+// holder leaving) or something else stood at its name.
+constexpr int kLockAttempts = 50;
+
+std::function<void()>& BeforeLockHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+std::string AbsoluteVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
+// Opens the folder when it is no link, belongs to this user and is closed to
+// group and others; -1 otherwise.
+int OpenPrivateFolder(const std::string& path) {
+  if (path.empty()) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    ::close(fd);
+    return -1;
   }
-  return "/tmp";
+  return fd;
+}
+
+// The same, making the folder (mode 0700) when it is missing.
+int MakePrivateFolder(const std::string& path) {
+  if (path.empty()) return -1;
+  ::mkdir(path.c_str(), 0700);
+  return OpenPrivateFolder(path);
+}
+
+// The first folder that serves, open, with its path; -1 when none does.
+int OpenLockFolder(std::string& path) {
+  std::string temp = AbsoluteVariable("TMPDIR");
+  if (temp.empty()) temp = "/tmp";
+  const std::string home = AbsoluteVariable("HOME");
+  const std::string user = std::to_string(static_cast<unsigned long>(::geteuid()));
+  for (int candidate = 0; candidate < 3; ++candidate) {
+    std::string folder;
+    int fd = -1;
+    if (candidate == 0) {
+      folder = AbsoluteVariable("XDG_RUNTIME_DIR");
+      fd = OpenPrivateFolder(folder);
+    } else if (candidate == 1) {
+      folder = BuildPath(temp, "tessivar-" + user);
+      fd = MakePrivateFolder(folder);
+    } else if (!home.empty()) {
+      const std::string cache = BuildPath(home, ".cache");
+      ::mkdir(cache.c_str(), 0700);
+      folder = BuildPath(cache, "tessivar");
+      fd = MakePrivateFolder(folder);
+    }
+    if (fd >= 0) {
+      path = folder;
+      return fd;
+    }
+  }
+  return -1;
 }
 
 uint64_t Fnv1a(const std::string& text) {
@@ -34,9 +90,7 @@ uint64_t Fnv1a(const std::string& text) {
   return h;
 }
 
-}  // namespace
-
-std::string SingleInstanceLock::LockFilePath(const std::string& programFolder) {
+std::string LockFileName(const std::string& programFolder) {
   std::string canonical = programFolder;
   if (char* real = ::realpath(programFolder.c_str(), nullptr)) {
     canonical = real;
@@ -45,35 +99,75 @@ std::string SingleInstanceLock::LockFilePath(const std::string& programFolder) {
   char name[80];
   std::snprintf(name, sizeof name, "tessivar-%u-%016llx.lock", static_cast<unsigned>(::geteuid()),
                 static_cast<unsigned long long>(Fnv1a(canonical)));
-  return BuildPath(LockFolder(), name);
+  return name;
 }
 
-SingleInstanceLock::SingleInstanceLock(const std::string& programFolder) {
-  const std::string path = LockFilePath(programFolder);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-  if (fd < 0) return;
-  // A file someone else put there must not decide whether we run.
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-    ::close(fd);
-    return;
-  }
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) {
-    fd_ = fd;
-    return;
-  }
-  anotherInstance_ = errno == EWOULDBLOCK;
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+std::string SingleInstanceLock::LockFolder() {
+  std::string path;
+  const int fd = OpenLockFolder(path);
+  if (fd < 0) return "";
   ::close(fd);
+  return path;
+}
+
+std::string SingleInstanceLock::LockFilePath(const std::string& programFolder) {
+  const std::string folder = LockFolder();
+  return folder.empty() ? "" : BuildPath(folder, LockFileName(programFolder));
+}
+
+void SingleInstanceLock::SetBeforeLockHook(std::function<void()> hook) { BeforeLockHook() = std::move(hook); }
+
+SingleInstanceLock::SingleInstanceLock(const std::string& programFolder) : name_(LockFileName(programFolder)) {
+  std::string folder;
+  folderFd_ = OpenLockFolder(folder);
+  if (folderFd_ < 0) return;
+  const char* name = name_.c_str();
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    const int fd = ::openat(folderFd_, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+      // Only this user writes the folder: whatever stands at the name (a
+      // link, a FIFO, a folder) is debris of their own, not a lock.
+      if (fd >= 0) ::close(fd);
+      if (::unlinkat(folderFd_, name, 0) != 0 && ::unlinkat(folderFd_, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+        return;
+      continue;
+    }
+    if (BeforeLockHook()) BeforeLockHook()();
+    int rc;
+    do {
+      rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      anotherInstance_ = errno == EWOULDBLOCK;
+      ::close(fd);
+      return;
+    }
+    // A holder that was leaving may have removed the file between our open
+    // and our lock: a lock on a file no longer at the name guards nothing.
+    struct stat now{};
+    if (::fstatat(folderFd_, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, st)) {
+      fd_ = fd;
+      return;
+    }
+    ::close(fd);
+  }
 }
 
 SingleInstanceLock::~SingleInstanceLock() {
-  // The file stays: removing it would let a starting instance lock a file
-  // that a third one can no longer find.
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    // Removed while still held, and only when it is still ours.
+    struct stat mine{}, now{};
+    if (::fstat(fd_, &mine) == 0 && ::fstatat(folderFd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(mine, now))
+      ::unlinkat(folderFd_, name_.c_str(), 0);
+    ::close(fd_);
+  }
+  if (folderFd_ >= 0) ::close(folderFd_);
 }
 
 }  // namespace tessivar::mainwindow

@@ -2,6 +2,15 @@
 // One running program per program folder. The lock is an flock() on a file
 // kept outside the program folder (which may be read-only): the system drops
 // it when the holder ends in any way, so a crashed run never blocks the next.
+//
+// The file lives in a folder that only this user can write, so nobody else
+// can put a name there that decides whether the program runs: the runtime
+// folder ($XDG_RUNTIME_DIR) when it is the user's own and closed to others,
+// else "tessivar-<uid>" in the temporary folder ($TMPDIR or /tmp), else
+// ".cache/tessivar" in the user's home, both made with mode 0700. A folder
+// is taken only when it is no link, belongs to the user and is closed to
+// group and others.
+#include <functional>
 #include <string>
 
 namespace tessivar::mainwindow {
@@ -10,20 +19,33 @@ class SingleInstanceLock {
  public:
   // Tries to take the lock of the folder; held until destruction.
   explicit SingleInstanceLock(const std::string& programFolder);
+  // A lock held is removed with its file, while still held: an instance
+  // starting meanwhile finds that its file is gone and takes the lock on a
+  // new one, so two never run at once.
   ~SingleInstanceLock();
   SingleInstanceLock(const SingleInstanceLock&) = delete;
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-  // True when another running instance holds the lock. When the lock cannot
-  // be taken for any other reason the program is let run.
+  // True when another running instance holds the lock.
   bool AnotherInstanceRunning() const { return anotherInstance_; }
+  // False when the lock could not be taken for another reason (no private
+  // folder could hold it): the program then runs unguarded, and says so.
+  bool Held() const { return fd_ >= 0; }
 
-  // The lock file of a program folder: in $XDG_RUNTIME_DIR, else /tmp, named
-  // from the user id and a hash of the folder's canonical path.
+  // The private folder of the lock files; "" when none serves. May create
+  // the fallback folder.
+  static std::string LockFolder();
+  // The lock file of a program folder, named from the user id and a hash of
+  // the folder's canonical path; "" when no folder serves.
   static std::string LockFilePath(const std::string& programFolder);
 
+  // Tests only: runs between the opening of the lock file and its locking.
+  static void SetBeforeLockHook(std::function<void()> hook);
+
  private:
+  int folderFd_ = -1;
   int fd_ = -1;
+  std::string name_;
   bool anotherInstance_ = false;
 };
 

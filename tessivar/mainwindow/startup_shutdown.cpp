@@ -7,6 +7,7 @@
 #include "foundation/file_access.h"
 #include "foundation/file_version_utils.h"
 #include "foundation/ini_files.h"
+#include "foundation/own_files.h"
 #include "foundation/program_folder.h"
 #include "codepage/windows1252.h"
 #include "mainwindow/handler_support.h"
@@ -26,13 +27,24 @@ std::vector<std::string> StillThere(const std::vector<std::string>& entries, Exi
   return kept;
 }
 
-// The settings of the default file, for when it cannot be written.
-LoadedConfig DefaultConfig() {
-  LoadedConfig config;
-  config.settings.limitText = std::to_string(kDefaultLimiteCriticas);
-  config.settings.listOption = ListOption::Tudo;
-  config.settings.fileMode = false;
-  return config;
+// Leaves the list's file as start-up found it when it must (the user was
+// told then), or when it is now a link or changed on disk since start-up,
+// which the user is told now. A failed write throws Failure.
+void SaveRecentList(const std::string& path, const std::vector<std::string>& entries, const RecentFileState& file,
+                    std::vector<std::string>& notes) {
+  if (file.keep) return;
+  const OwnFileExpectation expected =
+      file.known ? OwnFileExpectation::Exactly(file.stamp) : OwnFileExpectation::Anything();
+  switch (WriteRecentList(path, entries, expected)) {
+    case OwnFileWrite::NotOurs:
+      notes.push_back(NotOursText(path));
+      break;
+    case OwnFileWrite::Changed:
+      notes.push_back(ChangedOnDiskText(path));
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace
@@ -50,17 +62,37 @@ StartupState LoadStartupState(const StartupOptions& options) {
     s.mediaFolder = BuildPath(folder, kMediaFolderName);
     step = 80;
     s.gsArqConfig = BuildPath(folder, kConfigFileName);
-    // A settings file that cannot be written (a read-only program folder)
-    // does not keep the program from starting: it runs on the defaults.
-    bool present = FileExists(s.gsArqConfig) || CreateFileConfig(s.gsArqConfig, false);
-    LoadedConfig config = present ? LoadConfig(s.gsArqConfig) : DefaultConfig();
-    if (!config.complete) config = CreateFileConfig(s.gsArqConfig, false) ? LoadConfig(s.gsArqConfig) : DefaultConfig();
+    // A settings file that cannot be written (a read-only program folder,
+    // a link) does not keep the program from starting: what it lacks comes
+    // from the defaults.
+    std::vector<std::string> notes;
+    const OwnFileKind configKind = LookAtOwnFile(s.gsArqConfig).kind;
+    LoadedConfig config;
+    if (configKind == OwnFileKind::NotOurs) {
+      s.files.configNotOurs = true;
+      notes.push_back(NotOursText(s.gsArqConfig));
+      config = WithDefaults(LoadConfig(s.gsArqConfig));
+    } else {
+      const bool present = FileExists(s.gsArqConfig) || CreateFileConfig(s.gsArqConfig, false);
+      config = LoadConfig(s.gsArqConfig);
+      // Only what is missing is written: the rest of the file stays as it is.
+      if (!config.complete)
+        config = WithDefaults(present && CompleteFileConfig(s.gsArqConfig) ? LoadConfig(s.gsArqConfig) : config);
+    }
     s.settings = config.settings;
     step = 90;
     s.glLimiteCriticas = LimitFromText(s.settings.limitText);
     step = 100;
-    s.recentFiles = LoadCombo(BuildPath(folder, kRecentFilesFileName));
-    s.recentFolders = LoadCombo(BuildPath(folder, kRecentFoldersFileName));
+    RecentList files = LoadCombo(BuildPath(folder, kRecentFilesFileName));
+    RecentList folders = LoadCombo(BuildPath(folder, kRecentFoldersFileName));
+    s.recentFiles = std::move(files.entries);
+    s.recentFolders = std::move(folders.entries);
+    s.files.recentFiles = files.file;
+    s.files.recentFolders = folders.file;
+    for (const std::string* problem : {&files.problem, &folders.problem})
+      if (!problem->empty()) notes.push_back(*problem);
+    // Said once, together.
+    ShowFileNotes(notes);
     step = 110;
     if (!s.settings.fileMode && !s.recentFolders.empty()) s.selectedRecentFolder = 0;
     step = 120;
@@ -84,42 +116,60 @@ void SaveAtShutdown(const ShutdownState& state) {
     } catch (const Failure&) {
     }
   };
+  std::vector<std::string> notes;
   try {
     const std::string folder = ProgramFolder();
     const std::string config = BuildPath(folder, kConfigFileName);
     IniFiles ini;
     step = 10;
-    if (!FileExists(config) && !CreateFileConfig(config, false)) return;
-
-    step = 20;
-    const Settings& settings = state.settings;
-    if (HovPathIsValid(settings.hovPath)) {
-      // A path the file's code page cannot hold would read back as another
-      // path: that is a refused save, not a silent change.
-      const std::string bytes = ToWindows1252(settings.hovPath);
-      if (FromWindows1252(bytes) != settings.hovPath || !ini.AddToIni(config, "PATH", "FilePath", bytes))
-        ShowNotice(kHovPathNotSaved);
+    const OwnFileKind configKind = LookAtOwnFile(config).kind;
+    // A link or other non-regular file is left as it is: the settings are
+    // not saved, and the user is told once.
+    const bool saveSettings = configKind != OwnFileKind::NotOurs;
+    if (!saveSettings && !state.files.configNotOurs) notes.push_back(NotOursText(config));
+    if (saveSettings && configKind == OwnFileKind::Missing && !CreateFileConfig(config, false)) {
+      ShowFileNotes(notes);
+      return;
     }
 
-    step = 30;
-    if (ReadLimit(settings.limitText).verdict == LimitVerdict::Valid &&
-        !ini.AddToIni(config, "CRITICAS", "Num", std::string(TrimBlanks(settings.limitText))))
-      ShowNotice(kLimitNotSaved);
+    const Settings& settings = state.settings;
+    if (saveSettings) {
+      step = 20;
+      if (HovPathIsValid(settings.hovPath)) {
+        // A path the file's code page cannot hold would read back as another
+        // path: that is a refused save, not a silent change.
+        const std::string bytes = ToWindows1252(settings.hovPath);
+        if (FromWindows1252(bytes) != settings.hovPath || !ini.AddToIni(config, "PATH", "FilePath", bytes))
+          ShowNotice(kHovPathNotSaved);
+      }
 
-    step = 40;
-    if (!ini.AddToIni(config, "LISTAR", "Opcao", ListOptionText(settings.listOption))) ShowNotice(kListOptionNotSaved);
+      step = 30;
+      if (ReadLimit(settings.limitText).verdict == LimitVerdict::Valid &&
+          !ini.AddToIni(config, "CRITICAS", "Num", std::string(TrimBlanks(settings.limitText))))
+        ShowNotice(kLimitNotSaved);
 
-    step = 50;
-    ini.AddToIni(config, "TIPO VALIDACAO", "Value", settings.fileMode ? "1" : "0");
+      step = 40;
+      if (!ini.AddToIni(config, "LISTAR", "Opcao", ListOptionText(settings.listOption)))
+        ShowNotice(kListOptionNotSaved);
+
+      step = 50;
+      ini.AddToIni(config, "TIPO VALIDACAO", "Value", settings.fileMode ? "1" : "0");
+    }
 
     step = 60;
-    WriteRecentList(BuildPath(folder, kRecentFilesFileName), StillThere(state.recentFiles, IsRegularFile));
+    SaveRecentList(BuildPath(folder, kRecentFilesFileName), StillThere(state.recentFiles, IsRegularFile),
+                   state.files.recentFiles, notes);
     step = 70;
-    WriteRecentList(BuildPath(folder, kRecentFoldersFileName), StillThere(state.recentFolders, IsFolder));
+    SaveRecentList(BuildPath(folder, kRecentFoldersFileName), StillThere(state.recentFolders, IsFolder),
+                   state.files.recentFolders, notes);
   } catch (const Failure& f) {
     report(f);
   } catch (const std::bad_alloc&) {
     report(OutOfMemoryFailure());
+  }
+  try {
+    ShowFileNotes(notes);
+  } catch (const Failure&) {
   }
 }
 

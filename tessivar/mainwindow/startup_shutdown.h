@@ -31,11 +31,15 @@ struct StartupState {
   std::vector<std::string> recentFiles;    // path bytes, most recent first
   std::vector<std::string> recentFolders;  // path bytes, most recent first
   int selectedRecentFolder = -1;           // entry to select, -1 for none
+  // For shut-down: which of the program's own files it leaves as they are.
+  SettingsFilesState files;
 };
 
-// Reads the settings (creating the file with defaults when it is missing or
-// incomplete) and the recent lists. An unexpected failure is reported
-// (shown, logged) and ends the program.
+// Reads the settings (creating the file with defaults when it is missing,
+// adding the missing keys when it is incomplete) and the recent lists. What
+// the user must know of the program's own files (a link in place of one, a
+// list that could not be read) is said once, in one message. An unexpected
+// failure is reported (shown, logged) and ends the program.
 StartupState LoadStartupState(const StartupOptions& options = {});
 
 // The window's state when it closes.
@@ -43,6 +47,7 @@ struct ShutdownState {
   Settings settings;
   std::vector<std::string> recentFiles;    // path bytes, entry 0 first
   std::vector<std::string> recentFolders;  // path bytes, entry 0 first
+  SettingsFilesState files;                // as start-up found them
 };
 
 // Saves the settings and the recent lists. The transmission program's path
@@ -52,8 +57,12 @@ struct ShutdownState {
 // option shows its message. Recent entries whose file or folder no longer
 // exists are dropped. An unexpected failure (the file cannot be created, a
 // recent list cannot be written) is shown and logged and ends the saving;
-// files are replaced whole, so none is left half-written. Always returns:
-// the window ends the program afterwards.
+// files are replaced whole, so none is left half-written. The program's own
+// files are never written through a link or over anything but a regular
+// file; a recent list whose file start-up could not read whole, or which
+// changed on disk since start-up, is left as it is. What was not saved for
+// those reasons is said once, in one message, unless start-up said it.
+// Always returns: the window ends the program afterwards.
 void SaveAtShutdown(const ShutdownState& state);
 
 }  // namespace tessivar::mainwindow

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program under a real X server: it starts and shows "Tessivar", a
 # second instance refuses with its message and leaves, Alt+F ("&Fechar")
-# closes the first, which saves its settings. Without a display the program
+# closes the first, which saves its settings and removes its lock. Without a display the program
 # says so in one line and exits non-zero.
 set -euo pipefail
 bin=${1:?program folder}
@@ -54,4 +54,6 @@ Value = RS
 [TIPO VALIDACAO]
 Value=0'
 [ "$config" = "$expected" ] || fail "saved settings differ: $config"
+# The lock file went with the program.
+[ -z "$(ls -A "$XDG_RUNTIME_DIR")" ] || fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
 echo "PASS"

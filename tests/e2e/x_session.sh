@@ -19,6 +19,10 @@ fail() {
 # Under the sanitizers, what system libraries keep until the end is not ours.
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
+# A runtime folder of the test's own: the single-instance lock goes there.
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run"
+
 # A copy of the program folder, so the test's settings stay its own.
 mkdir "$work/prog"
 cp "$bin/tessivar" "$bin"/lib*.so "$work/prog/"

@@ -11,6 +11,8 @@
 
 #include "foundation/failure.h"
 #include "foundation/file_access.h"
+#include "foundation/own_files.h"
+#include "child_with_full_disk.h"
 #include "read_only_folder.h"
 #include "test_support.h"
 
@@ -339,6 +341,71 @@ TEST(IniFiles, AFileTooLargeToReadIsAFailureOnlyForSectionExists) {
   EXPECT_FALSE(ini.KeyExists(path, "A", "k"));
   EXPECT_EQ(ini.GetKeyVal(path, "A", "k"), "");
   EXPECT_FALSE(ini.AddToIni(path, "A", "k", "2"));
+}
+
+// The settings file is the program's own: a link or anything but a regular
+// file at its path is never written, nor what a link names.
+TEST(IniFiles, NeverWritesThroughALinkOrOverANonRegularFile) {
+  enum class Kind { LinkToFile, DanglingLink, Fifo, Folder };
+  for (Kind kind : {Kind::LinkToFile, Kind::DanglingLink, Kind::Fifo, Kind::Folder}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TempDir dir;
+    const std::string path = dir.File("Config.ini");
+    const std::string target = dir.File("notes.txt");
+    if (kind == Kind::LinkToFile) WriteFileBytes(target, kConfig);
+    int made = 0;
+    if (kind == Kind::LinkToFile || kind == Kind::DanglingLink) made = symlink(target.c_str(), path.c_str());
+    if (kind == Kind::Fifo) made = mkfifo(path.c_str(), 0600);
+    if (kind == Kind::Folder) made = mkdir(path.c_str(), 0755);
+    ASSERT_EQ(made, 0);
+    const std::vector<std::string> before = testing::FolderNames(dir.path());
+    IniFiles ini;
+    EXPECT_FALSE(ini.AddToIni(path, "CRITICAS", "Num", "1"));
+    EXPECT_EQ(SetIniValue(path, "CRITICAS", "Num", "1"), ELOOP);
+    EXPECT_FALSE(ini.DeleteKey(path, "CRITICAS", "Num"));
+    EXPECT_FALSE(ini.CreateIniFile(path));
+    EXPECT_EQ(testing::FolderNames(dir.path()), before) << "nothing created, nothing left aside";
+    EXPECT_EQ(LookAtOwnFile(path).kind, OwnFileKind::NotOurs);
+    if (kind == Kind::LinkToFile) {
+      EXPECT_EQ(ReadFileBytes(target), kConfig);
+    }
+  }
+}
+
+// Another program rewrites the file while a value is being set: its change
+// stays, and the value is set on top of it.
+TEST(IniFiles, AChangeOnDiskDuringAWriteIsKept) {
+  TempDir dir;
+  const std::string path = dir.File("Config.ini");
+  WriteFileBytes(path, "[A]\r\nk=1\r\n");
+  int calls = 0;
+  SetOwnFileBeforeRenameHook([&] {
+    if (calls++ == 0) {
+      // Written aside and renamed, as an editor saves.
+      WriteFileBytes(dir.File("edit"), "[A]\r\nk=1\r\n[OUTRA]\r\nx=9\r\n");
+      ASSERT_EQ(rename(dir.File("edit").c_str(), path.c_str()), 0);
+    }
+  });
+  IniFiles ini;
+  const bool written = ini.AddToIni(path, "A", "k", "2");
+  SetOwnFileBeforeRenameHook(nullptr);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(ReadFileBytes(path), "[A]\r\nk=2\r\n[OUTRA]\r\nx=9\r\n");
+  EXPECT_EQ(testing::FolderNames(dir.path()), std::vector<std::string>{"Config.ini"});
+}
+
+// A disk that fills up while the new content is written: false, the file as
+// it was, no temporary file left.
+TEST(IniFiles, AFullDiskLeavesTheFileAsItWas) {
+  TempDir dir;
+  const std::string path = dir.File("Config.ini");
+  const std::string text = "[A]\r\nk=1\r\n[NOTAS]\r\nn=" + std::string(8000, 'n') + "\r\n";
+  WriteFileBytes(path, text);
+  const int code = testing::RunWithFullDisk(4096, [&] { return SetIniValue(path, "A", "k", "2") == EFBIG ? 0 : 1; });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadFileBytes(path), text);
+  EXPECT_EQ(testing::FolderNames(dir.path()), std::vector<std::string>{"Config.ini"});
 }
 
 }  // namespace

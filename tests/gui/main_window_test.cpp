@@ -351,6 +351,33 @@ TEST(MainWindowEnd, FecharSavesWhatIsValid) {
   EXPECT_EQ(ReadFileBytes(env.folder() + "/Rol.dat"), Scrambled({env.folder() + "/dados/a.txt"}));
 }
 
+// A recent list with a line that cannot be read: the window lists what could
+// be read, says so once, and "&Fechar" leaves the file as it is. The lock
+// file goes with the window.
+TEST(MainWindowEnd, FecharLeavesADamagedRecentListAsItIs) {
+  FakeEnvironment env;
+  env.prompts.answerDefault = true;
+  std::filesystem::create_directories(env.folder() + "/dados");
+  WriteFileBytes(env.folder() + "/dados/a.txt", "x");
+  const std::string rol = Scrambled({env.folder() + "/dados/a.txt"}) + "linha estragada\r\n";
+  WriteFileBytes(env.folder() + "/Rol.dat", rol);
+  LoadedWindow w(env);
+  MainWindow& m = *w.window;
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_NE(env.prompts.shown[0].text.find(env.folder() + "/Rol.dat"), std::string::npos);
+  EXPECT_EQ(m.validar()->RecentFiles(), std::vector<std::string>{env.folder() + "/dados/a.txt"});
+  m.show();
+  const std::string lockFile = mainwindow::SingleInstanceLock::LockFilePath(env.folder());
+  EXPECT_TRUE(std::filesystem::exists(lockFile));
+  m.configurar()->txtNum()->setText("250");
+  QTest::mouseClick(m.findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
+  EXPECT_NE(ReadFileBytes(env.folder() + "/Config.ini").find("Num=250"), std::string::npos) << "the settings saved";
+  EXPECT_EQ(env.prompts.shown.size(), 1u) << "said once";
+  EXPECT_EQ(ReadFileBytes(env.folder() + "/Rol.dat"), rol);
+  w.window.reset();
+  EXPECT_FALSE(std::filesystem::exists(lockFile));
+}
+
 TEST(MainWindowEnd, EncerrarEndsWithoutSaving) {
   FakeEnvironment env;
   LoadedWindow w(env);

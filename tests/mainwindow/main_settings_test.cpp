@@ -24,16 +24,46 @@ using testing::TempDir;
 using testing::WriteFileBytes;
 using namespace std::string_literals;
 
-TEST(CreateFileConfig, WritesTheTenDefaultLinesOverAnyFile) {
+TEST(CreateFileConfig, WritesTheTenDefaultLinesWhereThereIsNoFile) {
   FakeEnvironment env;
   const std::string path = env.folder() + "/Config.ini";
-  WriteFileBytes(path, "[PATH]\r\nFilePath = /somewhere/hov.exe\r\n" + std::string(100000, 'x'));
-  CreateFileConfig(path);
+  EXPECT_TRUE(CreateFileConfig(path));
   EXPECT_EQ(ReadFileBytes(path), kDefaultConfigBytes);
-  CreateFileConfig(path);  // a second time: the same bytes, and no temporary file left
-  EXPECT_EQ(ReadFileBytes(path), kDefaultConfigBytes);
+  // A file there is the user's: never replaced whole.
+  const std::string kept = "[PATH]\r\nFilePath = /somewhere/hov.exe\r\n" + std::string(100000, 'x');
+  WriteFileBytes(path, kept);
+  EXPECT_FALSE(CreateFileConfig(path));
+  EXPECT_EQ(ReadFileBytes(path), kept);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(env.folder()), {}), 1)
       << "only the file itself in the folder";
+}
+
+// Only the keys that are missing or empty get their defaults; every other
+// byte stays, the transmission program's path and other sections included.
+TEST(CompleteFileConfig, FillsOnlyWhatIsMissingInPlace) {
+  struct Case {
+    const char* name;
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"Num empty", "[PATH]\r\nFilePath = /opt/k/hov.exe\r\n[CRITICAS]\r\nNum = \r\n[LISTAR]\r\nOpcao = ERROS\r\n"
+                    "[UF CONTRIB]\r\nValue = SP\r\n[TIPO VALIDACAO]\r\nValue = 1\r\n[MINHA]\r\nnota = x\r\n",
+       "[PATH]\r\nFilePath = /opt/k/hov.exe\r\n[CRITICAS]\r\nNum=3000\r\n[LISTAR]\r\nOpcao = ERROS\r\n"
+       "[UF CONTRIB]\r\nValue = SP\r\n[TIPO VALIDACAO]\r\nValue = 1\r\n[MINHA]\r\nnota = x\r\n"},
+      {"keys and sections missing, LF line ends", "; minhas notas\n[PATH]\nFilePath=/h/hov.exe\n[LISTAR]\n",
+       "; minhas notas\n[PATH]\nFilePath=/h/hov.exe\n[LISTAR]\nOpcao=TUDO\n[CRITICAS]\nNum=3000\n"
+       "[UF CONTRIB]\nValue=RS\n[TIPO VALIDACAO]\nValue=0\n"},
+      {"nothing missing", kDefaultConfigBytes, kDefaultConfigBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnvironment env;
+    const std::string path = env.folder() + "/Config.ini";
+    WriteFileBytes(path, c.before);
+    EXPECT_TRUE(CompleteFileConfig(path));
+    EXPECT_EQ(ReadFileBytes(path), c.after);
+    EXPECT_EQ(testing::FolderNames(env.folder()), std::vector<std::string>{"Config.ini"});
+  }
 }
 
 TEST(CreateFileConfig, AFolderThatCannotBeWrittenIsReportedAndEndsTheProgram) {
@@ -183,48 +213,70 @@ TEST(RecentList, RoundTripsAnyPathBytesOneCrLfLineEach) {
   const std::vector<std::string> entries = {"/home/ana/a\xC3\xA7\xC3\xA3o.txt", "/dados/\xE7\xE3o latin-1.txt",
                                             "/x/with\r\nbreaks", everyByte};
   const std::string path = dir.File("Rol.dat");
-  WriteRecentList(path, entries);
+  EXPECT_EQ(WriteRecentList(path, entries), OwnFileWrite::Written);
   std::string expected;
   for (const std::string& e : entries) expected += Enc(e) + "\r\n";
   EXPECT_EQ(ReadFileBytes(path), expected);
-  EXPECT_EQ(LoadCombo(path), entries);
+  const RecentList read = LoadCombo(path);
+  EXPECT_EQ(read.entries, entries);
+  EXPECT_FALSE(read.file.keep);
+  EXPECT_EQ(read.problem, "");
   WriteRecentList(path, {});
   EXPECT_EQ(ReadFileBytes(path), "");
 }
 
+// What could be read is listed; a file with anything that could not be read
+// is kept as it is at shut-down, and the user is told.
 TEST(RecentList, ReadsWhatItCanFromHandEditedOrDamagedFiles) {
   const std::string a = Enc("/a.txt"), b = Enc("/b.txt");
   const std::string longest(kMaxRecentLineLength, 'A');
+  std::string lower = a;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   struct Case {
     const char* name;
     std::string content;
     std::vector<std::string> expected;
+    bool kept;
   };
   const Case cases[] = {
-      {"empty file", "", {}},
-      {"CR LF", a + "\r\n" + b + "\r\n", {"/a.txt", "/b.txt"}},
-      {"LF only", a + "\n" + b + "\n", {"/a.txt", "/b.txt"}},
-      {"lone CR, last line without end", a + "\r" + b, {"/a.txt", "/b.txt"}},
-      {"trailing CRs and blank lines", a + "\r\r\n\r\n\n" + b + "\r\n\r\n", {"/a.txt", "/b.txt"}},
-      {"bad hex", a + "\r\nZZ-q\r\n", {"/a.txt", DecodeText("ZZ-q", kRecentPathKey)}},
-      {"binary bytes", std::string("\x00\xFF\x80", 3) + "\r\n" + b,
-       {DecodeText(std::string("\x00\xFF\x80", 3), kRecentPathKey), "/b.txt"}},
-      {"line at the length bound", longest + "\r\n" + a, {DecodeText(longest, kRecentPathKey), "/a.txt"}},
-      {"line beyond the length bound", a + "\r\n" + longest + "B\r\n" + b, {"/a.txt", "/b.txt"}},
+      {"empty file", "", {}, false},
+      {"CR LF", a + "\r\n" + b + "\r\n", {"/a.txt", "/b.txt"}, false},
+      {"LF only", a + "\n" + b + "\n", {"/a.txt", "/b.txt"}, false},
+      {"lone CR, last line without end", a + "\r" + b, {"/a.txt", "/b.txt"}, false},
+      {"trailing CRs and blank lines", a + "\r\r\n\r\n\n" + b + "\r\n\r\n", {"/a.txt", "/b.txt"}, false},
+      {"lower-case digits", lower + "\r\n", {"/a.txt"}, false},
+      {"line at the length bound", longest + "\r\n" + a, {DecodeText(longest, kRecentPathKey), "/a.txt"}, false},
+      {"not hexadecimal", a + "\r\nZZ-q\r\n", {"/a.txt"}, true},
+      {"binary bytes", std::string("\x00\xFF\x80", 3) + "\r\n" + b, {"/b.txt"}, true},
+      {"odd length", a.substr(1) + "\r\n" + b, {"/b.txt"}, true},
+      {"decodes to a NUL", Enc("/a"s + '\0' + "b") + "\r\n" + b, {"/b.txt"}, true},
+      {"line beyond the length bound", a + "\r\n" + longest + "B\r\n" + b, {"/a.txt", "/b.txt"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteFileBytes(dir.File("Rol.dat"), c.content);
-    EXPECT_EQ(LoadCombo(dir.File("Rol.dat")), c.expected);
+    const RecentList got = LoadCombo(dir.File("Rol.dat"));
+    EXPECT_EQ(got.entries, c.expected);
+    EXPECT_EQ(got.file.keep, c.kept);
+    EXPECT_EQ(got.problem.empty(), !c.kept);
+    if (c.kept) {
+      EXPECT_NE(got.problem.find(dir.File("Rol.dat")), std::string::npos) << got.problem;
+    }
   }
 }
 
 TEST(RecentList, MissingOrNonFileGivesNoEntries) {
   TempDir dir;
-  EXPECT_TRUE(LoadCombo(dir.File("Rol.dat")).empty());
+  const RecentList missing = LoadCombo(dir.File("Rol.dat"));
+  EXPECT_TRUE(missing.entries.empty());
+  EXPECT_FALSE(missing.file.keep);
+  EXPECT_EQ(missing.problem, "");
   ::mkdir(dir.File("Rol2.dat").c_str(), 0755);
-  EXPECT_TRUE(LoadCombo(dir.File("Rol2.dat")).empty());
+  const RecentList folder = LoadCombo(dir.File("Rol2.dat"));
+  EXPECT_TRUE(folder.entries.empty());
+  EXPECT_TRUE(folder.file.keep);
+  EXPECT_EQ(folder.problem, NotOursText(dir.File("Rol2.dat")));
 }
 
 TEST(RecentList, AHugeFileIsReadUpToTheSizeBound) {
@@ -236,23 +288,27 @@ TEST(RecentList, AHugeFileIsReadUpToTheSizeBound) {
   content.reserve(kMaxRecentFileBytes + 6000);
   while (content.size() < kMaxRecentFileBytes + 6000) content += line;
   WriteFileBytes(dir.File("Rol.dat"), content);
-  std::vector<std::string> got = LoadCombo(dir.File("Rol.dat"));
-  EXPECT_EQ(got.size(), kMaxRecentFileBytes / 6);
-  EXPECT_EQ(got.back(), "ab");
+  const RecentList got = LoadCombo(dir.File("Rol.dat"));
+  EXPECT_EQ(got.entries.size(), kMaxRecentFileBytes / 6);
+  EXPECT_EQ(got.entries.back(), "ab");
+  EXPECT_TRUE(got.file.keep) << "what lies beyond the bound is not dropped from the file";
 }
 
-TEST(RecentList, AFileThatCannotBeReadIsReportedAndEndsTheProgram) {
+// An unreadable list no longer ends the program: it starts empty and the
+// file is kept; the message names the file and says why.
+TEST(RecentList, AFileThatCannotBeReadGivesAnEmptyListAndIsKept) {
   FakeEnvironment env;
-  env.prompts.answerDefault = true;
   const std::string path = env.folder() + "/Rol.dat";
   WriteFileBytes(path, Enc("/a.txt") + "\r\n");
   ::chmod(path.c_str(), 0);
   testing::ReadOnlyFolder readOnly(env.folder());
   if (!readOnly.Effective()) GTEST_SKIP() << "permissions are not enforced here";
-  EXPECT_THROW(LoadCombo(path), testing::ProgramEnded);
-  ASSERT_EQ(env.prompts.shown.size(), 1u);
-  EXPECT_NE(env.prompts.shown[0].text.find("Rotina:Tessivar.frmMain.LoadCombo"), std::string::npos);
-  EXPECT_NE(env.prompts.shown[0].text.find("Param Entr:pFilePath=" + path), std::string::npos);
+  const RecentList got = LoadCombo(path);
+  EXPECT_TRUE(got.entries.empty());
+  EXPECT_TRUE(got.file.keep);
+  EXPECT_EQ(got.problem, "Não foi possível ler o arquivo \"" + path +
+                             "\" (permissão negada): a lista de recentes começa vazia, e o arquivo fica como está.");
+  EXPECT_TRUE(env.prompts.shown.empty()) << "start-up says it, once, with the other notes";
 }
 
 }  // namespace

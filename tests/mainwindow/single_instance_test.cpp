@@ -6,18 +6,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <memory>
+#include <optional>
+
 #include "test_support.h"
 
 namespace tessivar::mainwindow {
 namespace {
 
+using testing::FolderNames;
+using testing::ScopedEnvironmentVariable;
 using testing::TempDir;
 
-// Lock files go to a runtime folder of the test's own.
+// Every folder the lock may use is one of the test's own: the runtime
+// folder, the temporary folder and the home folder.
 class SingleInstance : public ::testing::Test {
  protected:
-  TempDir runtime_, programA_, programB_;
-  testing::ScopedEnvironmentVariable runtimeVariable_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
+  TempDir runtime_, temp_, home_, programA_, programB_;
+  ScopedEnvironmentVariable runtimeVariable_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
+  ScopedEnvironmentVariable tempVariable_{"TMPDIR", temp_.path().c_str()};
+  ScopedEnvironmentVariable homeVariable_{"HOME", home_.path().c_str()};
+  const std::string tempFallback_ = temp_.File("tessivar-" + std::to_string(::geteuid()));
+  const std::string homeFallback_ = home_.path() + "/.cache/tessivar";
 };
 
 TEST_F(SingleInstance, OneHolderPerProgramFolder) {
@@ -27,6 +38,7 @@ TEST_F(SingleInstance, OneHolderPerProgramFolder) {
   {
     SingleInstanceLock first(programA_.path());
     EXPECT_FALSE(first.AnotherInstanceRunning());
+    EXPECT_TRUE(first.Held());
     SingleInstanceLock second(programA_.path() + "/");
     EXPECT_TRUE(second.AnotherInstanceRunning());
     SingleInstanceLock other(programB_.path());
@@ -40,6 +52,121 @@ TEST_F(SingleInstance, AFileLeftByAnEndedRunDoesNotBlock) {
   testing::WriteFileBytes(SingleInstanceLock::LockFilePath(programA_.path()), "left over");
   SingleInstanceLock lock(programA_.path());
   EXPECT_FALSE(lock.AnotherInstanceRunning());
+  EXPECT_TRUE(lock.Held());
+}
+
+// Whatever stands at the lock's name in the private folder (only this user
+// can have put it there) is replaced by a lock file, never obeyed or
+// followed: a FIFO there once let two instances run.
+TEST_F(SingleInstance, AFifoOrLinkAtTheLockNameDoesNotTurnTheLockOff) {
+  const std::string notes = runtime_.File("notes.txt");
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "link");
+    const std::string lockFile = SingleInstanceLock::LockFilePath(programA_.path());
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
+    } else {
+      testing::WriteFileBytes(notes, "notes");
+      ASSERT_EQ(::symlink(notes.c_str(), lockFile.c_str()), 0);
+    }
+    SingleInstanceLock first(programA_.path());
+    SingleInstanceLock second(programA_.path());
+    EXPECT_TRUE(first.Held());
+    EXPECT_TRUE(second.AnotherInstanceRunning());
+    if (!fifo) {
+      EXPECT_EQ(testing::ReadFileBytes(notes), "notes");
+    }
+  }
+}
+
+// The lock lives only in a folder that nobody else can write: the runtime
+// folder when it is the user's own, no link and closed to others, else a
+// folder of the user's own with mode 0700 (made when missing); a folder that
+// fails those checks is passed over, never used.
+TEST_F(SingleInstance, TheLockLivesInAPrivateFolderOnly) {
+  enum class Spoil { None, OpenToOthers, Link };
+  struct Case {
+    const char* name;
+    bool runtimeSet;
+    Spoil runtime, temp, home;
+    int used;  // 0 runtime, 1 temporary folder, 2 home, -1 none
+  };
+  const Case cases[] = {
+      {"runtime folder", true, Spoil::None, Spoil::None, Spoil::None, 0},
+      {"no runtime folder", false, Spoil::None, Spoil::None, Spoil::None, 1},
+      {"runtime folder open to others", true, Spoil::OpenToOthers, Spoil::None, Spoil::None, 1},
+      {"runtime folder a link", true, Spoil::Link, Spoil::None, Spoil::None, 1},
+      {"temporary one open to others", false, Spoil::None, Spoil::OpenToOthers, Spoil::None, 2},
+      {"temporary one a link", false, Spoil::None, Spoil::Link, Spoil::None, 2},
+      {"none serves", false, Spoil::None, Spoil::OpenToOthers, Spoil::Link, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir scratch;
+    const std::string runtime = scratch.File("run");
+    const std::string folders[] = {runtime, tempFallback_, homeFallback_};
+    ::mkdir((home_.path() + "/.cache").c_str(), 0700);
+    const Spoil spoils[] = {c.runtime, c.temp, c.home};
+    for (int i = 0; i < 3; ++i) {
+      if (spoils[i] == Spoil::OpenToOthers) {
+        ASSERT_EQ(::mkdir(folders[i].c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(folders[i].c_str(), 0777), 0);
+      } else if (spoils[i] == Spoil::Link) {
+        const std::string real = scratch.File("real" + std::to_string(i));
+        ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+        ASSERT_EQ(::symlink(real.c_str(), folders[i].c_str()), 0);
+      } else if (i == 0) {
+        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+      }
+    }
+    std::optional<ScopedEnvironmentVariable> runtimeVariable;
+    runtimeVariable.emplace("XDG_RUNTIME_DIR", c.runtimeSet ? runtime.c_str() : nullptr);
+
+    EXPECT_EQ(SingleInstanceLock::LockFolder(), c.used < 0 ? "" : folders[c.used]);
+    {
+      SingleInstanceLock first(programA_.path());
+      SingleInstanceLock second(programA_.path());
+      EXPECT_EQ(first.Held(), c.used >= 0);
+      EXPECT_EQ(second.AnotherInstanceRunning(), c.used >= 0);
+      if (c.used >= 0) {
+        struct stat st{};
+        ASSERT_EQ(::lstat(folders[c.used].c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(FolderNames(folders[c.used]).size(), 1u) << "the lock file";
+      }
+    }
+    // Removed at a clean exit; nothing was put in a folder passed over.
+    for (int i = 0; i < 3; ++i) {
+      struct stat st{};
+      if (::stat(folders[i].c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        EXPECT_TRUE(FolderNames(folders[i]).empty()) << folders[i];
+      }
+    }
+    for (const std::string& folder : {tempFallback_, homeFallback_}) {
+      ::chmod(folder.c_str(), 0700);
+      std::filesystem::remove_all(folder);
+    }
+  }
+}
+
+// The holder removes its file as it leaves. An instance that opened that
+// file just before must not hold a lock on a file no longer at the name
+// while a third one locks the new file there.
+TEST_F(SingleInstance, NoSecondInstanceSlipsInWhileTheHolderLeaves) {
+  auto holder = std::make_unique<SingleInstanceLock>(programA_.path());
+  ASSERT_TRUE(holder->Held());
+  int hooks = 0;
+  SingleInstanceLock::SetBeforeLockHook([&] {
+    if (hooks++ == 0) holder.reset();  // the holder leaves between our open and our lock
+  });
+  SingleInstanceLock starting(programA_.path());
+  SingleInstanceLock::SetBeforeLockHook(nullptr);
+  EXPECT_GE(hooks, 2) << "started over on the file now at the name";
+  EXPECT_TRUE(starting.Held());
+  SingleInstanceLock third(programA_.path());
+  EXPECT_TRUE(third.AnotherInstanceRunning());
+  EXPECT_FALSE(third.Held());
 }
 
 TEST_F(SingleInstance, AKilledHolderReleasesTheLock) {
@@ -66,6 +193,7 @@ TEST_F(SingleInstance, AKilledHolderReleasesTheLock) {
   ::waitpid(child, nullptr, 0);
   SingleInstanceLock afterKill(programA_.path());
   EXPECT_FALSE(afterKill.AnotherInstanceRunning());
+  EXPECT_TRUE(afterKill.Held());
 }
 
 TEST_F(SingleInstance, AReadOnlyProgramFolderStillLocks) {

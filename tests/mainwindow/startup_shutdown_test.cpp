@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <ostream>
 
 #include "foundation/file_version_utils.h"
 #include "foundation/ini_files.h"
+#include "child_with_full_disk.h"
 #include "read_only_folder.h"
 #include "settings_test_support.h"
 #include "test_support.h"
@@ -52,29 +54,36 @@ struct StartCase {
   Settings expected;                 // hovPath "DEFAULT" stands for the default path
   int32_t limit;
   int selected;
-  bool recreated;
+  std::string after;  // the settings file afterwards; "" when unchanged
 };
 
-TEST(Startup, ReadsTheSettingsRecreatingAnIncompleteFile) {
+TEST(Startup, ReadsTheSettingsCompletingAnIncompleteFileInPlace) {
   const StartCase cases[] = {
-      {"Num empty: defaults written and read again",
+      {"Num empty: only the missing keys written, then read again",
        "[PATH]\r\nFilePath=/x/hov.exe\r\n[CRITICAS]\r\nNum=\r\n[LISTAR]\r\nOpcao=ERROS\r\n", false, {},
-       {"", "3000", ListOption::Tudo, false}, 3000, -1, true},
+       {"/x/hov.exe", "3000", ListOption::Erros, false}, 3000, -1,
+       "[PATH]\r\nFilePath=/x/hov.exe\r\n[CRITICAS]\r\nNum=3000\r\n[LISTAR]\r\nOpcao=ERROS\r\n"
+       "[UF CONTRIB]\r\nValue=RS\r\n[TIPO VALIDACAO]\r\nValue=0\r\n"},
+      {"Opcao missing in file mode",
+       "[CRITICAS]\r\nNum=7\r\n[TIPO VALIDACAO]\r\nValue=1\r\n[OUTRA]\r\nx=1\r\n", false, {"/d1"},
+       {"", "7", ListOption::Tudo, true}, 7, -1,
+       "[CRITICAS]\r\nNum=7\r\n[TIPO VALIDACAO]\r\nValue=1\r\n[OUTRA]\r\nx=1\r\n"
+       "[LISTAR]\r\nOpcao=TUDO\r\n[UF CONTRIB]\r\nValue=RS\r\n"},
       {"Num not a number is kept but counts as 3000",
        "[CRITICAS]\r\nNum=12.5\r\n[LISTAR]\r\nOpcao=erros\r\n", false, {},
-       {"", "12.5", ListOption::Erros, false}, 3000, -1, false},
+       {"", "12.5", ListOption::Erros, false}, 3000, -1, ""},
       {"file mode selects no folder",
        "[CRITICAS]\r\nNum=250\r\n[LISTAR]\r\nOpcao=TUDO\r\n[TIPO VALIDACAO]\r\nValue=1\r\n", false, {"/d1", "/d2"},
-       {"", "250", ListOption::Tudo, true}, 250, -1, false},
+       {"", "250", ListOption::Tudo, true}, 250, -1, ""},
       {"folder mode selects the most recent folder",
        "[CRITICAS]\r\nNum=30000\r\n[LISTAR]\r\nOpcao=TUDO\r\n[TIPO VALIDACAO]\r\nValue=0\r\n", false, {"/d1", "/d2"},
-       {"", "30000", ListOption::Tudo, false}, 30000, 0, false},
+       {"", "30000", ListOption::Tudo, false}, 30000, 0, ""},
       {"blank path takes the default program when it exists",
        "[PATH]\r\nFilePath=   \r\n[CRITICAS]\r\nNum=1\r\n[LISTAR]\r\nOpcao=TUDO\r\n", true, {},
-       {"DEFAULT", "1", ListOption::Tudo, false}, 1, -1, false},
+       {"DEFAULT", "1", ListOption::Tudo, false}, 1, -1, ""},
       {"a path already set is kept",
        "[PATH]\r\nFilePath=/a/hov.exe\r\n[CRITICAS]\r\nNum=1\r\n[LISTAR]\r\nOpcao=TUDO\r\n", true, {},
-       {"/a/hov.exe", "1", ListOption::Tudo, false}, 1, -1, false},
+       {"/a/hov.exe", "1", ListOption::Tudo, false}, 1, -1, ""},
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,7 +107,8 @@ TEST(Startup, ReadsTheSettingsRecreatingAnIncompleteFile) {
     EXPECT_EQ(s.recentFolders, c.folders);
     EXPECT_EQ(s.recentFiles, std::vector<std::string>{"/f1.txt"});
     EXPECT_EQ(s.selectedRecentFolder, c.selected);
-    EXPECT_EQ(ReadFileBytes(env.folder() + "/Config.ini") == kDefaultConfigBytes, c.recreated);
+    EXPECT_EQ(ReadFileBytes(env.folder() + "/Config.ini"), c.after.empty() ? c.config : c.after);
+    EXPECT_TRUE(env.prompts.shown.empty());
   }
 }
 
@@ -146,7 +156,7 @@ TEST(Shutdown, SavesWhatIsValidAndKeepsThePreviousValueOtherwise) {
     const std::string config = env.folder() + "/Config.ini";
     WriteFileBytes(config, kSavedConfig);
 
-    ShutdownState state{c.settings, {}, {}};
+    ShutdownState state{c.settings, {}, {}, {}};
     if (state.settings.hovPath.rfind("HOV", 0) == 0) state.settings.hovPath.replace(0, 3, hovFolder);
     SaveAtShutdown(state);
 
@@ -168,7 +178,7 @@ TEST(Shutdown, SavesWhatIsValidAndKeepsThePreviousValueOtherwise) {
 
 TEST(Shutdown, CreatesAMissingFileBeforeSaving) {
   FakeEnvironment env;
-  SaveAtShutdown({{"", "77", ListOption::Erros, true}, {}, {}});
+  SaveAtShutdown({{"", "77", ListOption::Erros, true}, {}, {}, {}});
   EXPECT_EQ(ReadFileBytes(env.folder() + "/Config.ini"),
             "[PATH]\r\nFilePath=\r\n[CRITICAS]\r\nNum=77\r\n[LISTAR]\r\nOpcao=ERROS\r\n"
             "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue=1\r\n");
@@ -185,7 +195,8 @@ TEST(Shutdown, RecentListsKeepOnlyWhatStillExistsByteForByte) {
   ::mkdir(dir1.c_str(), 0755);
   ShutdownState state{{"", "1", ListOption::Erros, false},
                       {file1, f + "/gone.txt", dir1, "", file2, file2 + std::string("\0x", 2)},
-                      {dir1, f + "/gone", file1}};
+                      {dir1, f + "/gone", file1},
+                      {}};
   SaveAtShutdown(state);
   EXPECT_EQ(ReadFileBytes(f + "/Rol.dat"), Enc(file1) + "\r\n" + Enc(file2) + "\r\n");
   EXPECT_EQ(ReadFileBytes(f + "/Rol2.dat"), Enc(dir1) + "\r\n");
@@ -241,7 +252,7 @@ TEST(Shutdown, AReadOnlyFolderShowsAndLogsTheFailuresAndChangesNothing) {
     {
       testing::ReadOnlyFolder readOnly(f);
       if (!readOnly.Effective()) GTEST_SKIP() << "the folder stays writable here";
-      SaveAtShutdown({{"", "1200", ListOption::Erros, true}, {f + "/QEM_ERROS.txt"}, {f}});
+      SaveAtShutdown({{"", "1200", ListOption::Erros, true}, {f + "/QEM_ERROS.txt"}, {f}, {}});
     }
     ASSERT_EQ(env.prompts.shown.size(), c.shown.size());
     for (size_t i = 0; i < c.shown.size(); ++i) {
@@ -257,6 +268,215 @@ TEST(Shutdown, AReadOnlyFolderShowsAndLogsTheFailuresAndChangesNothing) {
     }
     EXPECT_EQ(ReadFileBytes(f + "/Rol.dat"), Enc("/old.txt") + "\r\n");
   }
+}
+
+// The program's own files, each with a usable content, and what shut-down is
+// asked to save over them.
+struct OwnFiles {
+  std::string folder, config, rol, rol2, qem, pasta;
+  explicit OwnFiles(const std::string& f)
+      : folder(f), config(f + "/Config.ini"), rol(f + "/Rol.dat"), rol2(f + "/Rol2.dat"), qem(f + "/a.txt"),
+        pasta(f + "/pasta") {
+    WriteFileBytes(config, kSavedConfig);
+    WriteFileBytes(rol, Enc(qem) + "\r\n");
+    WriteFileBytes(rol2, Enc(pasta) + "\r\n");
+    WriteFileBytes(qem, "x");
+    ::mkdir(pasta.c_str(), 0755);
+  }
+  ShutdownState Changed(const StartupState& s) const {
+    return {{"", "1200", ListOption::Erros, true}, {qem, qem}, {pasta, pasta}, s.files};
+  }
+};
+
+std::string LinkTarget(const std::string& path) {
+  char buf[4096];
+  const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+  return n < 0 ? "" : std::string(buf, static_cast<size_t>(n));
+}
+
+// A link (to a file or to nothing) or a FIFO in place of one of the
+// program's own files: neither it nor what it names is ever written; the
+// user is told once that the settings cannot be saved there, at start-up
+// when it was there, else at shut-down.
+TEST(OwnFiles, ALinkOrNonRegularFileIsLeftAsItIsAndSaidOnce) {
+  enum class Kind { LinkToNotes, DanglingLink, Fifo };
+  struct Case {
+    const char* name;
+    const char* file;
+    Kind kind;
+    bool duringSession;  // put there after start-up
+  };
+  const Case cases[] = {
+      {"Config.ini link to notes", "Config.ini", Kind::LinkToNotes, false},
+      {"Config.ini dangling link", "Config.ini", Kind::DanglingLink, false},
+      {"Config.ini FIFO", "Config.ini", Kind::Fifo, false},
+      {"Rol.dat link to notes", "Rol.dat", Kind::LinkToNotes, false},
+      {"Rol.dat dangling link", "Rol.dat", Kind::DanglingLink, false},
+      {"Rol2.dat FIFO", "Rol2.dat", Kind::Fifo, false},
+      {"Config.ini link made during the session", "Config.ini", Kind::LinkToNotes, true},
+      {"Rol.dat link made during the session", "Rol.dat", Kind::LinkToNotes, true},
+      {"Rol2.dat dangling link made during the session", "Rol2.dat", Kind::DanglingLink, true},
+  };
+  const std::string notes = "notas que ninguem perde";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnvironment env;
+    env.prompts.answerDefault = true;
+    OwnFiles own(env.folder());
+    const std::string path = env.folder() + "/" + c.file;
+    const std::string target = env.folder() + (c.kind == Kind::LinkToNotes ? "/notas.txt" : "/sumiu.txt");
+    auto plant = [&] {
+      ::unlink(path.c_str());
+      if (c.kind == Kind::Fifo) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      } else {
+        if (c.kind == Kind::LinkToNotes) WriteFileBytes(target, notes);
+        ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+      }
+    };
+    if (!c.duringSession) plant();
+    StartupState s = LoadStartupState({env.folder() + "/no/Hov.exe"});
+    if (c.duringSession) plant();
+    SaveAtShutdown(own.Changed(s));
+
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].text, NotOursText(path));
+    EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Exclamation);
+    EXPECT_EQ(env.prompts.shown[0].title, "Tessivar");
+    struct stat st{};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    if (c.kind == Kind::Fifo) {
+      EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    } else {
+      EXPECT_EQ(LinkTarget(path), target);
+    }
+    if (c.kind == Kind::LinkToNotes) {
+      EXPECT_EQ(ReadFileBytes(target), notes);
+    }
+    if (c.kind == Kind::DanglingLink) {
+      EXPECT_FALSE(FileExists(target));
+    }
+    // The other files are saved as usual.
+    IniFiles ini;
+    if (std::string(c.file) != "Config.ini") {
+      EXPECT_EQ(ini.GetKeyVal(own.config, "CRITICAS", "Num"), "1200");
+    }
+    if (std::string(c.file) != "Rol.dat") {
+      EXPECT_EQ(ReadFileBytes(own.rol), Enc(own.qem) + "\r\n" + Enc(own.qem) + "\r\n");
+    }
+    if (std::string(c.file) != "Rol2.dat") {
+      EXPECT_EQ(ReadFileBytes(own.rol2), Enc(own.pasta) + "\r\n" + Enc(own.pasta) + "\r\n");
+    }
+  }
+}
+
+// A recent list that start-up could not read, or read only in part, does not
+// end the program: the list shows what could be read, the user is told once,
+// and shut-down leaves the file as it is, even when it became readable.
+TEST(OwnFiles, AnUnreadableOrDamagedRecentListIsKeptAsItIs) {
+  enum class Damage { Unreadable, UndecodableLine };
+  for (Damage damage : {Damage::Unreadable, Damage::UndecodableLine}) {
+    SCOPED_TRACE(damage == Damage::Unreadable ? "unreadable" : "undecodable line");
+    FakeEnvironment env;
+    env.prompts.answerDefault = true;
+    OwnFiles own(env.folder());
+    const std::string content = damage == Damage::Unreadable ? Enc(own.qem) + "\r\n"
+                                                             : Enc(own.qem) + "\r\nnao e uma linha\r\n";
+    WriteFileBytes(own.rol, content);
+    StartupState s;
+    if (damage == Damage::Unreadable) {
+      ::chmod(own.rol.c_str(), 0);
+      testing::ReadOnlyFolder readOnly(env.folder());
+      if (!readOnly.Effective()) GTEST_SKIP() << "permissions are not enforced here";
+      s = LoadStartupState({env.folder() + "/no/Hov.exe"});
+    } else {
+      s = LoadStartupState({env.folder() + "/no/Hov.exe"});
+    }
+    ::chmod(own.rol.c_str(), 0644);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_NE(env.prompts.shown[0].text.find("\"" + own.rol + "\""), std::string::npos) << env.prompts.shown[0].text;
+    EXPECT_EQ(s.recentFiles, damage == Damage::Unreadable ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{own.qem});
+    EXPECT_EQ(s.recentFolders, std::vector<std::string>{own.pasta});
+
+    SaveAtShutdown(own.Changed(s));
+    EXPECT_EQ(env.prompts.shown.size(), 1u) << "said once";
+    EXPECT_EQ(ReadFileBytes(own.rol), content);
+    EXPECT_EQ(ReadFileBytes(own.rol2), Enc(own.pasta) + "\r\n" + Enc(own.pasta) + "\r\n");
+  }
+}
+
+// Another program writes the files while the program runs: its lines of the
+// settings file stay (only the program's keys are rewritten), and a recent
+// list it rewrote is not written over, which the user is told.
+TEST(OwnFiles, ChangesMadeOnDiskDuringTheSessionAreKept) {
+  FakeEnvironment env;
+  env.prompts.answerDefault = true;
+  OwnFiles own(env.folder());
+  StartupState s = LoadStartupState({env.folder() + "/no/Hov.exe"});
+  ASSERT_TRUE(env.prompts.shown.empty());
+  const std::string config = kSavedConfig + "[OUTRA]\r\nchave = de outro programa\r\n";
+  WriteFileBytes(own.config, config);
+  const std::string rol = Enc(own.qem) + "\r\n" + Enc(env.folder() + "/outro.txt") + "\r\n";
+  WriteFileBytes(own.rol, rol);
+
+  SaveAtShutdown(own.Changed(s));
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].text, ChangedOnDiskText(own.rol));
+  EXPECT_EQ(ReadFileBytes(own.rol), rol);
+  std::string saved = config;
+  saved.replace(saved.find("FilePath = /old/hov.exe"), 23, "FilePath=");
+  saved.replace(saved.find("Num = 250"), 9, "Num=1200");
+  saved.replace(saved.find("Opcao = TUDO"), 12, "Opcao=ERROS");
+  saved.replace(saved.find("Value = 0"), 9, "Value=1");
+  EXPECT_EQ(ReadFileBytes(own.config), saved);
+  EXPECT_EQ(ReadFileBytes(own.rol2), Enc(own.pasta) + "\r\n" + Enc(own.pasta) + "\r\n");
+}
+
+// A disk that fills up while the settings are written: every failure is
+// reported, and every file stays as it was, with nothing left aside.
+TEST(OwnFiles, AFullDiskLeavesEveryFileAsItWas) {
+  FakeEnvironment env;
+  env.prompts.answerDefault = true;
+  OwnFiles own(env.folder());
+  const std::string big = std::string(8000, 'n');
+  const std::string config = "[PATH]\r\nFilePath=\r\n[CRITICAS]\r\nNum=\r\n[NOTAS]\r\nn=" + big + "\r\n";
+  WriteFileBytes(own.config, config);
+  std::string rol;
+  for (int i = 0; i < 100; ++i) rol += Enc(own.qem) + "\r\n";
+  WriteFileBytes(own.rol, rol);
+  WriteFileBytes(env.folder() + "/QEM_ERROS.txt", "");
+  const std::vector<std::string> before = FolderNames(env.folder());
+
+  // Start-up cannot add the missing keys: reported, and it goes on with the
+  // defaults. The child tells what it saw in its exit status.
+  const int started = testing::RunWithFullDisk(4096, [&] {
+    StartupState s = LoadStartupState({env.folder() + "/no/Hov.exe"});
+    const bool shown = env.prompts.shown.size() == 1 &&
+                       env.prompts.shown[0].text.find("Tessivar.frmMain.CreateFileConfig") != std::string::npos &&
+                       env.prompts.shown[0].text.find("\"" + own.config + "\" (arquivo grande demais)") !=
+                           std::string::npos;
+    return shown && s.settings.limitText == "3000" && s.recentFiles.size() == 100 ? 0 : 1;
+  });
+  EXPECT_EQ(started, 0);
+  // Shut-down: three settings not saved, and the recent list's failure.
+  const int saved = testing::RunWithFullDisk(4096, [&] {
+    StartupState s = LoadStartupState({env.folder() + "/no/Hov.exe"});
+    env.prompts.shown.clear();
+    ShutdownState state = own.Changed(s);
+    state.recentFiles.assign(200, own.qem);  // more than the disk takes
+    SaveAtShutdown(state);
+    const std::vector<std::string> texts = ShownTexts(env.prompts);
+    const bool shown = texts.size() == 4 && texts[0] == kHovPathNotSaved.text && texts[1] == kLimitNotSaved.text &&
+                       texts[2] == kListOptionNotSaved.text &&
+                       texts[3].find("Tessivar.frmMain.Form_Unload") != std::string::npos &&
+                       texts[3].find("Não foi possível gravar o arquivo \"" + own.rol + "\"") != std::string::npos;
+    return shown ? 0 : 1;
+  });
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(ReadFileBytes(own.config), config);
+  EXPECT_EQ(ReadFileBytes(own.rol), rol);
+  EXPECT_EQ(FolderNames(env.folder()), before);
 }
 
 }  // namespace

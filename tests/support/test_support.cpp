@@ -19,6 +19,10 @@ FakeEnvironment::FakeEnvironment() {
   folder_ = mkdtemp(tmpl);
   savedProgramFolder_ = ProgramFolder();
   SetProgramFolder(folder_);
+  char runtime[] = "/tmp/tessivar-run-XXXXXX";
+  runtime_ = mkdtemp(runtime);
+  if (const char* old = std::getenv("XDG_RUNTIME_DIR")) savedRuntime_ = old;
+  ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
   prompts.onUnscripted = [](const ShownPrompt& p) { ADD_FAILURE() << "unscripted prompt: " << p.title << ": " << p.text; };
   dialogs.onUnscripted = [](const ShownDialog& d) { ADD_FAILURE() << "unscripted dialog: " << d.title; };
   printDialog.onUnscripted = [] { ADD_FAILURE() << "unscripted print dialog"; };
@@ -29,8 +33,13 @@ FakeEnvironment::~FakeEnvironment() {
   EXPECT_EQ(dialogs.Unconsumed(), 0u) << "scripted dialog answers never asked for";
   EXPECT_EQ(printDialog.Unconsumed(), 0u) << "scripted print dialog answers never asked for";
   SetProgramFolder(savedProgramFolder_);
+  if (savedRuntime_)
+    ::setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
   std::error_code ec;
   std::filesystem::remove_all(folder_, ec);
+  std::filesystem::remove_all(runtime_, ec);
 }
 
 TempDir::TempDir() {

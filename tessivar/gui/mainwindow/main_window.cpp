@@ -242,6 +242,7 @@ bool MainWindow::Load() {
       mainwindow::ShowNotice(mainwindow::kSecondInstanceNotice);
       return false;
     }
+    if (!instanceLock_->Held()) mainwindow::ShowNotice(mainwindow::kInstanceLockUnavailable);
     step = 20;
     session_.run.gbPararMonitor = true;
     step = 40;
@@ -254,6 +255,7 @@ bool MainWindow::Load() {
     for (QLabel* label : lblVersao_) label->setText(Q(state.versionText));
     step = 90;
     glLimiteCriticas_ = state.glLimiteCriticas;
+    settingsFiles_ = state.files;
     step = 100;
     validar_->SetRecentLists(state.recentFiles, state.recentFolders);
     validar_->SelectMode(state.settings.fileMode);
@@ -295,6 +297,7 @@ void MainWindow::Form_Unload() {
     state.settings.fileMode = validar_->FileMode();
     state.recentFiles = validar_->RecentFiles();
     state.recentFolders = validar_->RecentFolders();
+    state.files = settingsFiles_;
     mainwindow::SaveAtShutdown(state);
   } catch (const Failure& f) {
     ReportFailure("frmMain", "Form_Unload", "", f, 0, true, true, true);

@@ -107,6 +107,7 @@ class MainWindow : public QWidget {
   // The record viewer: one for the program, shown without waiting.
   QPointer<RecordViewer> viewer_;
   std::unique_ptr<mainwindow::SingleInstanceLock> instanceLock_;
+  mainwindow::SettingsFilesState settingsFiles_;  // as start-up found them
   mainwindow::HiddenKeySequence keySequence_;
   int32_t glLimiteCriticas_ = 0;
   int previousTab_ = 0;
