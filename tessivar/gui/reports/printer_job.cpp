@@ -44,7 +44,6 @@ PrinterJob::PrinterJob(const PrintTarget& target, int fd)
     : file_(std::make_unique<DescriptorDevice>(fd)), pdf_(std::make_unique<QPdfWriter>(file_.get())) {
   pdf_->setPageLayout(PdfPageLayout(target));
   pdf_->setResolution(target.dotsPerInch > 0 ? target.dotsPerInch : kPdfDotsPerInch);
-  pdf_->setCreator(QString::fromLatin1(kAppTitle));
   Begin(*pdf_, pdf_->resolution());
 }
 

@@ -117,6 +117,8 @@ void ReportWindow::oPrinter_StartPrint() {
     PrintOn(*target, "oPrinter_StartPrint", "");
   } catch (const Failure& f) {
     Report("oPrinter_StartPrint", "", f, step);
+  } catch (const std::bad_alloc&) {
+    Report("oPrinter_StartPrint", "", mainwindow::OutOfMemoryFailure(), step);
   }
 }
 
