@@ -152,7 +152,8 @@ class FakeProcesses final : public ProcessService {
 };
 
 // Answers the print dialog from a queue: a target (a PDF file and the
-// settings chosen) to print to, or a cancel. An unscripted dialog is a cancel; `onUnscripted` hears of it first.
+// settings chosen) to print to, or a cancel. An unscripted dialog is a
+// cancel; `onUnscripted` hears of it first.
 class FakePrintDialog final : public PrintDialogService {
  public:
   std::optional<PrintTarget> ChoosePrintTarget() override;

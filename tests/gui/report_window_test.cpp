@@ -1,6 +1,8 @@
 // The critique report window: the choice between screen and printer, the
 // preview's chooser and pages, and real PDF files printed through Qt's PDF
-// output, read back with poppler's pdfinfo, pdftotext and pdffonts.
+// output with the settings chosen in the print dialog, read back with
+// poppler's pdfinfo, pdftotext and pdffonts; prints that cannot be written
+// whole are reported and replace nothing.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -398,21 +400,24 @@ TEST(ReportWindow, APdfThatCannotBeWrittenThereIsReportedAndReplacesNothing) {
     reports::CritiqueReportData d = Data(3);
     d.filePath = data;
     ReportWindow w(d);
-    env.printDialog.NextPdf(target);
-    env.prompts.Script(PromptAnswer::Ok);
     {
       std::optional<testing::ReadOnlyFolder> ro;
       if (c.readOnlyFolder) {
         ro.emplace(folder);
-        if (!ro->Effective()) GTEST_SKIP() << "the folder stays writable for this user";
+        if (!ro->Effective()) {
+          std::fprintf(stderr, "the folder stays writable for this user: case not run\n");
+          continue;
+        }
       }
+      env.printDialog.NextPdf(target);
+      env.prompts.Script(PromptAnswer::Ok);
       ClickPrint(w);
     }
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     const std::string& text = env.prompts.shown[0].text;
     EXPECT_NE(text.find(kPrinterMessage), std::string::npos) << text;
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
-    if (c.says != kOverValidated) {
+    if (std::string(c.says) != kOverValidated) {
       EXPECT_NE(text.find(target), std::string::npos) << text;
     }
     EXPECT_EQ(w.result(), 0);
