@@ -14,6 +14,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPrintEngine>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -24,6 +26,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 
 #include "gui/mainwindow/criticas_tab.h"
@@ -468,8 +471,82 @@ TEST(ReportWindow, AFullDiskIsReportedAndTheOlderPdfStays) {
 }
 
 
-// A file has no duplex: Qt's PDF printer keeps none, so duplex is read back
-// only from a real printer.
+// A printer without a print system: its engine keeps every setting made
+// on it, as a printer's driver does, and gives it back.
+class SettingsPrintEngine final : public QPaintEngine, public QPrintEngine {
+ public:
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  Type type() const override { return QPaintEngine::User; }
+  void setProperty(PrintEnginePropertyKey key, const QVariant& value) override {
+    switch (key) {
+      case PPK_Orientation: layout_.setOrientation(static_cast<QPageLayout::Orientation>(value.toInt())); break;
+      case PPK_QPageSize: layout_.setPageSize(value.value<QPageSize>()); break;
+      case PPK_QPageLayout: layout_ = value.value<QPageLayout>(); break;
+      default: values_[key] = value;
+    }
+  }
+  QVariant property(PrintEnginePropertyKey key) const override {
+    switch (key) {
+      case PPK_Orientation: return static_cast<int>(layout_.orientation());
+      case PPK_QPageSize: return QVariant::fromValue(layout_.pageSize());
+      case PPK_QPageLayout: return QVariant::fromValue(layout_);
+      default: {
+        auto it = values_.find(key);
+        return it == values_.end() ? QVariant() : it->second;
+      }
+    }
+  }
+  bool newPage() override { return true; }
+  bool abort() override { return false; }
+  int metric(QPaintDevice::PaintDeviceMetric) const override { return 1; }
+  QPrinter::PrinterState printerState() const override { return QPrinter::Idle; }
+
+ private:
+  QPageLayout layout_{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
+  std::map<PrintEnginePropertyKey, QVariant> values_;
+};
+
+class SettingsPrinter final : public QPrinter {
+ public:
+  explicit SettingsPrinter(const QString& name) {
+    setEngines(&engine_, &engine_);
+    engine_.setProperty(QPrintEngine::PPK_PrinterName, name);
+    engine_.setProperty(QPrintEngine::PPK_CopyCount, 1);
+  }
+
+ private:
+  SettingsPrintEngine engine_;
+};
+
+TEST(PrintTarget, EverySettingIsSetOnThePrinterAndReadBack) {
+  PrintTarget sala;
+  sala.printerName = "Sala";
+  sala.copies = 2;
+  sala.duplex = PrintDuplex::LongSide;
+  sala.orientation = PrintOrientation::Landscape;
+  sala.paperWidthMm = 148;
+  sala.paperHeightMm = 210;
+  sala.dotsPerInch = 600;
+  sala.color = false;
+  sala.paperSource = static_cast<int>(QPrinter::Manual);
+  PrintTarget other = sala;
+  other.duplex = PrintDuplex::ShortSide;
+  other.orientation = PrintOrientation::Portrait;
+  other.paperWidthMm = 215.9;
+  other.paperHeightMm = 279.4;
+  other.color = true;
+  other.paperSource = static_cast<int>(QPrinter::Lower);
+  for (const PrintTarget& want : {sala, other}) {
+    SettingsPrinter printer("Sala");
+    ApplyPrintTarget(want, printer);
+    EXPECT_EQ(PrintTargetFromPrinter(printer), want);
+  }
+}
+
+// A file has no duplex: Qt's PDF printer keeps none.
 TEST(PrintTarget, ReadFromAConfiguredPrinterAndSetOnAnother) {
   // What the print dialog leaves on its printer...
   QPrinter printer(QPrinter::HighResolution);

@@ -19,7 +19,8 @@ bool HasPaper(const PrintTarget& target) { return target.paperWidthMm > 0 && tar
 
 PrintTarget PrintTargetFromPrinter(const QPrinter& printer) {
   PrintTarget target;
-  if (printer.outputFormat() == QPrinter::PdfFormat)
+  // A printer given a file name writes the file, whatever its engine.
+  if (!printer.outputFileName().isEmpty())
     target.pdfFile = S(printer.outputFileName());
   else
     target.printerName = S(printer.printerName());
@@ -46,7 +47,7 @@ void ApplyPrintTarget(const PrintTarget& target, QPrinter& printer) {
   if (!target.pdfFile.empty()) {
     printer.setOutputFileName(Q(target.pdfFile));
   } else {
-    printer.setOutputFileName(QString());
+    if (!printer.outputFileName().isEmpty()) printer.setOutputFileName(QString());
     printer.setPrinterName(Q(target.printerName));
   }
   printer.setCopyCount(target.copies > 0 ? target.copies : 1);
