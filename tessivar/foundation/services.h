@@ -118,11 +118,24 @@ class ProcessService {
 };
 
 // ---- the print dialog -----------------------------------------------------
-// Where the user chose to print: a printer by name, or a PDF file.
+enum class PrintOrientation { Portrait, Landscape };
+enum class PrintDuplex { None, Auto, LongSide, ShortSide };
+
+// Where the user chose to print, a printer by name or a PDF file, and the
+// settings chosen in the dialog. A value left at its default (0, -1) keeps
+// the device's own.
 struct PrintTarget {
   std::string printerName;  // "" when printing to a file
   std::string pdfFile;      // "" when printing to a printer
   int copies = 1;
+  PrintDuplex duplex = PrintDuplex::None;
+  PrintOrientation orientation = PrintOrientation::Portrait;
+  // The sheet upright, in millimetres (A4 for a file).
+  double paperWidthMm = 0;
+  double paperHeightMm = 0;
+  int dotsPerInch = 0;  // the print quality
+  bool color = true;
+  int paperSource = -1;  // the bin, as the printer numbers it
   bool operator==(const PrintTarget&) const = default;
 };
 

@@ -1,7 +1,5 @@
 #include "reports/critique_export.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "foundation/file_access.h"
 #include "io/full_io.h"
 #include "reports/critique_report.h"
+#include "reports/report_file.h"
 
 namespace tessivar::reports {
 
@@ -144,12 +143,8 @@ class DescriptorBuffer final : public std::streambuf {
 
 bool ExportCritiquesToFile(const std::string& target, const validation::ValidationSession& s,
                            const LocalDateTime& when, const ExportTick& tick) {
-  struct stat a{}, b{};
-  if (!s.file.gsArquivoAtual.empty() && ::stat(target.c_str(), &a) == 0 &&
-      ::stat(s.file.gsArquivoAtual.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
-    throw Failure(err::kPermissionDenied, "O arquivo validado não pode ser substituído pelo relatório de críticas.",
-                  "Exporta");
-  }
+  RefuseValidatedFile(target, s.file.gsArquivoAtual,
+                      "O arquivo validado não pode ser substituído pelo relatório de críticas.", "Exporta");
   // The export is written aside and renamed over the target at the end, so a
   // failure never leaves a half-written file under the chosen name.
   bool done = false;

@@ -151,12 +151,14 @@ class FakeProcesses final : public ProcessService {
   bool startSucceeds = true;
 };
 
-// Answers the print dialog from a queue: a PDF file to print to, or a
-// cancel. An unscripted dialog is a cancel; `onUnscripted` hears of it first.
+// Answers the print dialog from a queue: a target (a PDF file and the
+// settings chosen) to print to, or a cancel. An unscripted dialog is a
+// cancel; `onUnscripted` hears of it first.
 class FakePrintDialog final : public PrintDialogService {
  public:
   std::optional<PrintTarget> ChoosePrintTarget() override;
   void NextPdf(const std::string& path) { script_.push_back(PrintTarget{"", path, 1}); }
+  void Next(const PrintTarget& target) { script_.push_back(target); }
   void NextCancel() { script_.push_back(std::nullopt); }
   size_t Unconsumed() const { return script_.size(); }
   int shown = 0;

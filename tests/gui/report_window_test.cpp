@@ -1,30 +1,53 @@
 // The critique report window: the choice between screen and printer, the
 // preview's chooser and pages, and real PDF files printed through Qt's PDF
-// output, read back with poppler's pdfinfo, pdftotext and pdffonts.
+// output with the settings chosen in the print dialog, read back with
+// poppler's pdfinfo, pdftotext and pdffonts; prints that cannot be written
+// whole are reported and replace nothing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPrintEngine>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeView>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 
 #include "gui/mainwindow/criticas_tab.h"
 #include "gui/reports/painter_surface.h"
 #include "gui/reports/preview_pane.h"
 #include "gui/reports/report_window.h"
+#include "gui/services/print_target.h"
 #include "reports/recording_surface.h"
+#include "read_only_folder.h"
 #include "test_support.h"
 #include "../validation/stored_critiques.h"
+
+namespace tessivar {
+// Targets shown field by field when they differ.
+void PrintTo(const PrintTarget& t, std::ostream* os) {
+  *os << "{'" << t.printerName << "', '" << t.pdfFile << "', copies " << t.copies << ", duplex "
+      << static_cast<int>(t.duplex) << ", orientation " << static_cast<int>(t.orientation) << ", "
+      << t.paperWidthMm << " x " << t.paperHeightMm << " mm, " << t.dotsPerInch << " dpi, color " << t.color
+      << ", source " << t.paperSource << "}";
+}
+}  // namespace tessivar
 
 namespace tessivar::gui {
 namespace {
@@ -80,9 +103,9 @@ const char* kFooter = "Críticas do arquivo '/dados/qem.txt'  Validado em: 01/02
 const std::string kFooterText = Squeeze(kFooter);
 
 // The report recorded with the fonts the printer and the preview use.
-std::vector<reports::RecordedPage> Record(const reports::CritiqueReportData& d) {
+std::vector<reports::RecordedPage> Record(const reports::CritiqueReportData& d, reports::PageSize page = {}) {
   QtTextMetrics metrics;
-  reports::RecordingSurface surface(reports::PageSize{}, metrics);
+  reports::RecordingSurface surface(page, metrics);
   reports::PrintEngine engine(surface);
   engine.Initialize();
   reports::ImprimeCriticas(engine, d, LocalDateTime{2026, 12, 12, 10, 30, 45, 0});
@@ -313,6 +336,286 @@ TEST(ReportWindow, DataTakenFromTheCritiqueList) {
   EXPECT_EQ(d.filePath, "/dados/qem.txt");
   EXPECT_EQ(d.validatedAt, "01/01/2026 03:04:05");
   EXPECT_EQ(d.version.rfind("Versão ", 0), 0u);
+}
+
+// Chooses "Impressora" and presses "&Continuar" on the shown window.
+void ClickPrint(ReportWindow& w) {
+  w.show();
+  QTest::mouseClick(w.optMode(1), Qt::LeftButton);
+  QTest::mouseClick(w.cmdPrint(), Qt::LeftButton);
+}
+
+const std::string kPrinterMessage = "Um erro Ocorreu. Verifique as configurações da sua impressora!";
+const char* kOverValidated = "O arquivo validado não pode ser substituído pelo relatório impresso.";
+
+struct UnfitTarget {
+  const char* name;
+  // Makes the target in `folder`, beside the validated file `data`.
+  std::function<std::string(const std::string& folder, const std::string& data)> make;
+  const char* says;
+  bool readOnlyFolder = false;
+};
+
+TEST(ReportWindow, APdfThatCannotBeWrittenThereIsReportedAndReplacesNothing) {
+  const UnfitTarget cases[] = {
+      {"the validated file", [](const std::string&, const std::string& data) { return data; },
+       kOverValidated},
+      {"a hard link to it",
+       [](const std::string& folder, const std::string& data) {
+         const std::string t = folder + "/hard.pdf";
+         EXPECT_EQ(::link(data.c_str(), t.c_str()), 0);
+         return t;
+       },
+       kOverValidated},
+      {"a symbolic link to it",
+       [](const std::string& folder, const std::string& data) {
+         const std::string t = folder + "/soft.pdf";
+         EXPECT_EQ(::symlink(data.c_str(), t.c_str()), 0);
+         return t;
+       },
+       kOverValidated},
+      {"a folder",
+       [](const std::string& folder, const std::string&) {
+         std::filesystem::create_directory(folder + "/pasta.pdf");
+         return folder + "/pasta.pdf";
+       },
+       "é uma pasta"},
+      {"a FIFO",
+       [](const std::string& folder, const std::string&) {
+         EXPECT_EQ(::mkfifo((folder + "/fila.pdf").c_str(), 0600), 0);
+         return folder + "/fila.pdf";
+       },
+       "não é um arquivo comum"},
+      {"a missing folder", [](const std::string& folder, const std::string&) { return folder + "/falta/r.pdf"; },
+       "não existe"},
+      {"a folder that cannot be written", [](const std::string& folder, const std::string&) { return folder + "/r.pdf"; },
+       "Sem permissão", true},
+  };
+  for (const UnfitTarget& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnvironment env;
+    const std::string folder = env.folder() + "/saida";
+    std::filesystem::create_directory(folder);
+    const std::string data = env.folder() + "/qem.txt";
+    testing::WriteFileBytes(data, "10 registro\r\n");
+    const std::string target = c.make(folder, data);
+    const std::vector<std::string> before = testing::FolderNames(folder);
+    reports::CritiqueReportData d = Data(3);
+    d.filePath = data;
+    ReportWindow w(d);
+    {
+      std::optional<testing::ReadOnlyFolder> ro;
+      if (c.readOnlyFolder) {
+        ro.emplace(folder);
+        if (!ro->Effective()) {
+          std::fprintf(stderr, "the folder stays writable for this user: case not run\n");
+          continue;
+        }
+      }
+      env.printDialog.NextPdf(target);
+      env.prompts.Script(PromptAnswer::Ok);
+      ClickPrint(w);
+    }
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    const std::string& text = env.prompts.shown[0].text;
+    EXPECT_NE(text.find(kPrinterMessage), std::string::npos) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    if (std::string(c.says) != kOverValidated) {
+      EXPECT_NE(text.find(target), std::string::npos) << text;
+    }
+    EXPECT_EQ(w.result(), 0);
+    EXPECT_FALSE(w.fraMode()->isHidden());
+    EXPECT_EQ(testing::ReadFileBytes(data), "10 registro\r\n");
+    EXPECT_EQ(testing::FolderNames(folder), before) << "nothing left beside the target";
+  }
+}
+
+TEST(ReportWindow, AFullDiskIsReportedAndTheOlderPdfStays) {
+  FakeEnvironment env;
+  const std::string pdf = env.folder() + "/report.pdf";
+  testing::WriteFileBytes(pdf, "older");
+  ReportWindow w(Data(500));
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A file size limit stands in for a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    env.printDialog.NextPdf(pdf);
+    env.prompts.Script(PromptAnswer::Ok);
+    ClickPrint(w);
+    int code = 0;
+    if (env.prompts.shown.size() != 1) {
+      code = 1;
+    } else {
+      const std::string& text = env.prompts.shown[0].text;
+      if (text.find(kPrinterMessage) == std::string::npos || text.find("Disco cheio") == std::string::npos ||
+          text.find(pdf) == std::string::npos)
+        code = 2;
+    }
+    if (w.result() != 0) code = 3;
+    if (code != 0)
+      for (const auto& shown : env.prompts.shown) std::fprintf(stderr, "shown: %s\n", shown.text.c_str());
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no single report, 2: not the print's failure naming the file, "
+                                       "3: the window closed";
+  const std::string kept = testing::ReadFileBytes(pdf);
+  EXPECT_TRUE(kept == "older") << kept.size() << " bytes in place of the older file";
+  EXPECT_EQ(testing::FolderNames(env.folder()), (std::vector<std::string>{"QEM_ERROS.txt", "report.pdf"}));
+}
+
+
+// A printer without a print system: its engine keeps every setting made
+// on it, as a printer's driver does, and gives it back.
+class SettingsPrintEngine final : public QPaintEngine, public QPrintEngine {
+ public:
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  Type type() const override { return QPaintEngine::User; }
+  void setProperty(PrintEnginePropertyKey key, const QVariant& value) override {
+    switch (key) {
+      case PPK_Orientation: layout_.setOrientation(static_cast<QPageLayout::Orientation>(value.toInt())); break;
+      case PPK_QPageSize: layout_.setPageSize(value.value<QPageSize>()); break;
+      case PPK_QPageLayout: layout_ = value.value<QPageLayout>(); break;
+      default: values_[key] = value;
+    }
+  }
+  QVariant property(PrintEnginePropertyKey key) const override {
+    switch (key) {
+      case PPK_Orientation: return static_cast<int>(layout_.orientation());
+      case PPK_QPageSize: return QVariant::fromValue(layout_.pageSize());
+      case PPK_QPageLayout: return QVariant::fromValue(layout_);
+      default: {
+        auto it = values_.find(key);
+        return it == values_.end() ? QVariant() : it->second;
+      }
+    }
+  }
+  bool newPage() override { return true; }
+  bool abort() override { return false; }
+  int metric(QPaintDevice::PaintDeviceMetric) const override { return 1; }
+  QPrinter::PrinterState printerState() const override { return QPrinter::Idle; }
+
+ private:
+  QPageLayout layout_{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()};
+  std::map<PrintEnginePropertyKey, QVariant> values_;
+};
+
+class SettingsPrinter final : public QPrinter {
+ public:
+  explicit SettingsPrinter(const QString& name) {
+    setEngines(&engine_, &engine_);
+    engine_.setProperty(QPrintEngine::PPK_PrinterName, name);
+    engine_.setProperty(QPrintEngine::PPK_CopyCount, 1);
+  }
+
+ private:
+  SettingsPrintEngine engine_;
+};
+
+TEST(PrintTarget, EverySettingIsSetOnThePrinterAndReadBack) {
+  PrintTarget sala;
+  sala.printerName = "Sala";
+  sala.copies = 2;
+  sala.duplex = PrintDuplex::LongSide;
+  sala.orientation = PrintOrientation::Landscape;
+  sala.paperWidthMm = 148;
+  sala.paperHeightMm = 210;
+  sala.dotsPerInch = 600;
+  sala.color = false;
+  sala.paperSource = static_cast<int>(QPrinter::Manual);
+  PrintTarget other = sala;
+  other.duplex = PrintDuplex::ShortSide;
+  other.orientation = PrintOrientation::Portrait;
+  other.paperWidthMm = 215.9;
+  other.paperHeightMm = 279.4;
+  other.color = true;
+  other.paperSource = static_cast<int>(QPrinter::Lower);
+  for (const PrintTarget& want : {sala, other}) {
+    SettingsPrinter printer("Sala");
+    ApplyPrintTarget(want, printer);
+    EXPECT_EQ(PrintTargetFromPrinter(printer), want);
+  }
+}
+
+// A file has no duplex: Qt's PDF printer keeps none.
+TEST(PrintTarget, ReadFromAConfiguredPrinterAndSetOnAnother) {
+  // What the print dialog leaves on its printer...
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFileName("/tmp/relatorio.pdf");
+  printer.setCopyCount(3);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  printer.setPageSize(QPageSize(QPageSize::A5));
+  printer.setResolution(600);
+  printer.setColorMode(QPrinter::GrayScale);
+  printer.setPaperSource(QPrinter::Manual);
+  PrintTarget chosen;
+  chosen.pdfFile = "/tmp/relatorio.pdf";
+  chosen.copies = 3;
+  chosen.orientation = PrintOrientation::Landscape;
+  chosen.paperWidthMm = 148;
+  chosen.paperHeightMm = 210;
+  chosen.dotsPerInch = 600;
+  chosen.color = false;
+  chosen.paperSource = static_cast<int>(QPrinter::Manual);
+  EXPECT_EQ(PrintTargetFromPrinter(printer), chosen);
+
+  // ...set again on a fresh printer, as the job and the next dialog do.
+  PrintTarget letter;
+  letter.pdfFile = "/tmp/carta.pdf";
+  letter.paperWidthMm = 215.9;
+  letter.paperHeightMm = 279.4;
+  letter.dotsPerInch = 300;
+  letter.paperSource = static_cast<int>(QPrinter::Lower);
+  for (const PrintTarget& want : {chosen, letter}) {
+    SCOPED_TRACE(want.pdfFile);
+    QPrinter fresh(QPrinter::HighResolution);
+    ApplyPrintTarget(want, fresh);
+    EXPECT_EQ(PrintTargetFromPrinter(fresh), want);
+  }
+}
+
+TEST(ReportWindow, LandscapeAndPaperChosenInTheDialogShapeThePdf) {
+  FakeEnvironment env;
+  const reports::CritiqueReportData data = Data(200);
+  PrintTarget target;
+  target.pdfFile = env.folder() + "/paisagem.pdf";
+  target.orientation = PrintOrientation::Landscape;
+  target.paperWidthMm = 148;
+  target.paperHeightMm = 210;
+  ReportWindow w(data);
+  env.printDialog.Next(target);
+  env.prompts.Script(PromptAnswer::Ok);
+  ClickPrint(w);
+
+  // The report laid out for an A5 sheet on its side: fewer rows a page.
+  const std::vector<reports::RecordedPage> expected = Record(data, reports::PageSize{210 / 25.4 * 72, 148 / 25.4 * 72});
+  ASSERT_GT(expected.size(), Record(data).size());
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].text, "Total de páginas impressas: " + std::to_string(expected.size()));
+  EXPECT_EQ(PdfPages(target.pdfFile), static_cast<int>(expected.size()));
+  std::smatch m;
+  const std::string info = tessivar::testing::RunCommand("pdfinfo '" + target.pdfFile + "' 2>&1");
+  ASSERT_TRUE(std::regex_search(info, m, std::regex("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))) << info;
+  EXPECT_NEAR(std::stod(m[1]), 595.28, 0.5) << info;
+  EXPECT_NEAR(std::stod(m[2]), 419.53, 0.5) << info;
+  const std::vector<std::string> pages = PdfPageTexts(target.pdfFile);
+  ASSERT_EQ(pages.size(), expected.size());
+  int row = 1;
+  for (size_t n = 0; n < pages.size(); ++n) {
+    SCOPED_TRACE("page " + std::to_string(n + 1));
+    EXPECT_NE(pages[n].find(kFooterText), std::string::npos);
+    for (int k = RowsOn(expected[n]); k > 0; --k, ++row) EXPECT_NE(pages[n].find(Marker(row)), std::string::npos);
+  }
+  EXPECT_EQ(row, 201);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // A print job on the printer or PDF file the user chose, with the engine
 // that draws on it.
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <memory>
 
@@ -11,11 +12,16 @@
 
 namespace tessivar::gui {
 
+class DescriptorDevice;
+
 class PrinterJob {
  public:
-  // Opens the printer and begins page 1 of the engine. Throws Failure when
-  // the printer or the file cannot be opened.
+  // Opens the printer the target names, with the settings chosen for it,
+  // and begins page 1 of the engine. Throws Failure when the printer cannot
+  // be opened.
   explicit PrinterJob(const PrintTarget& target);
+  // A PDF document of the target's paper and orientation, written on `fd`.
+  PrinterJob(const PrintTarget& target, int fd);
   ~PrinterJob();
   PrinterJob(const PrinterJob&) = delete;
   PrinterJob& operator=(const PrinterJob&) = delete;
@@ -24,8 +30,16 @@ class PrinterJob {
   // refuses them.
   reports::PrintEngine& engine() { return *engine_; }
 
+  // For a PDF document: 0, or the error number of the first write that
+  // failed (the PDF output itself does not report it).
+  int WriteError() const;
+
  private:
-  QPrinter printer_;
+  void Begin(QPagedPaintDevice& device, int dpi);
+
+  std::unique_ptr<QPrinter> printer_;
+  std::unique_ptr<DescriptorDevice> file_;
+  std::unique_ptr<QPdfWriter> pdf_;
   QPainter painter_;
   QtTextMetrics metrics_;
   std::unique_ptr<PainterSurface> surface_;

@@ -18,6 +18,7 @@
 #include "gui/services/qt_services.h"
 #include "mainwindow/handler_support.h"
 #include "reports/recording_surface.h"
+#include "reports/report_file.h"
 
 namespace tessivar::gui {
 
@@ -116,6 +117,8 @@ void ReportWindow::oPrinter_StartPrint() {
     PrintOn(*target, "oPrinter_StartPrint", "");
   } catch (const Failure& f) {
     Report("oPrinter_StartPrint", "", f, step);
+  } catch (const std::bad_alloc&) {
+    Report("oPrinter_StartPrint", "", mainwindow::OutOfMemoryFailure(), step);
   }
 }
 
@@ -150,20 +153,35 @@ void ReportWindow::PrintOn(const PrintTarget& target, const char* procedure, con
   int total = 0;
   {
     WaitCursor wait(preview_ ? Qt::BusyCursor : Qt::WaitCursor);
-    std::unique_ptr<PrinterJob> job;
+    // A failure while drawing is the report's; any other one, the print's.
+    bool drawing = false;
+    auto draw = [&](PrinterJob& job) {
+      drawing = true;
+      try {
+        total = reports::ImprimeCriticas(job.engine(), data_, Now());
+      } catch (const std::bad_alloc&) {
+        throw mainwindow::OutOfMemoryFailure();
+      }
+      drawing = false;
+    };
     try {
-      job = std::make_unique<PrinterJob>(target);
+      if (target.pdfFile.empty()) {
+        PrinterJob job(target);
+        draw(job);
+      } else {
+        // Written aside and renamed only when whole: a failed print never
+        // leaves a cut file, nor replaces an older one.
+        reports::WritePrintFile(target.pdfFile, data_.filePath, [&](int fd) {
+          PrinterJob job(target, fd);
+          draw(job);
+          return job.WriteError();
+        });
+      }
     } catch (const Failure& f) {
-      Report(procedure, message, f, 40);
-      return;
-    }
-    try {
-      total = reports::ImprimeCriticas(job->engine(), data_, Now());
-    } catch (const Failure& f) {
-      Report("ImprimeCriticas", "", f, 50);
-      return;
-    } catch (const std::bad_alloc&) {
-      Report("ImprimeCriticas", "", mainwindow::OutOfMemoryFailure(), 50);
+      if (drawing)
+        Report("ImprimeCriticas", "", f, 50);
+      else
+        Report(procedure, message, f, 40);
       return;
     }
   }

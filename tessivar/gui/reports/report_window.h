@@ -46,9 +46,10 @@ class ReportWindow : public QDialog {
 
  private:
   void ShowPreview();
-  // Prints on the chosen printer. A printer that cannot be opened is
-  // reported for `procedure` with `message`; a failure while drawing is
-  // reported for "ImprimeCriticas". Either way the window stays.
+  // Prints on the chosen printer or PDF file. A printer that cannot be
+  // opened, or a file that cannot be written whole, is reported for
+  // `procedure` with `message`; a failure while drawing is reported for
+  // "ImprimeCriticas". Either way the window stays and nothing is announced.
   void PrintOn(const PrintTarget& target, const char* procedure, const std::string& message);
   bool CheckRows();
 

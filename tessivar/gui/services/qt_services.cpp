@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "gui/services/print_target.h"
+
 namespace tessivar::gui {
 
 namespace {
@@ -101,16 +103,13 @@ std::string QtFileDialogs::ChooseFileToSave(const std::string& title, const std:
 
 std::optional<PrintTarget> QtPrintDialog::ChoosePrintTarget() {
   // With no printer installed the dialog still offers printing to a PDF file.
+  // It opens on the last choice: the printer with its settings, or the file.
   QPrinter printer(QPrinter::HighResolution);
+  if (current_) ApplyPrintTarget(*current_, printer);
   QPrintDialog dialog(&printer, DialogOwner());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  PrintTarget target;
-  if (printer.outputFormat() == QPrinter::PdfFormat)
-    target.pdfFile = S(printer.outputFileName());
-  else
-    target.printerName = S(printer.printerName());
-  target.copies = printer.copyCount();
-  return target;
+  current_ = PrintTargetFromPrinter(printer);
+  return current_;
 }
 
 bool QtProcesses::Start(const std::string& program, const std::vector<std::string>& arguments) {

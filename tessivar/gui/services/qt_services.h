@@ -27,10 +27,14 @@ class QtFileDialogs final : public FileDialogService {
 };
 
 // The desktop's print dialog over a printer of its own; the choice is
-// handed back as plain names, from which the report sets up its printer.
+// handed back as a plain target, from which the report sets up its printer,
+// and presets the next dialog.
 class QtPrintDialog final : public PrintDialogService {
  public:
   std::optional<PrintTarget> ChoosePrintTarget() override;
+
+ private:
+  std::optional<PrintTarget> current_;
 };
 
 class QtProcesses final : public ProcessService {
