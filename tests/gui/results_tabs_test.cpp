@@ -99,7 +99,6 @@ TEST(ResumoTab, GridAndVerdictAfterAResult) {
 class CriticasTabTest : public ::testing::Test {
  protected:
   CriticasTabTest() {
-    testing::CopyBuiltLibraries(env.folder(), {"libconta.so"});
     path = env.folder() + "/data.txt";
     line1 = "10" + std::string(14, '1') + "IE-FIELD-14CHR" + std::string(96, '.');
     testing::WriteFileBytes(path, line1 + "\r\nsecond line\r\n");
