@@ -26,7 +26,7 @@ void* OpenLibrary(const std::string& fileName) {
   if (!handle) {
     const char* why = dlerror();
     throw Failure(err::kFileNotFound,
-                  "File not found: " + fileName + (why ? std::string(" (") + why + ")" : std::string()));
+                  StandardDescription(err::kFileNotFound) + ": " + fileName + (why ? std::string(" (") + why + ")" : std::string()));
   }
   handles.emplace(fileName, handle);
   return handle;
@@ -40,7 +40,7 @@ void* BindLibraryFunction(const std::string& fileName, const char* symbol) {
   void* address = dlsym(handle, symbol);
   if (!address) {
     throw Failure(err::kEntryPointNotFound,
-                  std::string("Can't find DLL entry point ") + symbol + " in " + fileName);
+                  StandardDescription(err::kEntryPointNotFound) + ": " + symbol + " (" + fileName + ")");
   }
   return address;
 }

@@ -146,7 +146,7 @@ CritiqueTag ParseCritiqueTag(const std::string& tag) {
     return r.ec == std::errc() && r.ptr == tag.data() + to && from < to;
   };
   if (semi == std::string::npos || !number(0, semi, t.entry) || !number(semi + 1, tag.size(), t.index))
-    throw Failure(13, "Type mismatch", kAppTitle);
+    throw Failure(err::kTypeMismatch, StandardDescription(err::kTypeMismatch), kAppTitle);
   return t;
 }
 

@@ -147,7 +147,7 @@ TEST_F(ExportWindowTest, TargetsThatCannotBeWrittenAreReportedAndLeftAlone) {
   const std::string folder = dir.File("somente-leitura");
   std::filesystem::create_directory(folder);
   const Case cases[] = {
-      {"read-only folder", folder + "/criticas.txt", "Permission denied"},
+      {"read-only folder", folder + "/criticas.txt", "Permissão negada"},
       {"the validated file", session.file.gsArquivoAtual,
        "O arquivo validado não pode ser substituído pelo relatório de críticas."},
   };

@@ -289,7 +289,7 @@ TEST_F(ClickedCritique, CaptionMarkingAndFetch) {
 TEST_F(ClickedCritique, AFailingLineReadIsReportedAndTheRestFollows) {
   env.prompts.Script(PromptAnswer::Ok);
   mainwindow::CritiqueLineView v = mainwindow::BuildCritiqueLine(s, "12", "3;1", [](const std::string&, int32_t) -> std::string {
-    throw Failure(err::kFileNotFound, "File not found: data.txt", "Tessivar");
+    throw Failure(err::kFileNotFound, "Arquivo não encontrado: data.txt", "Tessivar");
   });
   EXPECT_EQ(v.text, "");
   EXPECT_EQ(v.caption, "Linha: 12        Posição: 17        Tamanho: 14");
