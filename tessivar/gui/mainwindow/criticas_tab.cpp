@@ -14,6 +14,7 @@
 
 #include "foundation/error_report.h"
 #include "gui/mainwindow/critique_list_model.h"
+#include "gui/mainwindow/text_room.h"
 #include "gui/services/qt_services.h"
 #include "mainwindow/handler_support.h"
 
@@ -164,7 +165,10 @@ void CriticasTab::VerificaOpcao() {
 
 void CriticasTab::ApplyColumns() {
   QHeaderView* header = lsvErro_->header();
-  for (int c = 0; c < 3; ++c) header->resizeSection(c, Px(mainwindow::kCritiqueColumnTwips[static_cast<size_t>(c)]));
+  // The set widths, or the caption's where it needs more at this font.
+  for (int c = 0; c < 3; ++c)
+    header->resizeSection(c, std::max(Px(mainwindow::kCritiqueColumnTwips[static_cast<size_t>(c)]),
+                                      HeaderWidthFor(header, model_->headerData(c, Qt::Horizontal).toString())));
 }
 
 void CriticasTab::LoadErr(int32_t plNumErros, int16_t piTipoErro) {
