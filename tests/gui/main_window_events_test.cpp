@@ -14,15 +14,25 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QMenu>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 
 #include "gui/controls/folder_browser.h"
 #include "gui/mainwindow/configurar_tab.h"
+#include "gui/mainwindow/criticas_tab.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/validar_tab.h"
 #include "gui/services/qt_services.h"
+#include "gui/tray/tray_icon.h"
 #include "qem_builder.h"
+#include "stored_critiques.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
@@ -33,6 +43,18 @@ using testing::WriteFileBytes;
 
 const char* const kNotFound =
     "O Aquivo informado não foi encontrado. Informe o caminho de um arquivo válido e tente novamente.";
+
+// Runs `act` on the modal window a click opens, once it is up.
+void OnModal(std::function<void(QWidget*)> act) {
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      poll->deleteLater();
+      act(modal);
+    }
+  });
+  poll->start(10);
+}
 
 // The window as the program starts it, shown and active, in the mode given.
 class ShownWindow : public ::testing::Test {
@@ -263,6 +285,101 @@ TEST_F(ShownWindow, ConfigurarIsCheckedWhenTheUserLeavesIt) {
   // "&Fechar", clicked, saves what is valid.
   QTest::mouseClick(window->findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
   EXPECT_NE(testing::ReadFileBytes(env.folder() + "/Config.ini").find("Num=250\r\n"), std::string::npos);
+  QApplication::processEvents();  // the program's end closes every window
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(ShownWindow, TheCritiqueListAnswersClicksAndKeys) {
+  Start(true);
+  // A validated file with critiques on its lines 1 and 3.
+  const std::string path = dir.File("criticado.txt");
+  WriteFileBytes(path, "primeira\r\nsegunda\r\nterceira\r\n");
+  session.file.gsArquivoAtual = path;
+  struct stat st{};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  session.file.gdtModificacao = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  testing::StoreCritique(session, 1, 2, 5, "10", 0);
+  testing::StoreCritique(session, 3, 2, 5, "65", 0);
+
+  // Entering "Críticas" by a click lists them.
+  QTabBar* bar = window->tabGuia()->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
+  QTreeView* list = window->criticas()->lsvErro();
+  ASSERT_TRUE(list->isVisible());
+  ASSERT_EQ(list->model()->rowCount(), 2);
+  QTextEdit* line = window->criticas()->rtbRow();
+  QLabel* caption = window->criticas()->lblRow();
+
+  // A click on a critique, then the arrow keys: each shows its line.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+  EXPECT_EQ(line->toPlainText(), "primeira");
+  EXPECT_EQ(caption->text(), "Linha: 1");
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(line->toPlainText(), "terceira");
+  EXPECT_EQ(caption->text(), "Linha: 3");
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(caption->text(), "Linha: 1");
+
+  // A click on the critique already shown fetches its line again, once:
+  // a file changed meanwhile is said once.
+  struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  env.prompts.Script(PromptAnswer::Ok);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+  EXPECT_EQ(Shown(), std::vector<std::string>{"O arquivo foi modificado! Voce deve validá-lo novamente."});
+
+  // "Exportar" and "&Imprimir", clicked, open their windows.
+  env.dialogs.Next("");  // the export's file dialog, cancelled
+  QTest::mouseClick(window->criticas()->cmdExport(), Qt::LeftButton);
+  ASSERT_EQ(env.dialogs.shown.size(), 1u);
+  EXPECT_EQ(env.dialogs.shown[0].title, "Save File");
+  QString printTitle;
+  OnModal([&](QWidget* modal) {
+    printTitle = modal->windowTitle();
+    modal->close();
+  });
+  QTest::mouseClick(window->criticas()->cmdPrint(), Qt::LeftButton);
+  EXPECT_EQ(printTitle, QString::fromUtf8("Imprimir Relatório"));
+
+  // Leaving "Críticas" hides the line.
+  QTest::keyClick(bar, Qt::Key_Left);
+  EXPECT_EQ(window->tabGuia()->currentIndex(), 2);
+  EXPECT_TRUE(line->isHidden());
+}
+
+TEST_F(ShownWindow, TypingAnotherMediaFolderEmptiesTheList) {
+  Start(true);
+  QTabBar* bar = window->tabGuia()->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
+  QTreeWidget* media = window->findChild<QTreeWidget*>("lsvMidias");
+  media->addTopLevelItem(new QTreeWidgetItem(QStringList{"RS_1.ZIP"}));
+  window->findChild<QPushButton*>("cmdDel")->setEnabled(true);
+  QLineEdit* box = window->findChild<FolderBrowser*>("txtPathMidias")->findChild<QLineEdit*>("txtFolder");
+  box->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(box, "x");
+  EXPECT_EQ(media->topLevelItemCount(), 0);
+  EXPECT_FALSE(window->findChild<QPushButton*>("cmdDel")->isEnabled());
+}
+
+TEST_F(ShownWindow, TheTrayMenuAnswersTheKeyboard) {
+  Start(true);
+  struct Tray final : TrayArea {
+    bool Available() override { return true; }
+    void AddIcon(const TrayIconData&) override {}
+    void DeleteIcon(const TrayIconData&) override { ++deleted; }
+    int deleted = 0;
+  } tray;
+  SetTrayArea(&tray);
+  MinimizeToTray(*window, "Tessivar");
+  ASSERT_FALSE(window->isVisible());
+  TrayIconMouse(kTrayRightButtonUp);
+  QMenu* menu = window->mnuSystray();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+  QTest::keyClick(menu, Qt::Key_Down);  // "Abrir Tessivar"
+  QTest::keyClick(menu, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
+  EXPECT_EQ(tray.deleted, 1);
+  SetTrayArea(nullptr);
 }
 
 }  // namespace
