@@ -203,7 +203,7 @@ TEST(ErrorDescriptions, ArePortuguese) {
     BindLibraryFunction("libnenhuma.so", "Nada");
     ADD_FAILURE() << "bound a missing library";
   } catch (const Failure& f) {
-    EXPECT_EQ(f.Description().rfind("Arquivo não encontrado: libnenhuma.so", 0), 0u) << f.Description();
+    EXPECT_EQ(f.Description(), "Arquivo não encontrado: libnenhuma.so");
   }
 }
 
