@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libzip-dev zlib1g-dev libssl-dev zip unzip
   qt6-base-dev libgl-dev libfontconfig-dev qt6-qpa-plugins fonts-dejavu-core xvfb xdotool x11-utils libxcb1-dev
-  poppler-utils
+  poppler-utils qt6-translations-l10n
 )
 
 missing=()

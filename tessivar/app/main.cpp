@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   TessivarApplication app(argc, argv);
   QApplication::setApplicationName("Tessivar");
   QApplication::setFont(QFont("DejaVu Sans", 9));
+  tessivar::gui::InstallToolkitTranslations();
   // Closing the main window ends the program; a hidden main window (in the
   // notification area) must not end it.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -23,7 +23,9 @@ PathBoxGeometry LayOutPathBox(int innerWidth, int innerHeight, int buttonWidth) 
   g.textLeft = 1;
   g.textTop = 1;
   g.textWidth = std::max(0, innerWidth - (3 + buttonWidth));
-  g.textHeight = innerHeight;
+  // One pixel down from the top, so one shorter: its bottom border stays
+  // inside the control.
+  g.textHeight = std::max(0, innerHeight - 1);
   return g;
 }
 

@@ -26,7 +26,8 @@ struct PathBoxGeometry {
 };
 
 // The button fills the height at the right end; the text box starts one
-// pixel from the left and top edges and ends two pixels before the button.
+// pixel from the left and top edges, ends two pixels before the button and
+// at the bottom edge.
 // A control too narrow for that leaves the text box 0 wide.
 PathBoxGeometry LayOutPathBox(int innerWidth, int innerHeight, int buttonWidth);
 

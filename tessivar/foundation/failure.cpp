@@ -4,20 +4,24 @@
 
 namespace tessivar {
 
+// The program speaks Portuguese: these are what a report, a message or a
+// media row shows for a failure.
 std::string StandardDescription(int32_t number) {
   switch (number) {
-    case err::kOverflow: return "Overflow";
-    case err::kOutOfMemory: return "Out of memory";
-    case err::kSubscriptOutOfRange: return "Subscript out of range";
-    case err::kBadFileName: return "Bad file name or number";
-    case err::kFileNotFound: return "File not found";
-    case err::kDeviceIo: return "Device I/O error";
-    case err::kDiskFull: return "Disk full";
-    case err::kPermissionDenied: return "Permission denied";
-    case err::kPathFileAccess: return "Path/File access error";
-    case err::kPathNotFound: return "Path not found";
-    case err::kEntryPointNotFound: return "Specified DLL function not found";
-    default: return "Application-defined or object-defined error";
+    case err::kOverflow: return "Estouro";
+    case err::kOutOfMemory: return "Memória insuficiente";
+    case err::kSubscriptOutOfRange: return "Subscrito fora do intervalo";
+    case err::kTypeMismatch: return "Tipos incompatíveis";
+    case err::kBadFileName: return "Nome ou número de arquivo incorreto";
+    case err::kFileNotFound: return "Arquivo não encontrado";
+    case err::kDeviceIo: return "Erro de E/S no dispositivo";
+    case err::kFileAlreadyExists: return "Arquivo já existe";
+    case err::kDiskFull: return "Disco cheio";
+    case err::kPermissionDenied: return "Permissão negada";
+    case err::kPathFileAccess: return "Erro de acesso ao caminho/arquivo";
+    case err::kPathNotFound: return "Caminho não encontrado";
+    case err::kEntryPointNotFound: return "Função não encontrada na biblioteca";
+    default: return "Erro definido pelo aplicativo ou pelo objeto";
   }
 }
 

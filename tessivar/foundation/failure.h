@@ -12,9 +12,11 @@ namespace err {
 inline constexpr int32_t kOverflow = 6;
 inline constexpr int32_t kOutOfMemory = 7;
 inline constexpr int32_t kSubscriptOutOfRange = 9;
+inline constexpr int32_t kTypeMismatch = 13;
 inline constexpr int32_t kBadFileName = 52;
 inline constexpr int32_t kFileNotFound = 53;
 inline constexpr int32_t kDeviceIo = 57;
+inline constexpr int32_t kFileAlreadyExists = 58;
 inline constexpr int32_t kDiskFull = 61;
 inline constexpr int32_t kPermissionDenied = 70;
 inline constexpr int32_t kPathFileAccess = 75;
@@ -42,7 +44,7 @@ class Failure : public std::runtime_error {
   std::string source_;
 };
 
-// The platform's standard description of an error number ("File not found").
+// The standard description of an error number ("Arquivo não encontrado").
 std::string StandardDescription(int32_t number);
 
 // A failure for a C library error number (errno), with the platform's number.

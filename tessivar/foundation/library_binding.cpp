@@ -24,9 +24,10 @@ void* OpenLibrary(const std::string& fileName) {
   if (stat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode)) handle = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    const char* why = dlerror();
-    throw Failure(err::kFileNotFound,
-                  "File not found: " + fileName + (why ? std::string(" (") + why + ")" : std::string()));
+    // The loader's own reason is an English system text; the name says
+    // what the user has to look for.
+    dlerror();
+    throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound) + ": " + fileName);
   }
   handles.emplace(fileName, handle);
   return handle;
@@ -40,7 +41,7 @@ void* BindLibraryFunction(const std::string& fileName, const char* symbol) {
   void* address = dlsym(handle, symbol);
   if (!address) {
     throw Failure(err::kEntryPointNotFound,
-                  std::string("Can't find DLL entry point ") + symbol + " in " + fileName);
+                  StandardDescription(err::kEntryPointNotFound) + ": " + symbol + " (" + fileName + ")");
   }
   return address;
 }

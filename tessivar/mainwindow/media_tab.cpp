@@ -35,7 +35,6 @@ constexpr int32_t kErrorBufferSize = 1000;
 // Names are drawn again while one exists; past this many draws something
 // else is wrong with the folder.
 constexpr int kMaxNameDraws = 1000;
-constexpr int32_t kFileAlreadyExists = 58;
 
 // Shows and logs a failure; the program goes on. A report whose log cannot
 // be written has shown its box already, so the handler goes on without it.
@@ -291,7 +290,8 @@ bool MidiaGerar(validation::ValidationSession& s, MediaWindow& window, MediaStat
       int32_t number = 0;
       for (int draw = 0;; ++draw) {
         if (draw == kMaxNameDraws) {
-          throw Failure(kFileAlreadyExists, "File already exists: " + state.gsArquivoMidia, "MidiaGerar");
+          throw Failure(err::kFileAlreadyExists,
+                        StandardDescription(err::kFileAlreadyExists) + ": " + state.gsArquivoMidia, "MidiaGerar");
         }
         number = static_cast<int32_t>(clock.Random() * 99999 + 1);
         state.gsArquivoMidia = BuildPath(folder, MediumName(uf, cnpj, clock.Now(), number, ".ZIP"));

@@ -10,8 +10,7 @@
 #include "codepage/windows1252.h"
 #include "foundation/error_report.h"
 #include "foundation/failure.h"
-#include "foundation/library_binding.h"
-#include "interfaces/conta.h"
+#include "foundation/line_reader.h"
 
 namespace tessivar::mainwindow {
 
@@ -147,20 +146,20 @@ CritiqueTag ParseCritiqueTag(const std::string& tag) {
     return r.ec == std::errc() && r.ptr == tag.data() + to && from < to;
   };
   if (semi == std::string::npos || !number(0, semi, t.entry) || !number(semi + 1, tag.size(), t.index))
-    throw Failure(13, "Type mismatch", kAppTitle);
+    throw Failure(err::kTypeMismatch, StandardDescription(err::kTypeMismatch), kAppTitle);
   return t;
 }
 
 std::string FetchFileLine(const std::string& path, int32_t number) {
-  static LibraryFunction<long(const char*, char*, long, long)> retornalinhatam("libconta.so",
-                                                                              "_Z15retornalinhatamPKcPcll");
-  auto buffer = std::make_unique<char[]>(static_cast<size_t>(kLineChunk));
-  buffer[0] = '\0';  // a line the library does not find shows nothing
-  retornalinhatam(path.c_str(), buffer.get(), kLineChunk, static_cast<long>(number));
-  std::string_view line(buffer.get());
-  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return FromWindows1252(line);
+  if (number < 1) return {};
+  // The lines as the record pass counted them, so the number names the same
+  // line even past a stray CR or LF.
+  LineReader reader;
+  reader.Open(path);
+  TextLine line;
+  for (int32_t k = 1; reader.Next(line, kLineChunk); ++k)
+    if (k == number) return FromWindows1252(line.text);
+  return {};
 }
 
 bool CheckCritiqueFile(const validation::CurrentFile& file) {

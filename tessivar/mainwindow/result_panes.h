@@ -99,14 +99,13 @@ struct CritiqueTag {
 };
 CritiqueTag ParseCritiqueTag(const std::string& tag);
 
-// The chunk of the line library: long enough that no record line is split,
-// so the lines after a long one keep their numbers.
+// The most of a line the pane shows: more than any record line.
 inline constexpr long kLineChunk = 64 * 1024;
 
-// Fetches line `number` (1-based) of the file through the line library,
-// decoded for display and without its line end; "" when the library finds
-// no such line. Throws Failure 53/453 when the library or its function is
-// missing.
+// Line `number` (1-based) of the file, in the program's line model (a line
+// ends at CR LF or a lone CR), decoded for display and without its line end;
+// "" when the file has no such line. Throws Failure when the file cannot be
+// read.
 std::string FetchFileLine(const std::string& path, int32_t number);
 
 // Checks the data file before its line is shown; on a missing or changed

@@ -45,7 +45,8 @@ ExportEnd Exporta(const validation::ValidationSession& s, ProgressSink& bar,
     if (Prompt(PromptIcon::Question, "Relatório de Críticas",
                "O arquivo " + target + " foi criado com sucesso! Deseja visualizá-lo ?",
                PromptButtons::YesNo) == PromptAnswer::Yes) {
-      CurrentServices().processes->OpenWithDesktop(target);
+      if (!CurrentServices().processes->OpenWithDesktop(target))
+        Prompt(PromptIcon::Information, kAppTitle, "Não foi possível abrir o arquivo " + target + ".");
     }
     return ExportEnd::Finished;
   } catch (const Failure& f) {

@@ -89,7 +89,7 @@ TEST(BinaryFileStream, WhatIsNoRegularFileIsNotFound) {
       ADD_FAILURE() << path;
     } catch (const Failure& f) {
       EXPECT_EQ(f.Number(), err::kFileNotFound);
-      EXPECT_EQ(f.Description(), "File not found");
+      EXPECT_EQ(f.Description(), "Arquivo não encontrado");
       EXPECT_TRUE(f.Source().ends_with(".File")) << f.Source();
     }
     EXPECT_EQ(stream.File(), path);

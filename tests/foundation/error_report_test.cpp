@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 
 #include "codepage/windows1252.h"
+#include "foundation/library_binding.h"
 #include "foundation/program_folder.h"
 #include "tessivar_version.h"
 #include "test_support.h"
@@ -164,6 +166,44 @@ TEST(ErrorReport, LogThatCannotBeWritten) {
     EXPECT_THROW(ReportError("Tessivar", "modMain", "CheckDate", "", "", 6, "Overflow", "", 190, true, true, true),
                  ProgramEnded);
     EXPECT_EQ(env.prompts.shown.size(), 1u);
+  }
+}
+
+// What a report, a message or a list row says about a failure is Portuguese,
+// whichever way the failure was raised.
+TEST(ErrorDescriptions, ArePortuguese) {
+  struct Case {
+    int32_t number;
+    const char* description;
+  } cases[] = {
+      {err::kOverflow, "Estouro"},
+      {err::kOutOfMemory, "Memória insuficiente"},
+      {err::kSubscriptOutOfRange, "Subscrito fora do intervalo"},
+      {err::kBadFileName, "Nome ou número de arquivo incorreto"},
+      {err::kFileNotFound, "Arquivo não encontrado"},
+      {err::kDeviceIo, "Erro de E/S no dispositivo"},
+      {err::kDiskFull, "Disco cheio"},
+      {err::kPermissionDenied, "Permissão negada"},
+      {err::kPathFileAccess, "Erro de acesso ao caminho/arquivo"},
+      {err::kPathNotFound, "Caminho não encontrado"},
+      {err::kEntryPointNotFound, "Função não encontrada na biblioteca"},
+      {12345, "Erro definido pelo aplicativo ou pelo objeto"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StandardDescription(c.number), c.description) << c.number;
+  struct FromSystem {
+    int errnum;
+    const char* description;
+  } system[] = {
+      {ENOENT, "Arquivo não encontrado"}, {EACCES, "Permissão negada"}, {ENOSPC, "Disco cheio"},
+      {EIO, "Erro de E/S no dispositivo"}, {EISDIR, "Erro de acesso ao caminho/arquivo"},
+  };
+  for (const FromSystem& c : system) EXPECT_EQ(FailureFromErrno(c.errnum).Description(), c.description) << c.errnum;
+  // A library or a function that cannot be bound names itself in Portuguese.
+  try {
+    BindLibraryFunction("libnenhuma.so", "Nada");
+    ADD_FAILURE() << "bound a missing library";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.Description(), "Arquivo não encontrado: libnenhuma.so");
   }
 }
 

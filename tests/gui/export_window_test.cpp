@@ -82,6 +82,19 @@ TEST_F(ExportWindowTest, ExportsEveryCritiqueWithProgressAndOffersTheEditor) {
   env.prompts.Script(PromptAnswer::No);
   again.ShowModal();
   EXPECT_EQ(env.processes.opened.size(), 1u);
+
+  // "Sim" where the desktop cannot open it: the user is told so.
+  env.processes.startSucceeds = false;
+  env.prompts.shown.clear();
+  ExportWindow unopened(session);
+  env.dialogs.Next(target);
+  env.prompts.Script(PromptAnswer::Yes);
+  env.prompts.Script(PromptAnswer::Ok);
+  unopened.ShowModal();
+  ASSERT_EQ(env.prompts.shown.size(), 2u);
+  EXPECT_EQ(env.prompts.shown[1].text, "Não foi possível abrir o arquivo " + target + ".");
+  EXPECT_EQ(env.prompts.shown[1].title, "Tessivar");
+  EXPECT_EQ(env.prompts.shown[1].icon, PromptIcon::Information);
 }
 
 TEST_F(ExportWindowTest, CancelaCloseBoxAndEscStopTheExport) {
@@ -147,7 +160,7 @@ TEST_F(ExportWindowTest, TargetsThatCannotBeWrittenAreReportedAndLeftAlone) {
   const std::string folder = dir.File("somente-leitura");
   std::filesystem::create_directory(folder);
   const Case cases[] = {
-      {"read-only folder", folder + "/criticas.txt", "Permission denied"},
+      {"read-only folder", folder + "/criticas.txt", "Permissão negada"},
       {"the validated file", session.file.gsArquivoAtual,
        "O arquivo validado não pode ser substituído pelo relatório de críticas."},
   };

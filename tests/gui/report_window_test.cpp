@@ -328,7 +328,7 @@ TEST(ReportWindow, DataTakenFromTheCritiqueList) {
   EXPECT_EQ(d.columns[2].caption, "Registro");
   EXPECT_EQ(d.columns[0].width, 63);
   EXPECT_EQ(d.columns[1].width, 0);
-  EXPECT_EQ(d.columns[2].width, 53);
+  EXPECT_EQ(d.columns[2].width, tab.lsvErro()->header()->sectionSize(2));  // as the list shows it
   ASSERT_EQ(d.rows.size(), 2u);
   EXPECT_EQ(d.rows[0].texts, (std::vector<std::string>{"7", "IE: " + s.tables.Message(34), "10"}));
   EXPECT_EQ(d.rows[0].icon, reports::RowIcon::Rejection);

@@ -20,6 +20,7 @@
 #include "gui/mainwindow/criticas_tab.h"
 #include "gui/mainwindow/critique_list_model.h"
 #include "gui/mainwindow/resumo_tab.h"
+#include "gui/mainwindow/text_room.h"
 #include "test_support.h"
 #include "../validation/stored_critiques.h"
 
@@ -99,7 +100,6 @@ TEST(ResumoTab, GridAndVerdictAfterAResult) {
 class CriticasTabTest : public ::testing::Test {
  protected:
   CriticasTabTest() {
-    testing::CopyBuiltLibraries(env.folder(), {"libconta.so"});
     path = env.folder() + "/data.txt";
     line1 = "10" + std::string(14, '1') + "IE-FIELD-14CHR" + std::string(96, '.');
     testing::WriteFileBytes(path, line1 + "\r\nsecond line\r\n");
@@ -136,7 +136,9 @@ TEST_F(CriticasTabTest, ListsTheCritiquesInAModel) {
   const int widths[3] = {63, 335, 53};
   for (int c = 0; c < 3; ++c) {
     EXPECT_EQ(m->headerData(c, Qt::Horizontal).toString(), heads[c]);
-    EXPECT_EQ(tab.lsvErro()->header()->sectionSize(c), widths[c]);
+    // The set width, or the caption's own where it needs more.
+    EXPECT_EQ(tab.lsvErro()->header()->sectionSize(c),
+              std::max(widths[c], HeaderWidthFor(tab.lsvErro()->header(), heads[c])));
   }
   EXPECT_EQ(m->data(m->index(0, 0)).toString(), "1");
   EXPECT_EQ(m->data(m->index(0, 1)).toString().toStdString(), "IE: " + s.tables.Message(34));

@@ -199,39 +199,39 @@ TEST_F(RowsMatchExport, ForValidatedFiles) {
 
 // ---- the line of a clicked critique -------------------------------------------
 
-void UseLineLibrary(const std::string& folder) {
-  testing::CopyBuiltLibraries(folder, {"libconta.so"});
-}
-
-TEST(FetchFileLine, LinesAfterALongLineKeepTheirNumbers) {
+// The critiqued line is found as the record pass counted it: a line ends at
+// CR LF or a lone CR, and a lone LF is part of the line.
+TEST(FetchFileLine, FindsTheLineTheRecordPassCounted) {
   FakeEnvironment env;
-  UseLineLibrary(env.folder());
-  std::string longLine(300, 'L');
-  std::string wide(65000, 'W');
-  std::string bytes = std::string(R10()) + "\r\n" + longLine + "\r\n" + "caf\xE9 \xC7" + "\r\n" + std::string(R11()) +
-                      "\r\n" + "no end";
-  std::string path = env.folder() + "/data.txt";
-  WriteFileBytes(path, bytes);
+  const std::string path = env.folder() + "/data.txt";
+  const std::string longLine(300, 'L');
+  const std::string wide(65000, 'W');
+  const std::string r10 = R10(), r11 = R11();
   struct Case {
+    const char* name;
+    std::string bytes;
     int32_t line;
     std::string text;
   } cases[] = {
-      {1, R10()}, {2, longLine}, {3, "café Ç"}, {4, R11()}, {5, "no end"}, {6, ""}, {-1, ""},
+      {"a lone CR ends a line", r10 + "\r\nstray\rpiece\r\n" + r11 + "\r\n", 4, r11},
+      {"a lone CR: the piece after it", r10 + "\r\nstray\rpiece\r\n" + r11 + "\r\n", 3, "piece"},
+      {"a lone LF is data", r10 + "\r\nstray\npiece\r\n" + r11 + "\r\n", 3, r11},
+      {"a lone LF stays in its line", r10 + "\r\nstray\npiece\r\n" + r11 + "\r\n", 2, "stray\npiece"},
+      {"after a line of 300", r10 + "\r\n" + longLine + "\r\n" + r11 + "\r\n", 3, r11},
+      {"the line of 300", r10 + "\r\n" + longLine + "\r\n" + r11 + "\r\n", 2, longLine},
+      {"decoded for display", "caf\xE9 \xC7\r\n", 1, "caf\xC3\xA9 \xC3\x87"},
+      {"a last line without an end", "first\r\nno end", 2, "no end"},
+      {"past the end", "first\r\nno end", 3, ""},
+      {"line 0 and below", "first\r\n", -1, ""},
+      {"after a line of 65000", wide + "\r\nnext\r\n", 2, "next"},
+      {"a line of 65000 whole", wide + "\r\nnext\r\n", 1, wide},
   };
-  for (const Case& c : cases) EXPECT_EQ(mainwindow::FetchFileLine(path, c.line), c.text) << c.line;
-  // A missing file shows nothing.
-  EXPECT_EQ(mainwindow::FetchFileLine(env.folder() + "/gone.txt", 1), "");
-  // A line up to the chunk is whole, without a stray CR.
-  WriteFileBytes(path, wide + "\r\nnext\r\n");
-  EXPECT_TRUE(mainwindow::FetchFileLine(path, 1) == wide);
-  EXPECT_EQ(mainwindow::FetchFileLine(path, 2), "next");
-  // A line that fills the chunk exactly, with its end and as the file's last.
-  const std::string full(static_cast<size_t>(mainwindow::kLineChunk) - 2, 'F');
-  WriteFileBytes(path, full + "\r\nnext\r\n");
-  EXPECT_TRUE(mainwindow::FetchFileLine(path, 1) == full);
-  EXPECT_EQ(mainwindow::FetchFileLine(path, 2), "next");
-  WriteFileBytes(path, "first\r\n" + full + "F");
-  EXPECT_TRUE(mainwindow::FetchFileLine(path, 2) == full + "F");
+  for (const Case& c : cases) {
+    WriteFileBytes(path, c.bytes);
+    EXPECT_TRUE(mainwindow::FetchFileLine(path, c.line) == c.text) << c.name;
+  }
+  // A file that is gone is a failure for the click to report.
+  EXPECT_THROW(mainwindow::FetchFileLine(env.folder() + "/gone.txt", 1), Failure);
 }
 
 class ClickedCritique : public ::testing::Test {
@@ -286,17 +286,17 @@ TEST_F(ClickedCritique, CaptionMarkingAndFetch) {
   EXPECT_TRUE(env.prompts.shown.empty());
 }
 
-TEST_F(ClickedCritique, AFailingLineLibraryIsReportedAndTheRestFollows) {
+TEST_F(ClickedCritique, AFailingLineReadIsReportedAndTheRestFollows) {
   env.prompts.Script(PromptAnswer::Ok);
   mainwindow::CritiqueLineView v = mainwindow::BuildCritiqueLine(s, "12", "3;1", [](const std::string&, int32_t) -> std::string {
-    throw Failure(err::kFileNotFound, "File not found: libconta.so", "Tessivar");
+    throw Failure(err::kFileNotFound, "Arquivo não encontrado: data.txt", "Tessivar");
   });
   EXPECT_EQ(v.text, "");
   EXPECT_EQ(v.caption, "Linha: 12        Posição: 17        Tamanho: 14");
   ASSERT_TRUE(v.marking);
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_NE(env.prompts.shown[0].text.find("lsvErro_ItemClick"), std::string::npos);
-  EXPECT_NE(ReadFileBytes(env.folder() + "/QEM_ERROS.txt").find("libconta.so"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(env.folder() + "/QEM_ERROS.txt").find("data.txt"), std::string::npos);
 }
 
 TEST_F(ClickedCritique, FileChecks) {

@@ -486,7 +486,7 @@ TEST_F(ViewerCoreTest, AFailedLoadOrSaveWritesNothing) {
   core.SetQEMFileName(path);
   env.prompts.Script(PromptAnswer::Ok);
   EXPECT_TRUE(core.Activate());
-  EXPECT_EQ(Prompts(), std::vector<std::string>{"Load File: Ocorreu um erro: File not found"});
+  EXPECT_EQ(Prompts(), std::vector<std::string>{"Load File: Ocorreu um erro: Arquivo não encontrado"});
   EXPECT_FALSE(core.Loaded());
   EXPECT_FALSE(core.Activate());  // not asked again at every activation
   EXPECT_TRUE(Prompts().empty());
@@ -499,7 +499,7 @@ TEST_F(ViewerCoreTest, AFailedLoadOrSaveWritesNothing) {
   core.SetQEMFileName(dir.File("pasta"));
   env.prompts.Script(PromptAnswer::Ok);
   core.Activate();
-  EXPECT_EQ(Prompts(), std::vector<std::string>{"Load File: Ocorreu um erro: Path/File access error"});
+  EXPECT_EQ(Prompts(), std::vector<std::string>{"Load File: Ocorreu um erro: Erro de acesso ao caminho/arquivo"});
 
   Open("10");
   std::filesystem::remove(path);
@@ -510,7 +510,7 @@ TEST_F(ViewerCoreTest, AFailedLoadOrSaveWritesNothing) {
   EXPECT_FALSE(core.Save());
   const std::vector<std::string> shown = Prompts();
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[1], "Ocorreu um Erro: Path/File access error");
+  EXPECT_EQ(shown[1], "Ocorreu um Erro: Erro de acesso ao caminho/arquivo");
   EXPECT_TRUE(core.Text().Modified());
 }
 

@@ -97,7 +97,9 @@ void FolderBrowser::Refresh() { txtFolder_->repaint(); }
 QString FolderBrowser::Filter() const { return Q(filter_); }
 void FolderBrowser::SetFilter(const QString& filter) { filter_ = S(filter); }
 
-QSize FolderBrowser::sizeHint() const { return {169, 31}; }
+QSize FolderBrowser::sizeHint() const { return {169, std::max(31, minimumSizeHint().height())}; }
+
+QSize FolderBrowser::minimumSizeHint() const { return {kButtonWidth + 4, txtFolder_->minimumSizeHint().height() + 1}; }
 
 void FolderBrowser::Browse() {
   try {

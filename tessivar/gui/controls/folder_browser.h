@@ -52,6 +52,8 @@ class FolderBrowser : public QWidget {
   void SetFilter(const QString& filter);
 
   QSize sizeHint() const override;
+  // Tall enough for the text box, one pixel down, to keep its whole frame.
+  QSize minimumSizeHint() const override;
 
  signals:
   // Every change of the text: typing, a browse, or the host setting Text.

@@ -1,6 +1,7 @@
 #include "gui/mainwindow/configurar_tab.h"
 
 #include <QGridLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QFontMetrics>
@@ -26,6 +27,9 @@ ConfigurarTab::ConfigurarTab(QWidget* parent) : QWidget(parent) {
   txtNum_ = new QLineEdit(Label1_);
   txtNum_->setObjectName("txtNum");
   txtNum_->setAlignment(Qt::AlignRight);
+  // The sentence's line is as tall as the box, whose frame and text need
+  // more than a line of text.
+  Label1_->setMinimumHeight(txtNum_->sizeHint().height());
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(lblPath_, 0, 0);
@@ -44,8 +48,8 @@ void ConfigurarTab::PlaceLimitBox() {
   QFontMetrics fm(Label1_->font());
   int left = fm.horizontalAdvance(QString::fromUtf8("Listar somente as primeiras "));
   int width = fm.horizontalAdvance(QString(29, ' '));
-  int height = Label1_->height();
-  txtNum_->setGeometry(left, 0, width, height);
+  int height = std::min(Label1_->height(), txtNum_->sizeHint().height());
+  txtNum_->setGeometry(left, (Label1_->height() - height) / 2, width, height);
 }
 
 }  // namespace tessivar::gui

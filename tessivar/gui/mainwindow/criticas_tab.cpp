@@ -1,6 +1,8 @@
 #include "gui/mainwindow/criticas_tab.h"
 
 #include <QButtonGroup>
+#include <QEvent>
+#include <QItemSelectionModel>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +16,7 @@
 
 #include "foundation/error_report.h"
 #include "gui/mainwindow/critique_list_model.h"
+#include "gui/mainwindow/text_room.h"
 #include "gui/services/qt_services.h"
 #include "mainwindow/handler_support.h"
 
@@ -54,6 +57,12 @@ CriticasTab::CriticasTab(QWidget* parent) : QWidget(parent) {
   lsvErro_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lsvErro_->header()->setStretchLastSection(false);
   connect(lsvErro_, &QTreeView::clicked, this, &CriticasTab::lsvErro_ItemClick);
+  // A critique chosen with the keys counts as a click; one chosen by a
+  // press of the mouse gets its click on the release.
+  connect(lsvErro_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& now) {
+    if (!showing_ && !pressing_ && now.isValid()) ShowCritiqueLine(now.row());
+  });
+  lsvErro_->viewport()->installEventFilter(this);
 
   rtbRow_ = new QTextEdit(this);
   rtbRow_->setObjectName("rtbRow");
@@ -164,7 +173,10 @@ void CriticasTab::VerificaOpcao() {
 
 void CriticasTab::ApplyColumns() {
   QHeaderView* header = lsvErro_->header();
-  for (int c = 0; c < 3; ++c) header->resizeSection(c, Px(mainwindow::kCritiqueColumnTwips[static_cast<size_t>(c)]));
+  // The set widths, or the caption's where it needs more at this font.
+  for (int c = 0; c < 3; ++c)
+    header->resizeSection(c, std::max(Px(mainwindow::kCritiqueColumnTwips[static_cast<size_t>(c)]),
+                                      HeaderWidthFor(header, model_->headerData(c, Qt::Horizontal).toString())));
 }
 
 void CriticasTab::LoadErr(int32_t plNumErros, int16_t piTipoErro) {
@@ -208,10 +220,22 @@ void CriticasTab::lsvErro_ItemClick(const QModelIndex& index) {
   if (index.isValid()) ShowCritiqueLine(index.row());
 }
 
+bool CriticasTab::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lsvErro_->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) pressing_ = true;
+    if (event->type() == QEvent::MouseButtonRelease) pressing_ = false;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void CriticasTab::ShowCritiqueLine(int row) {
   if (!session_) return;
   try {
-    if (row >= 0 && row < model_->rowCount()) lsvErro_->setCurrentIndex(model_->index(row, 0));
+    if (row >= 0 && row < model_->rowCount()) {
+      showing_ = true;
+      lsvErro_->setCurrentIndex(model_->index(row, 0));
+      showing_ = false;
+    }
     if (!mainwindow::CheckCritiqueFile(session_->file)) return;
     QModelIndexList selected = lsvErro_->selectionModel()->selectedRows();
     if (selected.isEmpty()) return;

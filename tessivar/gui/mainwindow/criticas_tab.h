@@ -71,6 +71,9 @@ class CriticasTab : public QWidget {
   void optErros_Click(int index);
   void lsvErro_ItemClick(const QModelIndex& index);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void ApplyColumns();
   // The list, the line and the filter hidden or disabled, with the buttons.
@@ -89,6 +92,9 @@ class CriticasTab : public QWidget {
   QLabel* lblRow_;
   QPushButton* cmdExport_;
   QPushButton* cmdPrint_;
+  // The list's current row is being set here, or by a mouse press.
+  bool showing_ = false;
+  bool pressing_ = false;
 };
 
 }  // namespace tessivar::gui

@@ -529,9 +529,14 @@ void MainWindow::cmdPrint_Click() {
 void MainWindow::cboArqQEM_LostFocus() {
   try {
     std::string text = S(validar_->cboArqQEM()->currentText());
+    if (fileBoxRefused_) return;
     if (auto notice = mainwindow::CheckChosenFile(session_, text)) {
       mainwindow::ShowNotice(*notice);
       validar_->cboArqQEM()->setFocus(Qt::OtherFocusReason);
+      // The rest of the same click (a tab that then changes) takes the
+      // focus again; the user was told once.
+      fileBoxRefused_ = true;
+      QTimer::singleShot(0, this, [this] { fileBoxRefused_ = false; });
       return;
     }
     if (!text.empty()) validar_->SetFileName(FileNameOf(text));

@@ -118,6 +118,8 @@ class MainWindow : public QWidget {
   bool unloaded_ = false;
   // A check's message is on screen: focus changes it causes are not checks.
   bool checking_ = false;
+  // The file box just refused its path and took the focus back.
+  bool fileBoxRefused_ = false;
 
   QStackedWidget* picBanner_;
   QTabWidget* tabGuia_;

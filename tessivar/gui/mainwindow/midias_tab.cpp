@@ -1,13 +1,16 @@
 #include "gui/mainwindow/midias_tab.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "foundation/error_report.h"
 #include "foundation/program_folder.h"
 #include "gui/controls/folder_browser.h"
+#include "gui/mainwindow/text_room.h"
 #include "gui/services/qt_services.h"
 #include "mainwindow/handler_support.h"
 #include "mainwindow/media_tab.h"
@@ -49,8 +52,11 @@ MidiasTab::MidiasTab(QWidget* parent) : QWidget(parent) {
   QStringList headers;
   for (const auto& c : columns) headers << QString::fromUtf8(c.text);
   lsvMidias_->setHeaderLabels(headers);
-  // These widths drop the part of a pixel rather than round it.
-  for (int k = 0; k < 4; ++k) lsvMidias_->setColumnWidth(k, columns[k].twips / kTwipsPerPixel);
+  // These widths drop the part of a pixel rather than round it; a caption
+  // that needs more at this font gets it.
+  for (int k = 0; k < 4; ++k)
+    lsvMidias_->setColumnWidth(k, std::max(columns[k].twips / kTwipsPerPixel,
+                                           HeaderWidthFor(lsvMidias_->header(), headers[k])));
 
   cmdTransMidia_ = new QPushButton(QString::fromUtf8("&Transmitir"), this);
   cmdTransMidia_->setObjectName("cmdTransMidia");
@@ -88,6 +94,15 @@ void MidiasTab::cmdListar_Click() {
       auto* item = new QTreeWidgetItem(lsvMidias_, {Q(row.fileName), Q(row.protocolo), Q(row.dataTransmissao),
                                                     Q(row.destino)});
       item->setData(0, kNameRole, QByteArray::fromStdString(row.fileName));
+    }
+    // The names, protocols and dates shown whole.
+    for (int k = 0; k < 3; ++k) {
+      int width = lsvMidias_->columnWidth(k);
+      for (int r = 0; r < lsvMidias_->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* item = lsvMidias_->topLevelItem(r);
+        width = std::max(width, CellWidthFor(lsvMidias_, item->font(k), item->text(k)));
+      }
+      lsvMidias_->setColumnWidth(k, width);
     }
     if (lsvMidias_->topLevelItemCount() > 0) {
       cmdTransMidia_->setEnabled(true);

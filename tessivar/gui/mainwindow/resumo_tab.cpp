@@ -6,8 +6,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "foundation/error_report.h"
+#include "gui/mainwindow/text_room.h"
 #include "gui/services/qt_services.h"
 #include "mainwindow/handler_support.h"
 
@@ -97,6 +99,16 @@ mainwindow::VerdictPanes ResumoTab::MontaResultado(const validation::CritiqueLis
         f.setBold(c == columns - 1 || r == rows - 1);
         item->setFont(f);
       }
+    }
+    // A column narrower than its widest text (a caption at this font, a big
+    // count) grows to it.
+    for (int c = 0; c < columns; ++c) {
+      int width = Px(kColumnTwips);
+      for (int r = 0; r < rows; ++r) {
+        const QTableWidgetItem* item = grdResumo_->item(r, c);
+        width = std::max(width, CellWidthFor(grdResumo_, item->font(), item->text()));
+      }
+      grdResumo_->setColumnWidth(c, width);
     }
     step = 50;
     verdict = mainwindow::ChooseVerdict(list.QtdRejeicoes(), list.QtdAdvertencias());

@@ -140,8 +140,14 @@ ValidarTab::ValidarTab(QWidget* parent) : QWidget(parent) {
   page->addLayout(buttons);
   page->addWidget(fraReg10_, 1);
 
-  connect(optValArq_, &QRadioButton::clicked, this, &ValidarTab::optValArq_Click);
-  connect(optValDir_, &QRadioButton::clicked, this, &ValidarTab::optValDir_Click);
+  // Any way of choosing a mode counts: a click, the keyboard, or an
+  // assistive tool's toggle, which does not click.
+  connect(optValArq_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) optValArq_Click();
+  });
+  connect(optValDir_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) optValDir_Click();
+  });
   connect(cmdPath2_, &QPushButton::clicked, this, &ValidarTab::cmdPath2_Click);
   connect(cmdPath3_, &QPushButton::clicked, this, &ValidarTab::cmdPath3_Click);
   // An edit of the text or a choice from the list drops the earlier result.
@@ -149,11 +155,13 @@ ValidarTab::ValidarTab(QWidget* parent) : QWidget(parent) {
     connect(combo, &QComboBox::editTextChanged, this, &ValidarTab::ChoiceChanged);
     connect(combo, &QComboBox::currentIndexChanged, this, &ValidarTab::ChoiceChanged);
   }
-  cboArqQEM_->lineEdit()->installEventFilter(this);
+  // The editable box holds the focus itself and hands focus events to its
+  // line edit directly, past any filter on the line edit.
+  cboArqQEM_->installEventFilter(this);
 }
 
 bool ValidarTab::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == cboArqQEM_->lineEdit() && event->type() == QEvent::FocusOut) {
+  if (watched == cboArqQEM_ && event->type() == QEvent::FocusOut) {
     // Its own list, another window or a message box taking the focus is not
     // the user leaving the box.
     Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -194,11 +202,13 @@ void ValidarTab::ClearFileFields() {
 bool ValidarTab::FileMode() const { return optValArq_->isChecked(); }
 
 void ValidarTab::SelectMode(bool fileMode) {
-  if (fileMode) {
-    optValArq_->setChecked(true);
+  QRadioButton* option = fileMode ? optValArq_ : optValDir_;
+  // Checking it runs its handler; an option already checked runs it here.
+  if (!option->isChecked()) {
+    option->setChecked(true);
+  } else if (fileMode) {
     optValArq_Click();
   } else {
-    optValDir_->setChecked(true);
     optValDir_Click();
   }
 }

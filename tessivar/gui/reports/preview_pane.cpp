@@ -84,7 +84,7 @@ void PreviewPane::AjustaPagina() {
   ocboPage_->move(Px(840), Px(120));
   ocmdPrint_->setGeometry(ocboPage_->x() + ocboPage_->width() + Px(250), Px(120), Px(900), Px(315));
   const int left = Px(60), top = Px(520);
-  container_->setGeometry(left, top, std::max(0, width() - 2 * left), std::max(0, height() - top - left));
+  container_->setGeometry(left, top, std::max(0, width() - 2 * left), std::max(0, height() - 2 * left - Px(700)));
 }
 
 void PreviewPane::resizeEvent(QResizeEvent* event) {

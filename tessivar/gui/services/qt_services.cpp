@@ -5,11 +5,15 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTranslator>
 #include <QUrl>
 
 #include "gui/services/print_target.h"
@@ -23,18 +27,37 @@ QPointer<QWidget>& Owner() {
   return owner;
 }
 
-QString NameFilters(const std::vector<FileFilter>& filters) {
+// How long the desktop's opener may take to say whether it found a program.
+constexpr int kOpenerAnswerMs = 5000;
+
+}  // namespace
+
+QString DialogNameFilters(const std::vector<FileFilter>& filters) {
   QStringList list;
   for (const FileFilter& f : filters) {
     // The dialog reads the patterns between parentheses; several are
-    // separated by ";" in the filter texts and by blanks here.
+    // separated by ";" in the filter texts and by blanks here. A description
+    // that already ends with them is shown as it stands.
     QString patterns = Q(f.pattern);
     patterns.replace(';', ' ');
-    list << Q(f.description) + " (" + patterns + ")";
+    QString description = Q(f.description);
+    QString shown = " (" + patterns + ")";
+    list << (description.endsWith(shown) ? description : description + shown);
   }
   return list.join(";;");
 }
 
+bool InstallToolkitTranslations() {
+  auto* translator = new QTranslator(qApp);
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), "qtbase", "_", folder) &&
+      QCoreApplication::installTranslator(translator))
+    return true;
+  delete translator;
+  return false;
+}
+
+namespace {
 }  // namespace
 
 void SetDialogOwner(QWidget* owner) { Owner() = owner; }
@@ -89,7 +112,7 @@ std::string QtFileDialogs::ChooseFolder(const std::string& title) {
 std::string QtFileDialogs::ChooseFileToOpen(const std::string& title, const std::vector<FileFilter>& filters,
                                             const std::string& startFolder) {
   // The chosen name need not exist, as the program's file boxes accept any name.
-  QFileDialog dialog(DialogOwner(), Q(title), Q(startFolder), NameFilters(filters));
+  QFileDialog dialog(DialogOwner(), Q(title), Q(startFolder), DialogNameFilters(filters));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
@@ -98,7 +121,7 @@ std::string QtFileDialogs::ChooseFileToOpen(const std::string& title, const std:
 
 std::string QtFileDialogs::ChooseFileToSave(const std::string& title, const std::vector<FileFilter>& filters) {
   // The platform's question before replacing a file stays on.
-  return S(QFileDialog::getSaveFileName(DialogOwner(), Q(title), QString(), NameFilters(filters)));
+  return S(QFileDialog::getSaveFileName(DialogOwner(), Q(title), QString(), DialogNameFilters(filters)));
 }
 
 std::optional<PrintTarget> QtPrintDialog::ChoosePrintTarget() {
@@ -119,7 +142,21 @@ bool QtProcesses::Start(const std::string& program, const std::vector<std::strin
 }
 
 bool QtProcesses::OpenWithDesktop(const std::string& path) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+  const QUrl url = QUrl::fromLocalFile(Q(path));
+  const QString opener = QStandardPaths::findExecutable("xdg-open");
+  if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+  // The opener's status tells whether the desktop found a program for the
+  // file (the toolkit only knows that the opener started). One still
+  // running has handed the file to a program that runs on.
+  auto* process = new QProcess(qApp);
+  QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+  process->start(opener, {QFileInfo(Q(path)).absoluteFilePath()});
+  if (!process->waitForStarted(kOpenerAnswerMs)) {
+    process->deleteLater();
+    return false;
+  }
+  if (!process->waitForFinished(kOpenerAnswerMs)) return true;
+  return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
 }
 
 bool QtYield::InputPending() { return QDateTime::currentMSecsSinceEpoch() - lastYield_ >= 50; }

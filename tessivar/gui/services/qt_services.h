@@ -55,6 +55,14 @@ class QtYield final : public YieldService {
   qint64 lastYield_ = 0;
 };
 
+// The file dialog's filter list for the program's filter pairs.
+QString DialogNameFilters(const std::vector<FileFilter>& filters);
+
+// Puts the toolkit's own buttons and dialogs ("Sim", "Não", "Cancelar", the
+// file and print dialogs) in Brazilian Portuguese; false when its
+// translations are not installed.
+bool InstallToolkitTranslations();
+
 // The window that owns the dialogs and message boxes: the main window.
 void SetDialogOwner(QWidget* owner);
 QWidget* DialogOwner();

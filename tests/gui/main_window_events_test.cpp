@@ -1,0 +1,386 @@
+// The main window's handlers reached the way the user reaches them: keys,
+// clicks and focus moves on the shown window, and an assistive tool's
+// actions.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QMenu>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <functional>
+#include <memory>
+
+#include "gui/controls/folder_browser.h"
+#include "gui/mainwindow/configurar_tab.h"
+#include "gui/mainwindow/criticas_tab.h"
+#include "gui/mainwindow/main_window.h"
+#include "gui/mainwindow/validar_tab.h"
+#include "gui/services/qt_services.h"
+#include "gui/tray/tray_icon.h"
+#include "qem_builder.h"
+#include "stored_critiques.h"
+#include "test_support.h"
+
+namespace tessivar::gui {
+namespace {
+
+using testing::FakeEnvironment;
+using testing::WriteFileBytes;
+
+const char* const kNotFound =
+    "O Aquivo informado não foi encontrado. Informe o caminho de um arquivo válido e tente novamente.";
+
+// Runs `act` on the modal window a click opens, once it is up.
+void OnModal(std::function<void(QWidget*)> act) {
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      poll->deleteLater();
+      act(modal);
+    }
+  });
+  poll->start(10);
+}
+
+// The window as the program starts it, shown and active, in the mode given.
+class ShownWindow : public ::testing::Test {
+ protected:
+  void Start(bool fileMode) {
+    testing::CopyBuiltLibraries(env.folder(), {"libDllInscE32.so"});
+    WriteFileBytes(env.folder() + "/Config.ini",
+                   std::string("[PATH]\r\nFilePath = \r\n[CRITICAS]\r\nNum = 3000\r\n[LISTAR]\r\nOpcao = ERROS\r\n"
+                               "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue = ") +
+                       (fileMode ? "1" : "0") + "\r\n");
+    good = dir.File("dados.txt");
+    WriteFileBytes(good, testing::QemFile::Valid().Bytes());
+    window = std::make_unique<MainWindow>(session);
+    ASSERT_TRUE(window->Load());
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QApplication::processEvents();  // the other tabs are built
+  }
+  ValidarTab* v() { return window->validar(); }
+  QComboBox* fileBox() { return v()->cboArqQEM(); }
+  // The user is in the file box with `text` in it.
+  void InFileBox(const std::string& text) {
+    QApplication::processEvents();  // what the last action left queued
+    window->tabGuia()->setCurrentIndex(1);
+    fileBox()->setFocus(Qt::TabFocusReason);
+    fileBox()->setEditText(Q(text));
+    ASSERT_EQ(QApplication::focusWidget(), fileBox()->lineEdit() ? fileBox()->focusWidget() : fileBox());
+  }
+  static void Key(int key, Qt::KeyboardModifiers mods = {}) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), mods);
+  }
+  std::vector<std::string> Shown() {
+    std::vector<std::string> texts;
+    for (const auto& p : env.prompts.shown) texts.push_back(p.text);
+    return texts;
+  }
+
+  FakeEnvironment env;
+  testing::TempDir dir;
+  validation::ValidationSession session;
+  std::unique_ptr<MainWindow> window;
+  std::string good;
+};
+
+TEST_F(ShownWindow, LeavingTheFileBoxChecksTheFileWhicheverWayTheFocusGoes) {
+  Start(true);
+  struct Way {
+    const char* name;
+    std::function<void()> leave;
+    bool staysOnValidar;
+  } ways[] = {
+      {"Tab", [] { Key(Qt::Key_Tab); }, true},
+      {"Shift+Tab", [] { Key(Qt::Key_Backtab, Qt::ShiftModifier); }, true},
+      {"a click on another control", [this] { QTest::mouseClick(v()->optValArq(), Qt::LeftButton); }, true},
+      {"a click on another tab",
+       [this] {
+         QTabBar* bar = window->tabGuia()->tabBar();
+         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+       },
+       false},
+  };
+  for (const Way& way : ways) {
+    // A missing file: the message, and the focus back in the box.
+    env.prompts.shown.clear();
+    InFileBox(dir.File("nada.txt"));
+    env.prompts.Script(PromptAnswer::Ok);
+    way.leave();
+    EXPECT_EQ(Shown(), std::vector<std::string>{kNotFound}) << way.name;
+    if (way.staysOnValidar) {
+      EXPECT_TRUE(fileBox()->hasFocus()) << way.name;
+    }
+
+    // A file that is there: its header is read and shown at once.
+    env.prompts.shown.clear();
+    InFileBox(good);
+    way.leave();
+    EXPECT_TRUE(env.prompts.shown.empty()) << way.name;
+    EXPECT_EQ(session.file.gsArquivoAtual, good) << way.name;
+    EXPECT_EQ(v()->lblArquivo()->text(), "dados.txt") << way.name;
+    EXPECT_EQ(v()->lblVl(6)->text(), "SP") << way.name;
+  }
+}
+
+TEST_F(ShownWindow, OnlyAFocusThatLeavesTheBoxChecksIt) {
+  Start(true);
+  InFileBox(dir.File("nada.txt"));
+  // Its own list opened and closed, and another window coming to the front
+  // and going, are not the user leaving the box.
+  Key(Qt::Key_F4);
+  QApplication::processEvents();
+  Key(Qt::Key_Escape);
+  QWidget other;
+  other.setWindowTitle("other");
+  other.setFocusPolicy(Qt::StrongFocus);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  other.close();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // Typing in it neither.
+  QTest::keyClicks(QApplication::focusWidget(), "x");
+  EXPECT_TRUE(env.prompts.shown.empty());
+  // Leaving it does, once.
+  env.prompts.Script(PromptAnswer::Ok);
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(Shown(), std::vector<std::string>{kNotFound});
+}
+
+TEST_F(ShownWindow, TheModeFollowsTheKeyboardAndAnAssistiveTool) {
+  Start(true);
+  auto fileModeShown = [this](bool fileMode) {
+    return v()->optValArq()->isChecked() == fileMode && fileBox()->isEnabled() == fileMode &&
+           v()->cboDirQEM()->isEnabled() == !fileMode && v()->cmdPath2()->isEnabled() == fileMode &&
+           v()->cmdPath3()->isEnabled() == !fileMode;
+  };
+  ASSERT_TRUE(fileModeShown(true));
+  // The arrow keys move between the two options.
+  v()->optValArq()->setFocus(Qt::TabFocusReason);
+  Key(Qt::Key_Down);
+  EXPECT_TRUE(fileModeShown(false));
+  Key(Qt::Key_Up);
+  EXPECT_TRUE(fileModeShown(true));
+  // A screen reader's action checks the option without a click.
+  auto toggle = [](QWidget* option) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(option);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->actionInterface(), nullptr);
+    a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  };
+  toggle(v()->optValDir());
+  EXPECT_TRUE(fileModeShown(false));
+  toggle(v()->optValArq());
+  EXPECT_TRUE(fileModeShown(true));
+}
+
+TEST_F(ShownWindow, EditingOrChoosingAPathDropsTheResult) {
+  WriteFileBytes(env.folder() + "/Rol.dat", "");
+  Start(true);
+  for (const std::string& path : {good, dir.path() + "/outro.txt"}) ValidarTab::AddItemTopo(fileBox(), path);
+  struct Case {
+    const char* name;
+    bool fileMode;
+    std::function<void()> act;
+  } cases[] = {
+      {"typing in the file box", true, [] { QTest::keyClicks(QApplication::focusWidget(), "x"); }},
+      {"choosing from the file list", true, [] { Key(Qt::Key_Down); }},
+      {"typing in the folder box", false, [] { QTest::keyClicks(QApplication::focusWidget(), "x"); }},
+      {"choosing from the folder list", false, [] { Key(Qt::Key_Down); }},
+  };
+  ValidarTab::AddItemTopo(v()->cboDirQEM(), dir.path());
+  ValidarTab::AddItemTopo(v()->cboDirQEM(), env.folder());
+  for (const Case& c : cases) {
+    v()->SelectMode(c.fileMode);
+    QComboBox* box = c.fileMode ? fileBox() : v()->cboDirQEM();
+    box->setCurrentIndex(0);
+    box->setFocus(Qt::TabFocusReason);
+    session.file.gsArquivoAtual = good;
+    v()->lblArquivo()->setText("dados.txt");
+    c.act();
+    EXPECT_EQ(session.file.gsArquivoAtual, "") << c.name;
+    EXPECT_EQ(v()->lblArquivo()->text(), "") << c.name;
+  }
+}
+
+TEST_F(ShownWindow, TheButtonsOfValidarAnswerClicksAndKeys) {
+  Start(false);
+  // "..." of the folder box, by the space bar: the folder dialog.
+  env.dialogs.Next(dir.path());
+  v()->cmdPath3()->setFocus(Qt::TabFocusReason);
+  Key(Qt::Key_Space);
+  ASSERT_EQ(env.dialogs.shown.size(), 1u);
+  EXPECT_EQ(env.dialogs.shown[0].title, "Selecione uma Pasta");
+  EXPECT_EQ(S(v()->cboDirQEM()->currentText()), dir.path());
+
+  // Alt+V and Alt+S in folder mode, with a folder that is not there and
+  // nothing validated yet.
+  v()->cboDirQEM()->setEditText(Q(dir.File("nada")));
+  env.prompts.Script(PromptAnswer::Ok);
+  Key(Qt::Key_V, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompts.shown.size() == 1; }, 5000));
+  EXPECT_EQ(env.prompts.shown[0].text,
+            "O Diretório informado não existe. Informe um diretório válido e tente novamente.");
+  env.prompts.Script(PromptAnswer::Ok);
+  Key(Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompts.shown.size() == 2; }, 5000));
+  EXPECT_EQ(env.prompts.shown[1].text,
+            "Não há arquivos abertos para visualização. Neste modo de validação só é possível visualizar arquivos "
+            "após serem validados.");
+
+  // "..." of the file box, by a click, once in file mode.
+  QTest::mouseClick(v()->optValArq(), Qt::LeftButton, {}, QPoint(8, v()->optValArq()->height() / 2));
+  env.dialogs.Next(good);
+  QTest::mouseClick(v()->cmdPath2(), Qt::LeftButton);
+  ASSERT_EQ(env.dialogs.shown.size(), 2u);
+  EXPECT_EQ(env.dialogs.shown[1].title, "Abrir Arquivo QEM");
+  EXPECT_EQ(S(fileBox()->currentText()), good);
+}
+
+TEST_F(ShownWindow, ConfigurarIsCheckedWhenTheUserLeavesIt) {
+  Start(true);
+  QTabBar* bar = window->tabGuia()->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+  ASSERT_EQ(window->tabGuia()->currentIndex(), 0);
+  // The limit box, left with Tab.
+  QLineEdit* num = window->configurar()->txtNum();
+  num->setFocus(Qt::TabFocusReason);
+  num->selectAll();
+  QTest::keyClicks(num, "0");
+  env.prompts.Script(PromptAnswer::Ok);
+  Key(Qt::Key_Tab);
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].text, "Número de críticas deve estar entre 1 e 30000.");
+  EXPECT_TRUE(num->hasFocus());
+  num->selectAll();
+  QTest::keyClicks(num, "250");
+
+  // The tab, left by a click on another one.
+  window->configurar()->txtPathHOV()->SetText(Q(dir.File("outro.exe")));
+  env.prompts.Script(PromptAnswer::Ok);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+  ASSERT_EQ(env.prompts.shown.size(), 2u);
+  EXPECT_EQ(env.prompts.shown[1].text, "O caminho completo do HOV deve incluir o nome do programa (hov.exe)");
+  EXPECT_EQ(window->tabGuia()->currentIndex(), 0);
+  window->configurar()->txtPathHOV()->SetText("");
+
+  // "&Fechar", clicked, saves what is valid.
+  QTest::mouseClick(window->findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
+  EXPECT_NE(testing::ReadFileBytes(env.folder() + "/Config.ini").find("Num=250\r\n"), std::string::npos);
+  QApplication::processEvents();  // the program's end closes every window
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(ShownWindow, TheCritiqueListAnswersClicksAndKeys) {
+  Start(true);
+  // A validated file with critiques on its lines 1 and 3.
+  const std::string path = dir.File("criticado.txt");
+  WriteFileBytes(path, "primeira\r\nsegunda\r\nterceira\r\n");
+  session.file.gsArquivoAtual = path;
+  struct stat st{};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  session.file.gdtModificacao = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  testing::StoreCritique(session, 1, 2, 5, "10", 0);
+  testing::StoreCritique(session, 3, 2, 5, "65", 0);
+
+  // Entering "Críticas" by a click lists them.
+  QTabBar* bar = window->tabGuia()->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
+  QTreeView* list = window->criticas()->lsvErro();
+  ASSERT_TRUE(list->isVisible());
+  ASSERT_EQ(list->model()->rowCount(), 2);
+  QTextEdit* line = window->criticas()->rtbRow();
+  QLabel* caption = window->criticas()->lblRow();
+
+  // A click on a critique, then the arrow keys: each shows its line.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+  EXPECT_EQ(line->toPlainText(), "primeira");
+  EXPECT_EQ(caption->text(), "Linha: 1");
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(line->toPlainText(), "terceira");
+  EXPECT_EQ(caption->text(), "Linha: 3");
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(caption->text(), "Linha: 1");
+
+  // A click on the critique already shown fetches its line again, once:
+  // a file changed meanwhile is said once.
+  struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  env.prompts.Script(PromptAnswer::Ok);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+  EXPECT_EQ(Shown(), std::vector<std::string>{"O arquivo foi modificado! Voce deve validá-lo novamente."});
+
+  // "Exportar" and "&Imprimir", clicked, open their windows.
+  env.dialogs.Next("");  // the export's file dialog, cancelled
+  QTest::mouseClick(window->criticas()->cmdExport(), Qt::LeftButton);
+  ASSERT_EQ(env.dialogs.shown.size(), 1u);
+  EXPECT_EQ(env.dialogs.shown[0].title, "Save File");
+  QString printTitle;
+  OnModal([&](QWidget* modal) {
+    printTitle = modal->windowTitle();
+    modal->close();
+  });
+  QTest::mouseClick(window->criticas()->cmdPrint(), Qt::LeftButton);
+  EXPECT_EQ(printTitle, QString::fromUtf8("Imprimir Relatório"));
+
+  // Leaving "Críticas" hides the line.
+  QTest::keyClick(bar, Qt::Key_Left);
+  EXPECT_EQ(window->tabGuia()->currentIndex(), 2);
+  EXPECT_TRUE(line->isHidden());
+}
+
+TEST_F(ShownWindow, TypingAnotherMediaFolderEmptiesTheList) {
+  Start(true);
+  QTabBar* bar = window->tabGuia()->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
+  QTreeWidget* media = window->findChild<QTreeWidget*>("lsvMidias");
+  media->addTopLevelItem(new QTreeWidgetItem(QStringList{"RS_1.ZIP"}));
+  window->findChild<QPushButton*>("cmdDel")->setEnabled(true);
+  QLineEdit* box = window->findChild<FolderBrowser*>("txtPathMidias")->findChild<QLineEdit*>("txtFolder");
+  box->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(box, "x");
+  EXPECT_EQ(media->topLevelItemCount(), 0);
+  EXPECT_FALSE(window->findChild<QPushButton*>("cmdDel")->isEnabled());
+}
+
+TEST_F(ShownWindow, TheTrayMenuAnswersTheKeyboard) {
+  Start(true);
+  struct Tray final : TrayArea {
+    bool Available() override { return true; }
+    void AddIcon(const TrayIconData&) override {}
+    void DeleteIcon(const TrayIconData&) override { ++deleted; }
+    int deleted = 0;
+  } tray;
+  SetTrayArea(&tray);
+  MinimizeToTray(*window, "Tessivar");
+  ASSERT_FALSE(window->isVisible());
+  TrayIconMouse(kTrayRightButtonUp);
+  QMenu* menu = window->mnuSystray();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+  QTest::keyClick(menu, Qt::Key_Down);  // "Abrir Tessivar"
+  QTest::keyClick(menu, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
+  EXPECT_EQ(tray.deleted, 1);
+  SetTrayArea(nullptr);
+}
+
+}  // namespace
+}  // namespace tessivar::gui
