@@ -38,9 +38,11 @@ int32_t ErrorNumberFromErrno(int errnum) {
     case ENAMETOOLONG:
     case EINVAL: return err::kBadFileName;
     case ENOMEM: return err::kOutOfMemory;
+    // A file grown past the size it may have fills the disk as far as the
+    // user can tell.
     case ENOSPC:
-    case EDQUOT: return err::kDiskFull;
-    case EFBIG:
+    case EDQUOT:
+    case EFBIG: return err::kDiskFull;
     case EOVERFLOW: return err::kOverflow;
     default: return err::kDeviceIo;
   }

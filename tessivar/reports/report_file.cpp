@@ -75,9 +75,7 @@ void WritePrintFile(const std::string& target, const std::string& validated,
     return IsWholePdf(fd) ? 0 : EIO;
   });
   if (error != 0) {
-    // A file grown past the size allowed fills the disk as far as the print knows.
-    const int32_t number = error == EFBIG ? err::kDiskFull : ErrorNumberFromErrno(error);
-    throw Failure(number, Described(error, target), kAppTitle);
+    throw Failure(ErrorNumberFromErrno(error), Described(error, target), kAppTitle);
   }
 }
 

@@ -194,7 +194,7 @@ TEST(ErrorDescriptions, ArePortuguese) {
     int errnum;
     const char* description;
   } system[] = {
-      {ENOENT, "Arquivo não encontrado"}, {EACCES, "Permissão negada"}, {ENOSPC, "Disco cheio"},
+      {ENOENT, "Arquivo não encontrado"}, {EACCES, "Permissão negada"}, {ENOSPC, "Disco cheio"}, {EFBIG, "Disco cheio"},
       {EIO, "Erro de E/S no dispositivo"}, {EISDIR, "Erro de acesso ao caminho/arquivo"},
   };
   for (const FromSystem& c : system) EXPECT_EQ(FailureFromErrno(c.errnum).Description(), c.description) << c.errnum;
