@@ -69,6 +69,20 @@ inline std::vector<Timings> Interleave(int rounds, const std::vector<std::functi
   return t;
 }
 
+// As Interleave, for bodies that time themselves (a window watched from
+// outside, with its set-up left out): each returns its seconds, or a
+// negative number when it failed, which is kept as it is.
+inline std::vector<Timings> InterleaveMeasured(int rounds, const std::vector<std::function<double()>>& bodies) {
+  std::vector<Timings> t(bodies.size());
+  if (rounds < kMinRounds) rounds = kMinRounds;
+  for (int r = 0; r < rounds; ++r)
+    for (size_t k = 0; k < bodies.size(); ++k) {
+      const size_t b = (k + static_cast<size_t>(r)) % bodies.size();
+      t[b].seconds.push_back(bodies[b]());
+    }
+  return t;
+}
+
 // One line for a candidate against its floor: median and minimum of each,
 // and their ratios against the goal.
 inline void PrintAgainstFloor(const std::string& candidate, const Timings& c, const std::string& floor,

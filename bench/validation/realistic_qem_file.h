@@ -9,9 +9,6 @@
 // Files are built in memory and written in large blocks: a file written
 // one line at a time reads measurably slower, which would flatter every
 // ratio against reading it.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -40,43 +37,6 @@ class BenchRandom {
 
  private:
   uint64_t s_;
-};
-
-// Large-block output: the whole file goes out in writes of 8 MiB.
-class BlockWriter {
- public:
-  explicit BlockWriter(const std::string& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
-    buf_.reserve(kBlock + 4096);
-  }
-  ~BlockWriter() { Close(); }
-  void Line(const std::string& l) {
-    buf_ += l;
-    buf_ += "\r\n";
-    if (buf_.size() >= kBlock) Flush();
-  }
-  bool Close() {
-    if (fd_ < 0) return ok_;
-    Flush();
-    ok_ = ::close(fd_) == 0 && ok_;
-    fd_ = -1;
-    return ok_;
-  }
-
- private:
-  static constexpr size_t kBlock = size_t{8} << 20;
-  void Flush() {
-    size_t done = 0;
-    while (ok_ && done < buf_.size()) {
-      ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
-      if (n <= 0) ok_ = false;
-      else done += static_cast<size_t>(n);
-    }
-    buf_.clear();
-  }
-  int fd_;
-  bool ok_ = fd_ >= 0;
-  std::string buf_;
 };
 
 // A CPF as a CNPJ/CPF field holds it: three blanks, then eleven digits.
