@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     if (std::filesystem::exists(bin + "/" + f))
       std::filesystem::copy_file(bin + "/" + f, prog + "/" + f, std::filesystem::copy_options::overwrite_existing);
   const std::vector<std::string> tessivar = {prog + "/tessivar"};
-  const std::vector<std::string> minimal = {bin + "/bench_minimal_window"};
+  const std::vector<std::string> minimal = {bin + "/minimal_qt_window"};
   TimeToWindow(x, tessivar, prog, "Tessivar");
   TimeToWindow(x, minimal, prog, "Minimal");
 

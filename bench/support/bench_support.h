@@ -200,7 +200,7 @@ inline ChildRun SpawnQuietly(const std::vector<std::string>& args) {
   return run;
 }
 
-// A program run through the launcher `launcher` (bench_peak): its own peak
+// A program run through the launcher `launcher` (peak_launcher): its own peak
 // resident memory, not the one the kernel carries over from this process,
 // and its exit status; maxRssKiB stays 0 when the launcher failed. The
 // time includes the launcher's start: use it for memory, not for ratios.

@@ -1,4 +1,4 @@
-// bench_peak PROGRAM [ARG...]: runs the program with its output on
+// peak_launcher PROGRAM [ARG...]: runs the program with its output on
 // /dev/null and prints "<peak resident KiB> <exit status>" when it ends.
 //
 // The kernel carries a process's peak across exec: a program spawned
@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_peak PROGRAM [ARG...]\n");
+    std::fprintf(stderr, "usage: peak_launcher PROGRAM [ARG...]\n");
     return 2;
   }
   const pid_t pid = fork();

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   const tessivar::bench::TempFolder work("tessivar-bench-");
   if (folder.empty() || work.path().empty()) return 1;
   const std::string tool = folder + "/tessivar-check";
-  const std::string launcher = folder + "/bench_peak";
+  const std::string launcher = folder + "/peak_launcher";
 
   auto realistic = [&](const std::string& name, long lines, double rejected) {
     RealisticFileOptions o;
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s did not run\n", launcher.c_str());
     return 1;
   }
-  std::printf("peak resident memory read through bench_peak; \"true\" reads %.1f MiB\n",
+  std::printf("peak resident memory read through peak_launcher; \"true\" reads %.1f MiB\n",
               static_cast<double>(idle.maxRssKiB) / 1024.0);
 
   for (const Case& c : cases) {
