@@ -1,11 +1,16 @@
-// Row counting of a large QEM-shaped file against merely reading the same
-// file, in the same run, interleaved round by round.
+// Row counting of a large QEM-shaped file against its floors on the same
+// file, in the same run, interleaved round by round with the order turned
+// each round: "wc -l", and a plain newline scan of the file mapped, which
+// touches every page (the count itself looks at the bytes where the page
+// cache holds them, so a copying read() is no floor for it).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include <string>
 
 #include "bench_support.h"
@@ -35,13 +40,25 @@ bool WriteQemShapedFile(const std::string& path) {
   return ::close(fd) == 0;
 }
 
-// The floor: read() the whole file into a 1 MiB buffer.
-size_t ReadWholeFile(char* buffer) {
-  int fd = ::open(gPath.c_str(), O_RDONLY | O_CLOEXEC);
-  size_t total = 0;
-  for (ssize_t n; (n = ::read(fd, buffer, size_t{1} << 20)) > 0;) total += static_cast<size_t>(n);
-  ::close(fd);
-  return total;
+// The mapped floor: the newlines of the file, mapped, found with memchr.
+size_t MappedNewlineScan() {
+  const int fd = ::open(gPath.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st{};
+  size_t lines = 0;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+    const size_t size = static_cast<size_t>(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      ::madvise(map, size, MADV_SEQUENTIAL);
+      const char* end = static_cast<const char*>(map) + size;
+      for (const char* p = static_cast<const char*>(map);
+           (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p)
+        ++lines;
+      ::munmap(map, size);
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  return lines;
 }
 
 }  // namespace
@@ -55,16 +72,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", gPath.c_str());
     return 1;
   }
-  auto buffer = std::make_unique<char[]>(size_t{1} << 20);
   bool wrong = false;
   const auto t = tessivar::bench::Interleave(
       tessivar::bench::RoundsFromArgs(argc, argv),
-      {[&] { benchmark::DoNotOptimize(ReadWholeFile(buffer.get())); },
+      {[&] { wrong = wrong || tessivar::bench::SpawnQuietly({"wc", "-l", gPath}).status != 0; },
+       [&] { wrong = wrong || MappedNewlineScan() != kFileSize / kLineSize; },
        [&] { wrong = wrong || tessivar::TextFileRowCountFSO(gPath) != static_cast<int32_t>(kFileSize / kLineSize); }});
   if (wrong) {
-    std::fprintf(stderr, "wrong count\n");
+    std::fprintf(stderr, "wrong count, or wc failed\n");
     return 1;
   }
-  tessivar::bench::PrintAgainstFloor("TextFileRowCountFSO", t[1], "read()", t[0], 1.5);
+  tessivar::bench::PrintAgainstFloor("TextFileRowCountFSO", t[2], "wc -l", t[0], 1.5);
+  tessivar::bench::PrintAgainstFloor("TextFileRowCountFSO", t[2], "mapped scan", t[1], 1.5);
   return 0;
 }

@@ -1,10 +1,14 @@
 // Filling the critique list with 30,000 critiques against writing the
 // export of the same list, and the line of a critique near the end of a
-// 1,000,000-line file against "sed" printing that line; each ratio is
-// printed at the end. All run interleaved, round by round.
+// 1,000,000-line file against a plain newline scan to that line, in this
+// process; each ratio is printed at the end. All run interleaved, round by
+// round, the order turned each round.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -75,6 +79,34 @@ const std::string& DataFile() {
   return path;
 }
 
+// The floor of fetching a line: read the file in large blocks, counting
+// newlines until line `number` (from 1) begins, and return that line.
+std::string ScanToLine(const std::string& path, long number) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  constexpr size_t kBlock = size_t{1} << 20;
+  static char buffer[kBlock];
+  std::string line;
+  long seen = 1;  // the line that the next byte belongs to
+  for (ssize_t n; (n = ::read(fd, buffer, kBlock)) > 0;) {
+    const char* p = buffer;
+    const char* end = buffer + n;
+    while (seen < number) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (!nl) break;
+      p = nl + 1;
+      ++seen;
+    }
+    if (seen < number) continue;
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    line.append(p, nl ? nl : end);
+    if (nl) break;
+  }
+  ::close(fd);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 }  // namespace
 
 // bench_results [--rounds N]: every path and its floor run interleaved,
@@ -93,16 +125,13 @@ int main(int argc, char** argv) {
   std::ofstream null("/dev/null", std::ios::binary);
   bool failed = false;
 
-  // The export of the list is the floor of the list's rows; "sed" printing
-  // the line and stopping there, as a process of its own, is the floor of
-  // fetching a critique's line.
+  // The export of the list is the floor of the list's rows; a newline scan
+  // to the line is the floor of fetching a critique's line ("sed" parses
+  // every line it passes and is no floor).
   std::vector<std::function<void()>> bodies = {
       [&] { reports::WriteCritiqueExport(null, s, LocalDateTime{2026, 12, 12, 10, 0, 0, 0}); },
       [&] { benchmark::DoNotOptimize(mainwindow::ListCritiques(s, kCritiques, 0, kCritiques)); },
-      [&] {
-        const std::string script = std::to_string(kWantedLine) + "p;" + std::to_string(kWantedLine) + "q";
-        failed = failed || bench::SpawnQuietly({"sed", "-n", script, path}).status != 0;
-      },
+      [&] { failed = failed || ScanToLine(path, kWantedLine).size() != 126; },
       [&] { failed = failed || mainwindow::FetchFileLine(path, kWantedLine).size() != 126; },
   };
 #ifdef RESULTS_BENCH_GUI
@@ -120,13 +149,13 @@ int main(int argc, char** argv) {
 #endif
   const std::vector<bench::Timings> t = bench::Interleave(rounds, bodies);
   if (failed) {
-    std::fprintf(stderr, "sed or the line fetch failed\n");
+    std::fprintf(stderr, "the scan or the line fetch failed\n");
     return 1;
   }
   bench::PrintAgainstFloor("ListCritiques", t[1], "export", t[0], 3.0);
 #ifdef RESULTS_BENCH_GUI
   bench::PrintAgainstFloor("LoadErr, painted", t[4], "export", t[0], 3.0);
 #endif
-  bench::PrintAgainstFloor("FetchFileLine", t[3], "sed", t[2], 1.5);
+  bench::PrintAgainstFloor("FetchFileLine", t[3], "newline scan", t[2], 1.5);
   return 0;
 }

@@ -69,6 +69,20 @@ inline std::vector<Timings> Interleave(int rounds, const std::vector<std::functi
   return t;
 }
 
+// As Interleave, for bodies that time themselves (a window watched from
+// outside, with its set-up left out): each returns its seconds, or a
+// negative number when it failed, which is kept as it is.
+inline std::vector<Timings> InterleaveMeasured(int rounds, const std::vector<std::function<double()>>& bodies) {
+  std::vector<Timings> t(bodies.size());
+  if (rounds < kMinRounds) rounds = kMinRounds;
+  for (int r = 0; r < rounds; ++r)
+    for (size_t k = 0; k < bodies.size(); ++k) {
+      const size_t b = (k + static_cast<size_t>(r)) % bodies.size();
+      t[b].seconds.push_back(bodies[b]());
+    }
+  return t;
+}
+
 // One line for a candidate against its floor: median and minimum of each,
 // and their ratios against the goal.
 inline void PrintAgainstFloor(const std::string& candidate, const Timings& c, const std::string& floor,
@@ -151,7 +165,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 // How a spawned program ended: its wall time, its peak resident memory and
-// its exit status (-1 when it could not start or did not exit).
+// its exit status (-1 when it could not start or did not exit). Spawned
+// directly, the peak is at least this process's own (the kernel carries it
+// across exec): SpawnForPeak gives the program's own.
 struct ChildRun {
   double seconds = 0;
   long maxRssKiB = 0;
@@ -181,6 +197,45 @@ inline ChildRun SpawnQuietly(const std::vector<std::string>& args) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+// A program run through the launcher `launcher` (peak_launcher): its own peak
+// resident memory, not the one the kernel carries over from this process,
+// and its exit status; maxRssKiB stays 0 when the launcher failed. The
+// time includes the launcher's start: use it for memory, not for ratios.
+inline ChildRun SpawnForPeak(const std::string& launcher, const std::vector<std::string>& args) {
+  int fds[2];
+  ChildRun run;
+  if (pipe(fds) != 0) return run;
+  std::vector<char*> argv = {const_cast<char*>(launcher.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  char buf[64] = {};
+  size_t got = 0;
+  for (ssize_t n; got + 1 < sizeof buf && (n = read(fds[0], buf + got, sizeof buf - 1 - got)) > 0;)
+    got += static_cast<size_t>(n);
+  close(fds[0]);
+  if (!spawned) return run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  long kib = 0;
+  int childStatus = -1;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(buf, "%ld %d", &kib, &childStatus) == 2) {
+    run.maxRssKiB = kib;
+    run.status = childStatus;
+  }
   return run;
 }
 

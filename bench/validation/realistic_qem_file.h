@@ -9,9 +9,6 @@
 // Files are built in memory and written in large blocks: a file written
 // one line at a time reads measurably slower, which would flatter every
 // ratio against reading it.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -42,43 +39,6 @@ class BenchRandom {
   uint64_t s_;
 };
 
-// Large-block output: the whole file goes out in writes of 8 MiB.
-class BlockWriter {
- public:
-  explicit BlockWriter(const std::string& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
-    buf_.reserve(kBlock + 4096);
-  }
-  ~BlockWriter() { Close(); }
-  void Line(const std::string& l) {
-    buf_ += l;
-    buf_ += "\r\n";
-    if (buf_.size() >= kBlock) Flush();
-  }
-  bool Close() {
-    if (fd_ < 0) return ok_;
-    Flush();
-    ok_ = ::close(fd_) == 0 && ok_;
-    fd_ = -1;
-    return ok_;
-  }
-
- private:
-  static constexpr size_t kBlock = size_t{8} << 20;
-  void Flush() {
-    size_t done = 0;
-    while (ok_ && done < buf_.size()) {
-      ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
-      if (n <= 0) ok_ = false;
-      else done += static_cast<size_t>(n);
-    }
-    buf_.clear();
-  }
-  int fd_;
-  bool ok_ = fd_ >= 0;
-  std::string buf_;
-};
-
 // A CPF as a CNPJ/CPF field holds it: three blanks, then eleven digits.
 inline std::string CpfField(unsigned long long base9) {
   std::string b = Digits(base9, 9);
@@ -91,7 +51,27 @@ struct RealisticFileOptions {
   long lines = 1000000;
   double rejectedShare = 0;  // share of operations spoilt so they are rejected
   uint64_t seed = 20250101;
+  // Operations of one business, drawn from 1 to this many (most few), and
+  // how many of them make one more month of activity (one more record 66).
+  double maxOperations = 900;
+  long operationsPerMonth = 8;
+  // The plan of the file's length counts the months that the operations'
+  // dates are expected to fill, not every month of their range: exact for
+  // few operations (the large businesses keep the plan their files were
+  // first made with).
+  bool planFilledMonths = false;
 };
+
+// Many small businesses: runs of about six lines, about 39% of them
+// records 66. Such files cost more per line than the large businesses'.
+inline RealisticFileOptions SmallBusinesses(long lines) {
+  RealisticFileOptions o;
+  o.lines = lines;
+  o.maxOperations = 11;
+  o.operationsPerMonth = 1;
+  o.planFilledMonths = true;
+  return o;
+}
 
 // Writes the file and returns its path; the last line is the record 90
 // with the totals. Only the spoilt lines (and the totals they upset) are
@@ -111,24 +91,36 @@ inline std::string WriteRealisticFile(const std::string& path, const RealisticFi
   };
   std::vector<Business> businesses;
   const long budget = o.lines - 3;  // 10, 11 and 90
-  long planned = 0;
+  double planned = 0;
   while (true) {
-    long ops = static_cast<long>(std::exp(rnd.Unit() * std::log(900.0)));
-    long months = std::min<long>(12, 1 + ops / 8);
-    if (planned + ops + months + 1 > budget) break;
+    long ops = static_cast<long>(std::exp(rnd.Unit() * std::log(o.maxOperations)));
+    double months = static_cast<double>(std::min<long>(12, 1 + ops / o.operationsPerMonth));
+    if (o.planFilledMonths) {
+      // Each first month is as likely; the range ends in December.
+      months = 0;
+      for (long first = 1; first <= 12; ++first) {
+        const double range = static_cast<double>(std::min<long>(12, first + std::min<long>(11, ops / o.operationsPerMonth)) - first + 1);
+        months += range * (1 - std::pow(1 - 1 / range, static_cast<double>(ops))) / 12;
+      }
+    }
+    if (planned + static_cast<double>(ops) + months + 1 > static_cast<double>(budget)) break;
     businesses.push_back({"", ops});
-    planned += ops + months;
+    planned += static_cast<double>(ops) + months;
   }
   // Identifiers in the order the file needs: CPF fields begin with blanks
   // and so come first.
   std::vector<std::string> ids;
   unsigned long long cpf = 10000000, cnpj = 10000000000ull;
+  // Gaps that keep every number within its digits, however many businesses.
+  const uint64_t count = std::max<uint64_t>(1, businesses.size());
+  const uint64_t cpfGap = std::min<uint64_t>(60000, 900000000 / count);
+  const uint64_t cnpjGap = std::min<uint64_t>(8000000, 900000000000ull / count);
   for (size_t k = 0; k < businesses.size(); ++k) {
     if (rnd.Unit() < 0.3) {
-      cpf += 1 + rnd.Below(60000);
+      cpf += 1 + rnd.Below(cpfGap);
       ids.push_back(CpfField(cpf));
     } else {
-      cnpj += 1 + rnd.Below(8000000);
+      cnpj += 1 + rnd.Below(cnpjGap);
       ids.push_back(Cnpj(cnpj));
     }
   }
@@ -161,7 +153,7 @@ inline std::string WriteRealisticFile(const std::string& path, const RealisticFi
       }
     }
     const int firstMonth = 1 + static_cast<int>(rnd.Below(12));
-    const int lastMonth = std::min(12, firstMonth + static_cast<int>(std::min<long>(11, b.operations / 8)));
+    const int lastMonth = std::min(12, firstMonth + static_cast<int>(std::min<long>(11, b.operations / o.operationsPerMonth)));
     unsigned long long credit[13] = {}, debit[13] = {};
     bool active[13] = {};
     long left = b.operations;

@@ -1,12 +1,52 @@
 #pragma once
 // A realistic valid data file for the benchmarks: businesses with
 // operations over three months of the year and the monthly totals of each.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "qem_builder.h"
 
 namespace tessivar::testing {
+
+// Large-block output: the whole file goes out in writes of 8 MiB.
+class BlockWriter {
+ public:
+  explicit BlockWriter(const std::string& path)
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
+    buf_.reserve(kBlock + 4096);
+  }
+  ~BlockWriter() { Close(); }
+  void Line(const std::string& l) {
+    buf_ += l;
+    buf_ += "\r\n";
+    if (buf_.size() >= kBlock) Flush();
+  }
+  bool Close() {
+    if (fd_ < 0) return ok_;
+    Flush();
+    ok_ = ::close(fd_) == 0 && ok_;
+    fd_ = -1;
+    return ok_;
+  }
+
+ private:
+  static constexpr size_t kBlock = size_t{8} << 20;
+  void Flush() {
+    size_t done = 0;
+    while (ok_ && done < buf_.size()) {
+      ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+      if (n <= 0) ok_ = false;
+      else done += static_cast<size_t>(n);
+    }
+    buf_.clear();
+  }
+  int fd_;
+  bool ok_ = fd_ >= 0;
+  std::string buf_;
+};
 
 // The modulo-11 check digit of the digits `s`, weighed from `firstWeight`
 // down to 2 and then again from `maxWeight`.
@@ -32,13 +72,10 @@ inline std::string Cnpj(unsigned long long base) {
 // months of the year and the monthly totals of each.
 inline std::string WriteValidFile(const std::string& folder, long lines) {
   std::string path = folder + "/valid_" + std::to_string(lines) + ".txt";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  // Large writes: a file written a line at a time reads slower later.
-  std::setvbuf(f, nullptr, _IOFBF, size_t{8} << 20);
-  auto put = [&](const std::string& l) {
-    std::fwrite(l.data(), 1, l.size(), f);
-    std::fwrite("\r\n", 1, 2, f);
-  };
+  // Large writes: a file written a few KiB at a time reads slower later,
+  // and every floor read from it would be slowed with it.
+  BlockWriter out(path);
+  auto put = [&](const std::string& l) { out.Line(l); };
   put(Rec("").Put(1, R10()).Put(108, "20250101").Put(116, "20251231").str());
   put(R11());
   long n = 2, n65 = 0, n66 = 0;
@@ -69,8 +106,7 @@ inline std::string WriteValidFile(const std::string& folder, long lines) {
   }
   put(R90(static_cast<unsigned long long>(n65), static_cast<unsigned long long>(n66),
           static_cast<unsigned long long>(n + 1)).str());
-  std::fclose(f);
-  return path;
+  return out.Close() ? path : std::string();
 }
 
 }  // namespace tessivar::testing

@@ -1,20 +1,25 @@
 // The record viewer on one valid file of 1,000,000 lines (offscreen): the
-// time from choosing the file until the first page is painted, against the
-// headless tool spawned on the same file; the peak memory of a process that
-// only opens it, read inside that process, against the file's size, for this
-// file and for a file of one-byte lines; and the description of one click,
-// which reads one record from the disk (its selection timed with it). The
-// viewer and the tool run interleaved: bench_viewer [--rounds N].
+// time from choosing the file until the first page is painted, against
+// reading the same file and indexing its lines in this process (the least
+// any viewer that shows every line must do); the peak memory of a process
+// that only opens it, read inside that process, against the file's size,
+// for this file and for a file of one-byte lines; and the description of
+// one click, which reads one record from the disk (its selection timed with
+// it). The viewer and its floor run interleaved: bench_viewer [--rounds N].
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QEvent>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "gui/services/qt_services.h"
@@ -66,6 +71,27 @@ bool MeasureOpening(const std::string& file, const std::string& report) {
   return true;
 }
 
+// The floor of opening: the whole file read into memory and the start of
+// every line noted; the number of lines.
+size_t ReadAndIndexLines(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st{};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd >= 0) ::close(fd);
+    return 0;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  const auto bytes = std::make_unique_for_overwrite<char[]>(size);
+  size_t got = 0;
+  for (ssize_t n; got < size && (n = ::read(fd, bytes.get() + got, size - got)) > 0;) got += static_cast<size_t>(n);
+  ::close(fd);
+  std::vector<uint64_t> starts{0};
+  starts.reserve(size / 64);
+  for (const char* p = bytes.get(); (p = static_cast<const char*>(std::memchr(p, '\n', bytes.get() + got - p)));)
+    starts.push_back(static_cast<uint64_t>(++p - bytes.get()));
+  return starts.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,13 +126,11 @@ int main(int argc, char** argv) {
   const int rounds = tessivar::bench::RoundsFromArgs(argc, argv);
   std::string failure;
 
-  // Opening and painting the first page, against the tool on the same file,
-  // in turn round by round.
+  // Opening and painting the first page, against reading and indexing the
+  // same file, in turn round by round.
   const auto t = tessivar::bench::Interleave(
       rounds, {[&] {
-                 const auto run =
-                     tessivar::bench::SpawnQuietly({gFolder + "/tessivar-check", "--today", "2026-12-12", gFile});
-                 if (run.status != 0) failure = "the tool did not accept the file";
+                 if (ReadAndIndexLines(gFile) < 900000) failure = "the file could not be read";
                },
                [&] {
                  tessivar::validation::ValidationSession session;
@@ -118,7 +142,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
   }
-  tessivar::bench::PrintAgainstFloor("viewer open", t[1], "tessivar-check", t[0], 2.0);
+  tessivar::bench::PrintAgainstFloor("viewer open", t[1], "read + index", t[0], 2.0);
 
   // A process that opens the file once: its peak memory over the file's
   // size, for the records and for 16 MiB of one-byte lines (lone CRs), the

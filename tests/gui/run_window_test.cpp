@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "../validation/qem_builder.h"
 #include "gui/controls/progress_bar.h"
@@ -130,6 +132,90 @@ TEST_F(RunWindowTest, CancelarWhileTheWatchWaitsClosesWithoutAQuestion) {
   EXPECT_TRUE(session.run.bCancelado);
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(Text(w, "lblValidando"), "Aguardando arquivos para validar...");
+}
+
+// What each label showed each time it was painted.
+class PaintedTexts : public QObject {
+ public:
+  void Watch(QLabel* label) { label->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) texts[o].push_back(static_cast<QLabel*>(o)->text());
+    return false;
+  }
+  std::map<QObject*, std::vector<QString>> texts;
+};
+
+// No second frame fits in a run: only the steps that repaint at once and the
+// end are painted, however often the pass reports.
+constexpr int kOneHourMs = 3600 * 1000;
+
+TEST_F(RunWindowTest, ProgressIsPaintedAtTheScreensPaceAndTheEndIsPainted) {
+  RunWindow w(session);
+  w.SetarArquivoValidar(Write(QemFile::Operations(20 * 775)));
+  w.SetPaintInterval(kOneHourMs);
+  PaintedTexts painted;
+  auto* counter = w.findChild<QLabel*>("lblNumRegs");
+  auto* status = w.findChild<QLabel*>("lblValidando");
+  auto* bar = w.findChild<PBar*>("pbrRegistro")->findChild<QLabel*>("lblPerc2");
+  for (QLabel* l : {counter, status, bar}) painted.Watch(l);
+  std::vector<QString> counterTexts;
+  // The desktop's yield: the window's queued events are handled.
+  env.yield.onYield = [&] {
+    counterTexts.push_back(counter->text());
+    QApplication::processEvents();
+  };
+  w.ShowModal();
+  env.yield.onYield = nullptr;
+
+  // The texts still change at every report...
+  ASSERT_GE(counterTexts.size(), 20u);
+  EXPECT_EQ(counterTexts[0].toStdString(), "775 de 15.504");
+  EXPECT_EQ(counterTexts[19].toStdString(), "15.500 de 15.504");
+  // ...but the counter is painted when the window system first shows the
+  // window and at the end, with its last text.
+  std::vector<QString> paintedCounts;
+  for (const QString& t : painted.texts[counter])
+    if (!t.isEmpty()) paintedCounts.push_back(t);
+  ASSERT_FALSE(paintedCounts.empty());
+  EXPECT_LE(paintedCounts.size(), 2u);
+  EXPECT_EQ(paintedCounts.back().toStdString(), "15.504 de 15.504");
+  ASSERT_FALSE(painted.texts[status].empty());
+  EXPECT_TRUE(painted.texts[status].back().startsWith(QString::fromUtf8("Validação concluída em ")))
+      << painted.texts[status].back().toStdString();
+  ASSERT_FALSE(painted.texts[bar].empty());
+  EXPECT_TRUE(painted.texts[bar].back().endsWith("100%")) << painted.texts[bar].back().toStdString();
+}
+
+TEST_F(RunWindowTest, CancelarClickedWhilePaintsWaitIsTaken) {
+  RunWindow w(session);
+  w.SetarArquivoValidar(Write(QemFile::Operations(20 * 775)));
+  w.SetPaintInterval(kOneHourMs);
+  auto* cmdClose = w.findChild<QPushButton*>("cmdClose");
+  int yields = 0;
+  env.yield.onYield = [&] {
+    if (++yields == 5) {
+      // A click as the window system queues it: taken at the next yield.
+      env.prompts.Script(PromptAnswer::Yes);
+      const QPointF at = QRectF(cmdClose->rect()).center();
+      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(cmdClose, new QMouseEvent(type, at, cmdClose->mapToGlobal(at), Qt::LeftButton,
+                                                              type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                               : Qt::NoButton,
+                                                              Qt::NoModifier));
+    }
+    QApplication::processEvents();
+  };
+  w.ShowModal();
+  env.yield.onYield = nullptr;
+
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].text, "Deseja realmente cancelar a validação do arquivo?");
+  EXPECT_TRUE(session.run.bCancelado);
+  // Taken at the yield that found it queued: the pass read no further.
+  EXPECT_EQ(yields, 5);
+  EXPECT_EQ(Text(w, "lblNumRegs").toStdString(), "3.875 de 15.504");
+  EXPECT_EQ(main.calls, (std::vector<std::string>{"HideResults dados.txt", "Reseta"}));
+  EXPECT_FALSE(w.isVisible());
 }
 
 // A notification area that is there and remembers its icon.

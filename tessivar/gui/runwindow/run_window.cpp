@@ -76,6 +76,10 @@ RunWindow::RunWindow(validation::ValidationSession& session, QWidget* parent)
   setMinimumWidth(380);
 
   connect(cmdClose_, &QPushButton::clicked, this, &RunWindow::cmdClose_Click);
+
+  paintLater_ = new QTimer(this);
+  paintLater_->setSingleShot(true);
+  connect(paintLater_, &QTimer::timeout, this, &RunWindow::PaintHeld);
 }
 
 RunWindow::~RunWindow() { LoadedWindows::Remove(this); }
@@ -113,6 +117,8 @@ void RunWindow::Form_Activate() {
 }
 
 void RunWindow::Form_Unload() {
+  // The last texts and the bar are seen before the window goes.
+  PaintHeld();
   oAnimation_->StopAnimation();
   // A cancelled run leaves no critiques behind.
   if (session_.run.bCancelado) session_.critiques.SetQtdCriticas(0);
@@ -161,7 +167,34 @@ bool RunWindow::event(QEvent* e) {
     deletePending_ = true;
     return true;
   }
+  if (e->type() == QEvent::UpdateRequest) {
+    // Asked to paint again too soon: held until the interval is over. Input
+    // is still taken at every yield; only the painting waits.
+    const qint64 elapsed = sincePaint_.isValid() ? sincePaint_.elapsed() : paintInterval_;
+    if (Running() && !paintNow_ && elapsed < paintInterval_) {
+      paintHeld_ = true;
+      if (!paintLater_->isActive()) paintLater_->start(static_cast<int>(paintInterval_ - elapsed));
+      return true;
+    }
+    paintHeld_ = false;
+    paintLater_->stop();
+    sincePaint_.start();
+  }
   return QDialog::event(e);
+}
+
+void RunWindow::PaintHeld() {
+  if (!paintHeld_) return;
+  paintNow_ = true;
+  QEvent request(QEvent::UpdateRequest);
+  event(&request);
+  paintNow_ = false;
+}
+
+void RunWindow::RepaintNow() {
+  paintNow_ = true;
+  repaint();
+  paintNow_ = false;
 }
 
 void RunWindow::changeEvent(QEvent* e) {
@@ -186,7 +219,7 @@ void RunWindow::SetBusy(bool busy) { setCursor(busy ? Qt::WaitCursor : Qt::Arrow
 
 void RunWindow::StopAnimation() { oAnimation_->StopAnimation(); }
 
-void RunWindow::Repaint() { repaint(); }
+void RunWindow::Repaint() { RepaintNow(); }
 
 void RunWindow::ResetIndicators() {
   oAnimation_->SetIntervalAnimation(200);
@@ -194,7 +227,7 @@ void RunWindow::ResetIndicators() {
   pbrFormato_->SetValue(0);
   pbrRegistro_->SetValue(0);
   lblNumRegs_->setText("");
-  repaint();
+  RepaintNow();
 }
 
 }  // namespace tessivar::gui

@@ -4,6 +4,7 @@
 // step, the lines read and the progress, offers "Cancelar", and closes
 // itself when the run ends.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace tessivar::gui {
 
@@ -33,6 +35,9 @@ class RunWindow : public QDialog, public validation::RunView {
   int ShowModal();
   // From the start of the run until it has ended.
   bool Running() const { return started_ && !finished_; }
+  // The least time between two paints during the run; the texts and the
+  // bar take every change at once, the screen shows them at this pace.
+  void SetPaintInterval(int milliseconds) { paintInterval_ = milliseconds; }
 
   // RunView
   void SetStatusText(const std::string& text) override;
@@ -58,6 +63,9 @@ class RunWindow : public QDialog, public validation::RunView {
  private:
   void Form_Activate();
   void Form_Unload();
+  // Paints what changed since the last paint, at once.
+  void PaintHeld();
+  void RepaintNow();
 
   validation::ValidationSession& session_;
   validation::ValidationTarget target_;
@@ -66,6 +74,16 @@ class RunWindow : public QDialog, public validation::RunView {
   bool finished_ = false;
   // Deleting the window was asked for during the run: done once it ends.
   bool deletePending_ = false;
+
+  // A screen shows some 60 frames a second; the record pass reports every
+  // 775 lines, thousands of times a second. Painting each report floods the
+  // display server, so paints are held to this pace.
+  static constexpr int kPaintIntervalMs = 25;
+  int paintInterval_ = kPaintIntervalMs;
+  QElapsedTimer sincePaint_;
+  QTimer* paintLater_;
+  bool paintHeld_ = false;
+  bool paintNow_ = false;
 
   Animation* oAnimation_;
   QLabel* lblValidando_;
