@@ -13,22 +13,11 @@
 #include <functional>
 
 #include "foundation/file_dialogs.h"
+#include "on_modal.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
 namespace {
-
-// Runs `act` on the modal window the code under test opens, once it is up.
-void OnModal(std::function<void(QWidget*)> act) {
-  auto* poll = new QTimer(qApp);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      poll->deleteLater();
-      act(modal);
-    }
-  });
-  poll->start(10);
-}
 
 class DesktopServicesTest : public ::testing::Test {
  protected:

@@ -33,6 +33,7 @@
 #include "gui/tray/tray_icon.h"
 #include "qem_builder.h"
 #include "stored_critiques.h"
+#include "on_modal.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
@@ -43,18 +44,6 @@ using testing::WriteFileBytes;
 
 const char* const kNotFound =
     "O Aquivo informado não foi encontrado. Informe o caminho de um arquivo válido e tente novamente.";
-
-// Runs `act` on the modal window a click opens, once it is up.
-void OnModal(std::function<void(QWidget*)> act) {
-  auto* poll = new QTimer(qApp);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      poll->deleteLater();
-      act(modal);
-    }
-  });
-  poll->start(10);
-}
 
 // The window as the program starts it, shown and active, in the mode given.
 class ShownWindow : public ::testing::Test {
