@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <functional>
 #include <ostream>
+#include <cstdio>
 #include <set>
+#include <utility>
 
 #include "mainwindow/result_panes.h"
 #include "qem_builder.h"
@@ -774,6 +776,46 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Tessivar: O terceiro registro do arquivo deve ser TR65 ou TR90"},
                 {0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a period of every month -------------------------------------------------------
+
+// Each month of a common year, a leap year, 1900 and 2000 as a file's period:
+// operations on its first and last day are accepted; a period that ends a day
+// early, or an operation or a period end a day late, is told exactly.
+class MonthFileTest : public ValidationTest {
+ protected:
+  std::vector<std::string> Check(const QemFile& f, bool accepted) {
+    EXPECT_EQ(Validate(f.Bytes()), accepted);
+    env.prompts.shown.clear();
+    return Shown(*session);
+  }
+};
+
+TEST_F(MonthFileTest, EveryMonthsLastDayIsInItsPeriod) {
+  const int kDays[13] = {0, 31, 0, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (auto [year, february] : {std::pair{2025, 28}, std::pair{2024, 29}, std::pair{1900, 28}, std::pair{2000, 29}}) {
+    for (int m = 1; m <= 12; ++m) {
+      const int last = m == 2 ? february : kDays[m];
+      char period[16], firstDay[16], lastDay[16], dayBefore[16], dayAfter[16];
+      std::snprintf(period, sizeof period, "%04d%02d", year, m);
+      std::snprintf(firstDay, sizeof firstDay, "%s01", period);
+      std::snprintf(lastDay, sizeof lastDay, "%s%02d", period, last);
+      std::snprintf(dayBefore, sizeof dayBefore, "%s%02d", period, last - 1);
+      std::snprintf(dayAfter, sizeof dayAfter, "%s%02d", period, last + 1);
+      SCOPED_TRACE(lastDay);
+      EXPECT_EQ(validation::LastDayOfMonth(MatchDateYmd(firstDay)), last);
+      auto file = [&](const char* periodEnd, const char* lastOperation) {
+        return Totalled({Rec("").Put(1, R10()).Put(108, firstDay).Put(116, periodEnd), R11(),
+                         R65(firstDay, 1, '1', 300), R65(lastOperation, 2, '2', 400), R66(period, 300, 400)});
+      };
+      EXPECT_EQ(Check(file(lastDay, lastDay), true), std::vector<std::string>{});
+      EXPECT_EQ(Check(file(dayBefore, lastDay), false),
+                (std::vector<std::string>{Expected({1, "10", 10, 5}), Expected({4, "65", 25, 16})}));
+      EXPECT_EQ(Check(file(dayAfter, lastDay), false), std::vector<std::string>{Expected({1, "10", 10, 39})});
+      EXPECT_EQ(Check(file(lastDay, dayAfter), false), std::vector<std::string>{Expected({4, "65", 25, 39})});
+    }
+  }
+}
 
 // ---- the pass over lines the header check never lets through ----------------------
 
