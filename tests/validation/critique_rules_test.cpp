@@ -388,6 +388,9 @@ std::vector<Case> OperationCases() {
        {{3, "65", 23, 37}, {4, "66", 38, 37}}},
       {"business registration after a blank", [] { return One({{2, 17, " 1234"}}); }, {{3, "65", 24, 43}}},
       {"operation date with a blank", [] { return One({{2, 31, "2026011 "}}); }, {{3, "65", 25, 37}}},
+      {"operation date with a blank is summed under the value of its digits",
+       [] { return One({{2, 31, "2026 115"}}); },
+       {{3, "65", 25, 37}, {4, "66", 40, 23}, {5, "90", 0, 53, "20261"}}},
       {"operation date of zeros is summed under no period", [] { return One({{2, 31, "00000000"}}); },
        {{3, "65", 25, 17}, {4, "66", 40, 23}}},
       {"operation date 32 January", [] { return One({{2, 31, "20260132"}}); }, {{3, "65", 25, 39}}},
@@ -625,6 +628,15 @@ std::vector<Case> TotalCases() {
       // Lines of no known type, and comment lines.
       {"repeated unknown lines", [] { return ValidPlus({"XX", "XX"}); }, {{6, "XX", 0, 34}, {7, "XX", 0, 42}}},
       {"empty line", [] { return ValidPlus({""}); }, {{6, "  ", 0, 34}}},
+      // Lines longer than the pass keeps whole are still compared whole.
+      {"repeated lines longer than kept", [] { return ValidPlus({Rec("XX").Put(70000, "Z"), Rec("XX").Put(70000, "Z")}); },
+       {{6, "XX", 0, 34}, {7, "XX", 0, 42}}},
+      {"long lines differing past what is kept",
+       [] { return ValidPlus({Rec("XX").Put(70000, "Z"), Rec("XX").Put(70000, "Y")}); },
+       {{6, "XX", 0, 34}, {7, "XX", 0, 34}}},
+      {"long lines differing in length only",
+       [] { return ValidPlus({Rec("XX").Put(70000, " "), Rec("XX").Put(70001, " ")}); },
+       {{6, "XX", 0, 34}, {7, "XX", 0, 34}}},
       {"comment lines count", [] {
          std::vector<std::string> l = ValidLines();
          l.insert(l.begin() + 3, ";comentario");
@@ -767,6 +779,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, 0, 1, 0, 0, 1, 0, 0, 2, 0, 0, 1, 0, 0, 1}},
         Refusal{"purpose_4_in_bahia", [] { return Valid({{0, 126, "4"}, {2, 104, "BA"}, {3, 104, "BA"}}); }, {},
                 {0, 0, 1, 0, 0, 1, 0, 0, 2, 0, 0, 1, 0, 0, 1}},
+        Refusal{"third_line_a_65_too_short_for_a_state",
+                [] { return Totalled({R10(), R11(), "65" + std::string(kDeclarantCnpj), R65(), R66()}); },
+                {kFirstUf}, kRead65},
         Refusal{"third_line_a_66",
                 [] { return Totalled({R10(), R11(), R66("202601", 0, 0)}); },
                 {"Tessivar: O terceiro registro do arquivo deve ser TR65 ou TR90"},
