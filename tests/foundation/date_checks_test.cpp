@@ -197,6 +197,12 @@ TEST(DateChecks, EveryMonthEndsOnItsLastDay) {
   }
   // Months outside 1 to 12 never name a date.
   for (const char* v : {"20240001", "20241301"}) EXPECT_FALSE(CheckDate(v, "YYYYMMYY")) << v;
+  // The bytes just past "9" are no digits, in any place of the eight.
+  for (const char* v : {"2024013:", "20240:01", "2024?101", ";0240101", "20240/01", "2024012\x7f"}) {
+    EXPECT_FALSE(CheckDateYmd(v)) << v;
+    EXPECT_FALSE(CheckDate(v, "yyyymmdd")) << v;
+    EXPECT_EQ(MatchDateYmd(v), kZeroDate) << v;
+  }
 }
 
 }  // namespace
