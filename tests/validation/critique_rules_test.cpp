@@ -836,7 +836,9 @@ TEST_F(MonthFileTest, EveryMonthsLastDayIsInItsPeriod) {
 
 class PassOnlyTest : public ValidationTest {
  protected:
-  std::vector<std::string> Pass(const std::vector<std::string>& lines) {
+  // The pass alone over `lines`, told the file has `total` lines (its own
+  // count when negative).
+  std::vector<std::string> Pass(const std::vector<std::string>& lines, int32_t total = -1) {
     std::string bytes;
     for (const std::string& l : lines) bytes += l + "\r\n";
     path = dir.File("p.txt");
@@ -847,7 +849,9 @@ class PassOnlyTest : public ValidationTest {
                                                                                           : std::string(R11()));
     session->file.gsUF[0] = 'S';
     session->file.gsUF[1] = 'P';
-    session->lTotalLinhas = static_cast<int32_t>(lines.size());
+    session->lTotalLinhas = total < 0 ? static_cast<int32_t>(lines.size()) : total;
+    session->critiques.SetQtdCriticas(0);
+    session->critiques.ClearResumo();
     validation::ValidaRegs(*session, path);
     return Shown(*session);
   }
@@ -861,6 +865,24 @@ TEST_F(PassOnlyTest, Record11ThatFailsItsFieldsGetsNoNumberRule) {
   const std::string r11 = With(With(R11(), 37, "00000"), 3, std::string(34, ' '));
   EXPECT_EQ(Pass({R10(), r11, R65(), R66("202601", 10000, 0), R90(1, 1, 5)}),
             (std::vector<std::string>{Expected({2, "11", 15, 17})}));
+}
+
+// The progress every 775 lines, comment lines included, held at 100 when the
+// line count given is smaller than the lines read, and 100 with no count.
+TEST_F(PassOnlyTest, ProgressIsHeldAt100) {
+  struct Bar : validation::RunView {
+    std::vector<int> percents;
+    void SetLineProgress(int p) override { percents.push_back(p); }
+  };
+  std::vector<std::string> lines = {R10(), R11()};
+  lines.resize(1550, ";");
+  for (auto [total, want] : {std::pair{1000, std::vector<int>{78, 100}}, std::pair{0, std::vector<int>{100, 100}},
+                             std::pair{2000, std::vector<int>{39, 78}}}) {
+    Bar bar;
+    validation::ScopedRunView attached(*session, bar);
+    EXPECT_EQ(Pass(lines, total), std::vector<std::string>{Expected({1550, "  ", 0, 35})});
+    EXPECT_EQ(bar.percents, want) << total;
+  }
 }
 
 TEST_F(PassOnlyTest, OperationAfterAnEmptyFirstLine) {
