@@ -811,15 +811,18 @@ TEST_F(MonthFileTest, EveryMonthsLastDayIsInItsPeriod) {
   for (auto [year, february] : {std::pair{2025, 28}, std::pair{2024, 29}, std::pair{1900, 28}, std::pair{2000, 29}}) {
     for (int m = 1; m <= 12; ++m) {
       const int last = m == 2 ? february : kDays[m];
-      char period[16], firstDay[16], lastDay[16], dayBefore[16], dayAfter[16];
-      std::snprintf(period, sizeof period, "%04d%02d", year, m);
-      std::snprintf(firstDay, sizeof firstDay, "%s01", period);
-      std::snprintf(lastDay, sizeof lastDay, "%s%02d", period, last);
-      std::snprintf(dayBefore, sizeof dayBefore, "%s%02d", period, last - 1);
-      std::snprintf(dayAfter, sizeof dayAfter, "%s%02d", period, last + 1);
+      auto text = [](const char* format, int a, int b, int c) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, format, a, b, c);
+        return std::string(buf);
+      };
+      const std::string firstDay = text("%04d%02d%02d", year, m, 1), lastDay = text("%04d%02d%02d", year, m, last);
+      const std::string period = firstDay.substr(0, 6);
+      const std::string dayBefore = text("%04d%02d%02d", year, m, last - 1);
+      const std::string dayAfter = text("%04d%02d%02d", year, m, last + 1);
       SCOPED_TRACE(lastDay);
       EXPECT_EQ(validation::LastDayOfMonth(MatchDateYmd(firstDay)), last);
-      auto file = [&](const char* periodEnd, const char* lastOperation) {
+      auto file = [&](const std::string& periodEnd, const std::string& lastOperation) {
         return Totalled({Rec("").Put(1, R10()).Put(108, firstDay).Put(116, periodEnd), R11(),
                          R65(firstDay, 1, '1', 300), R65(lastOperation, 2, '2', 400), R66(period, 300, 400)});
       };
