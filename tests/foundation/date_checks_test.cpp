@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "test_support.h"
@@ -124,6 +125,84 @@ TEST(DateChecks, CalendarHelpers) {
   EXPECT_FALSE(IsValidCalendarDate(2004, 6, 31));
   EXPECT_FALSE(IsValidCalendarDate(0, 1, 1));
   EXPECT_FALSE(IsValidCalendarDate(10000, 1, 1));
+}
+
+}  // namespace
+}  // namespace tessivar
+
+namespace tessivar {
+namespace {
+
+std::string Text(const char* format, int a, int b, int c) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, format, a, b, c);
+  return buf;
+}
+
+// Every month of a common year, a leap year, and the two century years that
+// differ (1900 is common, 2000 leap): its last day is a date and the day after
+// it is none, through each public check; and the days run on without a gap
+// from one month into the next.
+TEST(DateChecks, EveryMonthEndsOnItsLastDay) {
+  struct Year {
+    int year;
+    int february;
+    SerialDate january1;  // the value of 1 January
+  };
+  const int kDays[13] = {0, 31, 0, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (Year y : {Year{2025, 28, 45658}, Year{2024, 29, 45292}, Year{1900, 28, 2}, Year{2000, 29, 36526}}) {
+    SerialDate first = y.january1;
+    for (int m = 1; m <= 12; ++m) {
+      const int last = m == 2 ? y.february : kDays[m];
+      SCOPED_TRACE(Text("%04d-%02d, last day %d", y.year, m, last));
+      const std::string lastYmd = Text("%04d%02d%02d", y.year, m, last);
+      const std::string nextYmd = Text("%04d%02d%02d", y.year, m, last + 1);
+      // Eight digits, through the record checks' own reading and the general one.
+      EXPECT_TRUE(CheckDateYmd(lastYmd));
+      EXPECT_FALSE(CheckDateYmd(nextYmd));
+      EXPECT_TRUE(CheckDate(lastYmd, "YYYYMMDD"));
+      EXPECT_FALSE(CheckDate(nextYmd, "YYYYMMDD"));
+      EXPECT_TRUE(CheckDate(lastYmd, "yyyymmdd"));
+      EXPECT_FALSE(CheckDate(nextYmd, "yyyymmdd"));
+      EXPECT_TRUE(CheckDate(Text("%02d%02d%04d", last, m, y.year), "DDMMYYYY"));
+      EXPECT_FALSE(CheckDate(Text("%02d%02d%04d", last + 1, m, y.year), "DDMMYYYY"));
+      EXPECT_TRUE(CheckDate(Text("%04d%02d%02d", y.year, m, 1), "YYYYMMYY"));
+      EXPECT_TRUE(IsValidCalendarDate(y.year, m, last));
+      EXPECT_FALSE(IsValidCalendarDate(y.year, m, last + 1));
+      // Reading: the first and the last day of the month, eight characters or
+      // ten (day from the last two).
+      const std::string firstYmd = Text("%04d%02d%02d", y.year, m, 1);
+      EXPECT_EQ(MatchDateYmd(firstYmd), first);
+      EXPECT_EQ(MatchDate(firstYmd, "YYYYMMDD"), first);
+      const SerialDate lastValue = first + last - 1;
+      EXPECT_EQ(MatchDateYmd(lastYmd), lastValue);
+      EXPECT_EQ(MatchDate(lastYmd, "YYYYMMDD"), lastValue);
+      EXPECT_EQ(MatchDate(Text("%04d%02d--%02d", y.year, m, last), "YYYYMMDD"), lastValue);
+      EXPECT_EQ(MatchDateYmd(nextYmd), kZeroDate);
+      EXPECT_EQ(MatchDate(nextYmd, "YYYYMMDD"), kZeroDate);
+      EXPECT_EQ(MatchDate(Text("%04d%02d--%02d", y.year, m, last + 1), "YYYYMMDD"), kZeroDate);
+      EXPECT_EQ(DateSerial(y.year, m, last), lastValue);
+      EXPECT_EQ(DateSerial(y.year, m, last + 1), lastValue + 1);  // rolls into the next month
+      int yy = 0, mm = 0, dd = 0;
+      SplitDate(lastValue, yy, mm, dd);
+      EXPECT_EQ(Text("%04d%02d%02d", yy, mm, dd), lastYmd);
+      SplitDate(lastValue + 1, yy, mm, dd);
+      EXPECT_EQ(Text("%04d%02d%02d", yy, mm, dd), Text("%04d%02d%02d", m == 12 ? y.year + 1 : y.year, m % 12 + 1, 1));
+      EXPECT_EQ(LastDayOfMonthOf(first), last);
+      EXPECT_EQ(LastDayOfMonthOf(lastValue), last);
+      first += last;
+    }
+    // The next year begins where the twelve months end.
+    EXPECT_EQ(MatchDateYmd(Text("%04d%02d%02d", y.year + 1, 1, 1)), first) << y.year;
+  }
+  // Months outside 1 to 12 never name a date.
+  for (const char* v : {"20240001", "20241301"}) EXPECT_FALSE(CheckDate(v, "YYYYMMYY")) << v;
+  // The bytes just past "9" are no digits, in any place of the eight.
+  for (const char* v : {"2024013:", "20240:01", "2024?101", ";0240101", "20240/01", "2024012\x7f"}) {
+    EXPECT_FALSE(CheckDateYmd(v)) << v;
+    EXPECT_FALSE(CheckDate(v, "yyyymmdd")) << v;
+    EXPECT_EQ(MatchDateYmd(v), kZeroDate) << v;
+  }
 }
 
 }  // namespace
