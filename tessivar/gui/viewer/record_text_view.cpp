@@ -219,7 +219,7 @@ void RecordTextView::EnsureVisible(TextPos p) {
   else if (p.column >= h->value() + cols) h->setValue(static_cast<int>(std::min<int64_t>(p.column - cols + 1, INT_MAX)));
 }
 
-void RecordTextView::Show(viewer::EditResult result) {
+void RecordTextView::ShowResult(viewer::EditResult result) {
   switch (result) {
     case viewer::EditResult::Unchanged: return;
     case viewer::EditResult::Selected: break;
@@ -230,17 +230,17 @@ void RecordTextView::Show(viewer::EditResult result) {
 }
 
 void RecordTextView::Apply(const viewer::KeyStroke& key) {
-  Show(viewer::ApplyKey(*text_, cursor_, key, VisibleRows(), readOnly_));
+  ShowResult(viewer::ApplyKey(*text_, cursor_, key, VisibleRows(), readOnly_));
 }
 
 void RecordTextView::PlaceCaretAt(QPoint point, bool extend) {
   viewer::PlaceCaret(*text_, cursor_, PosAt(point), extend);
-  Show(viewer::EditResult::Moved);
+  ShowResult(viewer::EditResult::Moved);
 }
 
 void RecordTextView::Select(int64_t line, int64_t firstColumn, int64_t length) {
   viewer::SelectBytes(*text_, cursor_, line, firstColumn, length);
-  Show(viewer::EditResult::Moved);
+  ShowResult(viewer::EditResult::Moved);
 }
 
 std::string RecordTextView::SelectedBytes() const { return text_->Slice(cursor_.anchor, cursor_.caret); }

@@ -64,7 +64,7 @@ class RecordTextView : public QAbstractScrollArea {
   void PlaceCaretAt(QPoint point, bool extend);
   void EnsureVisible(viewer::TextPos p);
   // Shows what an editing rule did.
-  void Show(viewer::EditResult result);
+  void ShowResult(viewer::EditResult result);
   void Apply(const viewer::KeyStroke& key);
   void Copy();
   int VisibleRows() const;
