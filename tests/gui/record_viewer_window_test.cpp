@@ -1,13 +1,14 @@
 // The record viewer as the user meets it: a file shown when the window
 // becomes active, a click that shows and selects the field under the glyph
-// clicked, typing and "&Salvar" (asking when the file changed on disk), and
-// the file chosen again from the main window.
+// clicked, the editing keys, typing and "&Salvar" (asking when the file
+// changed on disk), and the file chosen again from the main window.
 #include "gui/viewer/record_viewer.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
@@ -223,6 +224,39 @@ TEST_F(RecordViewerTest, TypedTextIsSavedAndKeptWhenTheWindowComesBack) {
   w.ShowModeless();
   Activate(w);
   EXPECT_EQ(w.Core().Text().LineCount(), 8);
+}
+
+TEST_F(RecordViewerTest, EditingKeysReachTheTextAsTheUserPressesThem) {
+  const std::string path = dir.File("dados.txt");
+  testing::WriteFileBytes(path, "abcd\r\nefgh\r\n");
+  RecordViewer w(session);
+  w.SetQEMFileName(path);
+  w.ShowModeless();
+  Activate(w);
+  RecordTextView* box = w.TextBox();
+  box->setFocus();
+  ClickAt(w, 0, 0);
+  const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(box, key, modifiers); };
+  press(Qt::Key_End);
+  press(Qt::Key_Left, Qt::ShiftModifier);
+  press(Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(box->SelectedBytes(), "cd");
+  press(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "cd");
+  press(Qt::Key_Delete);  // the line end: both of its bytes
+  press(Qt::Key_Home, Qt::ControlModifier);
+  press(Qt::Key_Right);
+  press(Qt::Key_Backspace);
+  press(Qt::Key_V, Qt::ControlModifier);
+  press(Qt::Key_Down);
+  press(Qt::Key_Return);
+  EXPECT_EQ(w.Core().Text().Content(), "cdbefgh\r\n\r\n");
+  EXPECT_EQ(box->Caret(), (viewer::TextPos{2, 0}));
+  press(Qt::Key_Up);
+  press(Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(box->SelectedBytes(), "cdbefgh\r\n");
+  press(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(box->SelectedBytes(), "cdbefgh\r\n\r\n");
 }
 
 TEST_F(RecordViewerTest, CtrlSAsksBeforeWritingOverAFileChangedOnDisk) {

@@ -86,8 +86,7 @@ qreal RecordTextView::ColumnX(int64_t column) const {
 
 void RecordTextView::SetText(viewer::RecordText* text) {
   text_ = text ? text : &empty_;
-  caret_ = anchor_ = {};
-  wantedColumn_ = 0;
+  cursor_ = {};
   verticalScrollBar()->setValue(0);
   horizontalScrollBar()->setValue(0);
   UpdateScrollBars();
@@ -95,8 +94,7 @@ void RecordTextView::SetText(viewer::RecordText* text) {
 }
 
 void RecordTextView::TextChanged() {
-  caret_ = text_->Clamp(caret_);
-  anchor_ = text_->Clamp(anchor_);
+  viewer::ClampCursor(*text_, cursor_);
   UpdateScrollBars();
   viewport()->update();
 }
@@ -150,7 +148,7 @@ void RecordTextView::paintEvent(QPaintEvent*) {
   const int64_t c0 = horizontalScrollBar()->value();
   const int64_t rows = viewport()->height() / lineHeight_ + 1;
   const int64_t cols = VisibleColumns() + 2;
-  const TextPos s = std::min(anchor_, caret_), e = std::max(anchor_, caret_);
+  const TextPos s = cursor_.Start(), e = cursor_.End();
   const auto& glyphs = Glyphs();
   for (int64_t row = 0; row < rows && first + row < text_->LineCount(); ++row) {
     const int64_t line = first + row;
@@ -206,7 +204,7 @@ void RecordTextView::paintEvent(QPaintEvent*) {
     }
   }
   if (hasFocus()) {
-    const QPoint c = PointOf(caret_);
+    const QPoint c = PointOf(cursor_.caret);
     p.fillRect(QRect(c.x(), c.y(), 1, lineHeight_), pal.color(QPalette::Text));
   }
 }
@@ -221,34 +219,41 @@ void RecordTextView::EnsureVisible(TextPos p) {
   else if (p.column >= h->value() + cols) h->setValue(static_cast<int>(std::min<int64_t>(p.column - cols + 1, INT_MAX)));
 }
 
-void RecordTextView::MoveCaret(TextPos to, bool extend) {
-  caret_ = text_->Clamp(to);
-  if (!extend) anchor_ = caret_;
-  EnsureVisible(caret_);
+void RecordTextView::ShowResult(viewer::EditResult result) {
+  switch (result) {
+    case viewer::EditResult::Unchanged: return;
+    case viewer::EditResult::Selected: break;
+    case viewer::EditResult::Edited: UpdateScrollBars(); [[fallthrough]];
+    case viewer::EditResult::Moved: EnsureVisible(cursor_.caret); break;
+  }
   viewport()->update();
+}
+
+void RecordTextView::Apply(const viewer::KeyStroke& key) {
+  ShowResult(viewer::ApplyKey(*text_, cursor_, key, VisibleRows(), readOnly_));
+}
+
+void RecordTextView::PlaceCaretAt(QPoint point, bool extend) {
+  viewer::PlaceCaret(*text_, cursor_, PosAt(point), extend);
+  ShowResult(viewer::EditResult::Moved);
 }
 
 void RecordTextView::Select(int64_t line, int64_t firstColumn, int64_t length) {
-  anchor_ = text_->Clamp({line, firstColumn});
-  caret_ = text_->Clamp({line, firstColumn + length});
-  wantedColumn_ = caret_.column;
-  EnsureVisible(caret_);
-  viewport()->update();
+  viewer::SelectBytes(*text_, cursor_, line, firstColumn, length);
+  ShowResult(viewer::EditResult::Moved);
 }
 
-std::string RecordTextView::SelectedBytes() const { return text_->Slice(anchor_, caret_); }
+std::string RecordTextView::SelectedBytes() const { return text_->Slice(cursor_.anchor, cursor_.caret); }
 
 void RecordTextView::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(e);
   pressed_ = true;
-  MoveCaret(PosAt(e->position().toPoint()), e->modifiers() & Qt::ShiftModifier);
-  wantedColumn_ = caret_.column;
+  PlaceCaretAt(e->position().toPoint(), e->modifiers() & Qt::ShiftModifier);
 }
 
 void RecordTextView::mouseMoveEvent(QMouseEvent* e) {
   if (!pressed_ || !(e->buttons() & Qt::LeftButton)) return;
-  MoveCaret(PosAt(e->position().toPoint()), true);
-  wantedColumn_ = caret_.column;
+  PlaceCaretAt(e->position().toPoint(), true);
 }
 
 void RecordTextView::mouseReleaseEvent(QMouseEvent* e) {
@@ -267,104 +272,44 @@ void RecordTextView::focusOutEvent(QFocusEvent* e) {
   viewport()->update();
 }
 
-void RecordTextView::ReplaceSelection(std::string_view bytes) {
-  if (readOnly_) return;
-  TextPos at = text_->Erase(anchor_, caret_);
-  caret_ = anchor_ = text_->Insert(at, bytes);
-  wantedColumn_ = caret_.column;
-  UpdateScrollBars();
-  EnsureVisible(caret_);
-  viewport()->update();
-}
-
 void RecordTextView::Copy() {
-  if (!HasSelection()) return;
-  QString s = Q(FromWindows1252(SelectedBytes()));
-  s.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  QApplication::clipboard()->setText(s);
-}
-
-void RecordTextView::Paste() {
-  QString s = QApplication::clipboard()->text();
-  s.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  std::string bytes = ToWindows1252(S(s));
-  std::string out;
-  out.reserve(bytes.size());
-  for (char c : bytes) {
-    if (c == '\n') out += "\r\n";
-    else out += c;
-  }
-  ReplaceSelection(out);
+  if (HasSelection()) QApplication::clipboard()->setText(Q(viewer::CopiedText(*text_, cursor_)));
 }
 
 void RecordTextView::keyPressEvent(QKeyEvent* e) {
+  using viewer::EditKey;
   const bool shift = e->modifiers() & Qt::ShiftModifier;
   const bool ctrl = e->modifiers() & Qt::ControlModifier;
-  const int64_t lines = text_->LineCount();
-  auto lineLength = [&](int64_t l) { return static_cast<int64_t>(text_->Line(l).size()); };
-  TextPos to = caret_;
-  bool vertical = false;
   if (e == QKeySequence::Copy) return Copy();
   if (e == QKeySequence::Cut) {
     Copy();
-    return ReplaceSelection({});
+    return Apply({.key = EditKey::Cut});
   }
-  if (e == QKeySequence::Paste) return Paste();
-  if (e == QKeySequence::SelectAll) {
-    anchor_ = {};
-    caret_ = {lines - 1, lineLength(lines - 1)};
-    viewport()->update();
-    return;
-  }
+  if (e == QKeySequence::Paste) return Apply({.key = EditKey::Paste, .text = S(QApplication::clipboard()->text())});
+  if (e == QKeySequence::SelectAll) return Apply({.key = EditKey::SelectAll});
+  EditKey key;
   switch (e->key()) {
-    case Qt::Key_Left:
-      if (!shift && HasSelection()) to = std::min(anchor_, caret_);
-      else if (to.column > 0) --to.column;
-      else if (to.line > 0) to = {to.line - 1, lineLength(to.line - 1)};
-      break;
-    case Qt::Key_Right:
-      if (!shift && HasSelection()) to = std::max(anchor_, caret_);
-      else if (to.column < lineLength(to.line)) ++to.column;
-      else if (to.line + 1 < lines) to = {to.line + 1, 0};
-      break;
-    case Qt::Key_Up: to.line -= 1; vertical = true; break;
-    case Qt::Key_Down: to.line += 1; vertical = true; break;
-    case Qt::Key_PageUp: to.line -= VisibleRows(); vertical = true; break;
-    case Qt::Key_PageDown: to.line += VisibleRows(); vertical = true; break;
-    case Qt::Key_Home: to = ctrl ? TextPos{} : TextPos{to.line, 0}; break;
-    case Qt::Key_End: to = ctrl ? TextPos{lines - 1, lineLength(lines - 1)} : TextPos{to.line, lineLength(to.line)}; break;
-    case Qt::Key_Backspace:
-      if (readOnly_) return;
-      if (!HasSelection()) {
-        if (caret_.column > 0) anchor_ = {caret_.line, caret_.column - 1};
-        else if (caret_.line > 0) anchor_ = {caret_.line - 1, lineLength(caret_.line - 1)};
-      }
-      return ReplaceSelection({});
-    case Qt::Key_Delete:
-      if (readOnly_) return;
-      if (!HasSelection()) {
-        if (caret_.column < lineLength(caret_.line)) anchor_ = {caret_.line, caret_.column + 1};
-        else if (caret_.line + 1 < lines) anchor_ = {caret_.line + 1, 0};
-      }
-      return ReplaceSelection({});
+    case Qt::Key_Left: key = EditKey::Left; break;
+    case Qt::Key_Right: key = EditKey::Right; break;
+    case Qt::Key_Up: key = EditKey::Up; break;
+    case Qt::Key_Down: key = EditKey::Down; break;
+    case Qt::Key_PageUp: key = EditKey::PageUp; break;
+    case Qt::Key_PageDown: key = EditKey::PageDown; break;
+    case Qt::Key_Home: key = EditKey::Home; break;
+    case Qt::Key_End: key = EditKey::End; break;
+    case Qt::Key_Backspace: key = EditKey::Backspace; break;
+    case Qt::Key_Delete: key = EditKey::Delete; break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return ReplaceSelection("\r\n");
+    case Qt::Key_Enter: key = EditKey::Enter; break;
     default: {
+      // Only printable text is typed; other keys go on to the window.
       const QString typed = e->text();
       if (typed.isEmpty() || ctrl || std::any_of(typed.begin(), typed.end(), [](QChar c) { return !c.isPrint(); }))
         return QAbstractScrollArea::keyPressEvent(e);
-      const std::string bytes = ToWindows1252(S(typed));
-      // A character the code page lacks is not typed at all.
-      if (bytes.find('?') != std::string::npos && !typed.contains(QLatin1Char('?'))) return;
-      return ReplaceSelection(bytes);
+      return Apply({.key = EditKey::Type, .text = S(typed)});
     }
   }
-  if (vertical) {
-    to.line = std::clamp<int64_t>(to.line, 0, lines - 1);
-    to.column = wantedColumn_;
-  }
-  MoveCaret(to, shift);
-  if (!vertical) wantedColumn_ = caret_.column;
+  Apply({.key = key, .shift = shift, .ctrl = ctrl});
 }
 
 }  // namespace tessivar::gui

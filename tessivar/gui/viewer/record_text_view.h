@@ -3,11 +3,13 @@
 // columns in sight, straight from the text's bytes (one byte a column), so
 // a file of a million lines opens as fast as it is read. It has a caret, a
 // selection, typing, the clipboard and a click signal; lines never wrap.
+// What keys and the mouse do to the text and the caret is decided by the
+// editing rules of viewer/text_editing.h; the box draws and scrolls.
 #include <QAbstractScrollArea>
 #include <QRawFont>
-#include <string_view>
 
 #include "viewer/record_text.h"
+#include "viewer/text_editing.h"
 
 namespace tessivar::gui {
 
@@ -24,11 +26,14 @@ class RecordTextView : public QAbstractScrollArea {
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
   bool ReadOnly() const { return readOnly_; }
 
-  viewer::TextPos Caret() const { return caret_; }
-  bool HasSelection() const { return anchor_ != caret_; }
+  viewer::TextPos Caret() const { return cursor_.caret; }
+  bool HasSelection() const { return cursor_.HasSelection(); }
   // Selects `length` bytes of a line from a 0-based column, the caret at its end.
   void Select(int64_t line, int64_t firstColumn, int64_t length);
-  void CollapseSelection() { anchor_ = caret_; viewport()->update(); }
+  void CollapseSelection() {
+    cursor_.anchor = cursor_.caret;
+    viewport()->update();
+  }
   // The selected bytes, line ends included.
   std::string SelectedBytes() const;
   // Where a place of the text lies in the viewport (its left edge), and back.
@@ -56,18 +61,18 @@ class RecordTextView : public QAbstractScrollArea {
   // The left edge of a column's cell in the viewport.
   qreal ColumnX(int64_t column) const;
   void UpdateScrollBars();
-  void MoveCaret(viewer::TextPos to, bool extend);
+  void PlaceCaretAt(QPoint point, bool extend);
   void EnsureVisible(viewer::TextPos p);
-  void ReplaceSelection(std::string_view bytes);
+  // Shows what an editing rule did.
+  void ShowResult(viewer::EditResult result);
+  void Apply(const viewer::KeyStroke& key);
   void Copy();
-  void Paste();
   int VisibleRows() const;
   int VisibleColumns() const;
 
   viewer::RecordText* text_ = nullptr;
   viewer::RecordText empty_;
-  viewer::TextPos caret_, anchor_;
-  int64_t wantedColumn_ = 0;  // kept by up and down moves
+  viewer::EditCursor cursor_;
   bool readOnly_ = false;
   bool pressed_ = false;
   qreal cellWidth_ = 8;  // one grid for drawing, hit-testing, selection and caret
