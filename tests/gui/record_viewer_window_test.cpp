@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -257,6 +258,34 @@ TEST_F(RecordViewerTest, EditingKeysReachTheTextAsTheUserPressesThem) {
   EXPECT_EQ(box->SelectedBytes(), "cdbefgh\r\n");
   press(Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(box->SelectedBytes(), "cdbefgh\r\n\r\n");
+}
+
+// Dead keys and input methods hand over what they compose as a commit, not
+// as a key press: an accented letter typed that way reaches the line.
+TEST_F(RecordViewerTest, LettersComposedByAnInputMethodAreTyped) {
+  const std::string path = dir.File("dados.txt");
+  testing::WriteFileBytes(path, QemFile::Valid().Bytes());
+  RecordViewer w(session);
+  w.SetQEMFileName(path);
+  w.ShowModeless();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.TextBox()->setFocus();
+  ClickAt(w, 6, 0);
+  // The platform asks the object with the focus, and sends it the commits.
+  QObject* focus = QGuiApplication::focusObject();
+  ASSERT_EQ(focus, w.TextBox());
+  QInputMethodQueryEvent query(Qt::ImEnabled);
+  QApplication::sendEvent(focus, &query);
+  ASSERT_TRUE(query.value(Qt::ImEnabled).toBool());
+  QInputMethodEvent composing(QStringLiteral("~"), {});
+  QApplication::sendEvent(focus, &composing);
+  EXPECT_EQ(w.Core().Text().Line(6), "") << "text still being composed is not typed";
+  for (const char* committed : {"ã", "o", "中"}) {  // the last one has no byte in the code page
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8(committed));
+    QApplication::sendEvent(focus, &commit);
+  }
+  EXPECT_EQ(w.Core().Text().Line(6), "\xe3o");
 }
 
 TEST_F(RecordViewerTest, CtrlSAsksBeforeWritingOverAFileChangedOnDisk) {

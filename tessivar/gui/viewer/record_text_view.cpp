@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -310,6 +311,26 @@ void RecordTextView::keyPressEvent(QKeyEvent* e) {
     }
   }
   Apply({.key = key, .shift = shift, .ctrl = ctrl});
+}
+
+void RecordTextView::inputMethodEvent(QInputMethodEvent* e) {
+  // Only the committed text is typed; text still being composed is not
+  // shown in the line, whose columns stay one byte each.
+  const QString typed = e->commitString();
+  if (!typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); }))
+    Apply({.key = viewer::EditKey::Type, .text = S(typed)});
+  e->accept();
+}
+
+QVariant RecordTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  switch (query) {
+    case Qt::ImEnabled: return !readOnly_;
+    case Qt::ImCursorRectangle: {
+      const QPoint at = PointOf(cursor_.caret);
+      return QRect(at, QSize(static_cast<int>(std::ceil(cellWidth_)), lineHeight_));
+    }
+    default: return QAbstractScrollArea::inputMethodQuery(query);
+  }
 }
 
 }  // namespace tessivar::gui
