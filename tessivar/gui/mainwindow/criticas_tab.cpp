@@ -18,7 +18,6 @@
 #include "gui/mainwindow/critique_list_model.h"
 #include "gui/mainwindow/text_room.h"
 #include "gui/services/qt_services.h"
-#include "mainwindow/handler_support.h"
 
 namespace tessivar::gui {
 
@@ -166,7 +165,7 @@ void CriticasTab::VerificaOpcao() {
   } catch (const Failure& f) {
     ReportFailure("frmMain", "VerificaOpcao", "", f, 0, true, true, true);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "VerificaOpcao", "", mainwindow::OutOfMemoryFailure(), 0, true, true, true);
+    ReportFailure("frmMain", "VerificaOpcao", "", OutOfMemoryFailure(), 0, true, true, true);
   }
   lblSelErro_->show();
 }
@@ -208,7 +207,7 @@ void CriticasTab::LoadErr(int32_t plNumErros, int16_t piTipoErro) {
   } catch (const std::bad_alloc&) {
     ReportFailure("frmMain", "LoadErr",
                   "plNumErros=" + std::to_string(plNumErros) + "\r\npiTipoErro=" + std::to_string(piTipoErro),
-                  mainwindow::OutOfMemoryFailure(), step, true, true, true);
+                  OutOfMemoryFailure(), step, true, true, true);
   }
 }
 
@@ -274,7 +273,7 @@ void CriticasTab::ShowCritiqueLine(int row) {
   } catch (const Failure& f) {
     ReportFailure("frmMain", "lsvErro_ItemClick", "", f, 0, false, true, true);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "lsvErro_ItemClick", "", mainwindow::OutOfMemoryFailure(), 0, false, true, true);
+    ReportFailure("frmMain", "lsvErro_ItemClick", "", OutOfMemoryFailure(), 0, false, true, true);
   }
 }
 

@@ -40,7 +40,6 @@
 #include "gui/services/qt_services.h"
 #include "gui/tray/tray_icon.h"
 #include "mainwindow/file_choice.h"
-#include "mainwindow/handler_support.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/startup_shutdown.h"
 
@@ -277,7 +276,7 @@ bool MainWindow::Load() {
   } catch (const Failure& f) {
     ReportFailure("frmMain", "Form_Load", "", f, step, true, true, true);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "Form_Load", "", mainwindow::OutOfMemoryFailure(), step, true, true, true);
+    ReportFailure("frmMain", "Form_Load", "", OutOfMemoryFailure(), step, true, true, true);
   }
   return false;
 }
@@ -302,7 +301,7 @@ void MainWindow::Form_Unload() {
   } catch (const Failure& f) {
     ReportFailure("frmMain", "Form_Unload", "", f, 0, true, true, true);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "Form_Unload", "", mainwindow::OutOfMemoryFailure(), 0, true, true, true);
+    ReportFailure("frmMain", "Form_Unload", "", OutOfMemoryFailure(), 0, true, true, true);
   }
   // Closing the main window ends the program: every other window goes too.
   QTimer::singleShot(0, qApp, &QApplication::closeAllWindows);
@@ -481,7 +480,7 @@ void MainWindow::cmdValidar_Click() {
   } catch (const Failure& f) {
     ReportFailure("frmMain", "cmdValidar_Click", "", f, step, true, true, true);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "cmdValidar_Click", "", mainwindow::OutOfMemoryFailure(), step, true, true, true);
+    ReportFailure("frmMain", "cmdValidar_Click", "", OutOfMemoryFailure(), step, true, true, true);
   }
 }
 
@@ -499,7 +498,7 @@ void MainWindow::cmdVisualiza_Click() {
   } catch (const Failure& f) {
     ReportFailure("frmMain", "cmdVisualiza_Click", "", f, 0, true, true, false);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "cmdVisualiza_Click", "", mainwindow::OutOfMemoryFailure(), 0, true, true, false);
+    ReportFailure("frmMain", "cmdVisualiza_Click", "", OutOfMemoryFailure(), 0, true, true, false);
   }
 }
 
@@ -522,7 +521,7 @@ void MainWindow::cmdPrint_Click() {
   } catch (const Failure& f) {
     ReportFailure("frmMain", "cmdPrint_Click", "", f, 0, true, true, false);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "cmdPrint_Click", "", mainwindow::OutOfMemoryFailure(), 0, true, true, false);
+    ReportFailure("frmMain", "cmdPrint_Click", "", OutOfMemoryFailure(), 0, true, true, false);
   }
 }
 

@@ -11,7 +11,6 @@
 #include "foundation/error_report.h"
 #include "gui/mainwindow/text_room.h"
 #include "gui/services/qt_services.h"
-#include "mainwindow/handler_support.h"
 
 namespace tessivar::gui {
 
@@ -117,7 +116,7 @@ mainwindow::VerdictPanes ResumoTab::MontaResultado(const validation::CritiqueLis
   } catch (const Failure& f) {
     ReportFailure("frmMain", "MontaResultado", "", f, step, true, true, true);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "MontaResultado", "", mainwindow::OutOfMemoryFailure(), step, true, true, true);
+    ReportFailure("frmMain", "MontaResultado", "", OutOfMemoryFailure(), step, true, true, true);
   }
   return verdict;
 }

@@ -16,7 +16,6 @@
 #include "gui/reports/preview_pane.h"
 #include "gui/reports/printer_job.h"
 #include "gui/services/qt_services.h"
-#include "mainwindow/handler_support.h"
 #include "reports/recording_surface.h"
 #include "reports/report_file.h"
 
@@ -104,7 +103,7 @@ void ReportWindow::cmdPrint_Click() {
   } catch (const Failure& f) {
     Report("cmdPrint_Click", kPrinterMessage, f, step);
   } catch (const std::bad_alloc&) {
-    Report("cmdPrint_Click", kPrinterMessage, mainwindow::OutOfMemoryFailure(), step);
+    Report("cmdPrint_Click", kPrinterMessage, OutOfMemoryFailure(), step);
   }
 }
 
@@ -118,7 +117,7 @@ void ReportWindow::oPrinter_StartPrint() {
   } catch (const Failure& f) {
     Report("oPrinter_StartPrint", "", f, step);
   } catch (const std::bad_alloc&) {
-    Report("oPrinter_StartPrint", "", mainwindow::OutOfMemoryFailure(), step);
+    Report("oPrinter_StartPrint", "", OutOfMemoryFailure(), step);
   }
 }
 
@@ -144,7 +143,7 @@ void ReportWindow::ShowPreview() {
   } catch (const Failure& f) {
     Report("ImprimeCriticas", "", f, step);
   } catch (const std::bad_alloc&) {
-    Report("ImprimeCriticas", "", mainwindow::OutOfMemoryFailure(), step);
+    Report("ImprimeCriticas", "", OutOfMemoryFailure(), step);
   }
 }
 
@@ -160,7 +159,7 @@ void ReportWindow::PrintOn(const PrintTarget& target, const char* procedure, con
       try {
         total = reports::ImprimeCriticas(job.engine(), data_, Now());
       } catch (const std::bad_alloc&) {
-        throw mainwindow::OutOfMemoryFailure();
+        throw OutOfMemoryFailure();
       }
       drawing = false;
     };
