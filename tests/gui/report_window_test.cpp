@@ -29,7 +29,6 @@
 #include <map>
 #include <regex>
 
-#include "gui/mainwindow/criticas_tab.h"
 #include "gui/reports/painter_surface.h"
 #include "gui/reports/preview_pane.h"
 #include "gui/reports/report_window.h"
@@ -300,42 +299,6 @@ TEST(ReportWindow, EmptyListPrintsNothing) {
   EXPECT_EQ(env.prompts.shown[0].title, "Impressão não Realizada");
   EXPECT_EQ(env.prompts.shown[0].text, "Não há registros a serem impressos!");
   EXPECT_EQ(w.preview(), nullptr);
-}
-
-TEST(ReportWindow, DataTakenFromTheCritiqueList) {
-  FakeEnvironment env;
-  // The zone is put back however the test ends, and read again after.
-  struct ReadZoneOnExit {
-    ~ReadZoneOnExit() { tzset(); }
-  } readZone;
-  const testing::ScopedEnvironmentVariable utc("TZ", "UTC");
-  tzset();
-  validation::ValidationSession s;
-  testing::StoreCritique(s, 7, 2, 34, "10", 3);
-  testing::StoreCritique(s, 9, 1, 5, "65", 0);
-  s.file.gsArquivoAtual = "/dados/qem.txt";
-  s.file.gdtModificacao = {1767236645, 0};
-  CriticasTab tab;
-  tab.SetSession(&s);
-  tab.SetListOption(0);
-  tab.VerificaOpcao();
-  tab.lsvErro()->header()->hideSection(1);  // a hidden column prints as width 0
-
-  reports::CritiqueReportData d = BuildCritiqueReportData(tab, s.file);
-  ASSERT_EQ(d.columns.size(), 3u);
-  EXPECT_EQ(d.columns[0].caption, "Linha");
-  EXPECT_EQ(d.columns[1].caption, "Mensagem de Erro");
-  EXPECT_EQ(d.columns[2].caption, "Registro");
-  EXPECT_EQ(d.columns[0].width, 63);
-  EXPECT_EQ(d.columns[1].width, 0);
-  EXPECT_EQ(d.columns[2].width, tab.lsvErro()->header()->sectionSize(2));  // as the list shows it
-  ASSERT_EQ(d.rows.size(), 2u);
-  EXPECT_EQ(d.rows[0].texts, (std::vector<std::string>{"7", "IE: " + s.tables.Message(34), "10"}));
-  EXPECT_EQ(d.rows[0].icon, reports::RowIcon::Rejection);
-  EXPECT_EQ(d.rows[1].icon, reports::RowIcon::Warning);
-  EXPECT_EQ(d.filePath, "/dados/qem.txt");
-  EXPECT_EQ(d.validatedAt, "01/01/2026 03:04:05");
-  EXPECT_EQ(d.version.rfind("Versão ", 0), 0u);
 }
 
 // Chooses "Impressora" and presses "&Continuar" on the shown window.

@@ -166,6 +166,19 @@ TEST_F(CriticasTabTest, ListsTheCritiquesInAModel) {
             "Para listar mais, deve-se aumentar o limite na página Configurar.");
 }
 
+TEST_F(CriticasTabTest, HandsTheReportWhatItLists) {
+  EXPECT_TRUE(tab.Listed().indices.empty());
+  EXPECT_TRUE(tab.Listed().columnWidths.empty()) << "no columns before the first listing";
+  tab.SetListOption(2);
+  tab.VerificaOpcao();
+  QHeaderView* header = tab.findChild<QTreeView*>("lsvErro")->header();
+  header->hideSection(1);  // a hidden column prints as width 0
+  const reports::ListedCritiques listed = tab.Listed();
+  EXPECT_EQ(listed.indices, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(listed.columnWidths, (std::vector<int>{header->sectionSize(0), 0, header->sectionSize(2)}));
+  EXPECT_EQ(listed.columnWidths[0], 63);
+}
+
 TEST_F(CriticasTabTest, ClickShowsTheLineWithTheFieldMarked) {
   tab.VerificaOpcao();
   tab.ShowCritiqueLine(0);

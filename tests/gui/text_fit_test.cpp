@@ -197,7 +197,7 @@ TEST(TextFit, EveryWindowsTextsFitTheirControls) {
   env.dialogs.Next("");  // the export asks for its file once shown
   Shown(&exporting);
   walk(&exporting);
-  ReportWindow report(BuildCritiqueReportData(*main.criticas(), session.file));
+  ReportWindow report(reports::BuildCritiqueReportData(session, main.criticas()->Listed()));
   Shown(&report);
   walk(&report);
   report.cmdPrint_Click();

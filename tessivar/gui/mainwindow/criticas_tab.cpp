@@ -170,6 +170,15 @@ void CriticasTab::VerificaOpcao() {
   lblSelErro_->show();
 }
 
+reports::ListedCritiques CriticasTab::Listed() const {
+  reports::ListedCritiques listed;
+  listed.indices = model_->Indices();
+  const QHeaderView* header = lsvErro_->header();
+  for (int c = 0; c < model_->columnCount(); ++c)
+    listed.columnWidths.push_back(header->isSectionHidden(c) ? 0 : header->sectionSize(c));
+  return listed;
+}
+
 void CriticasTab::ApplyColumns() {
   QHeaderView* header = lsvErro_->header();
   // The set widths, or the caption's where it needs more at this font.

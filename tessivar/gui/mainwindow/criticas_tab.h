@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "mainwindow/result_panes.h"
+#include "reports/critique_report.h"
 #include "validation/validation_session.h"
 
 class QLabel;
@@ -64,6 +65,9 @@ class CriticasTab : public QWidget {
   // Fills the list with the critiques of kind piTipoErro (0 all), up to the
   // limit; plNumErros is the total the closing message names.
   void LoadErr(int32_t plNumErros, int16_t piTipoErro);
+  // What the list shows, for its report: the critiques listed and the
+  // columns' widths as on screen.
+  reports::ListedCritiques Listed() const;
   // Shows the line of the critique at `row` of the list, as a click does.
   void ShowCritiqueLine(int row);
 

@@ -515,7 +515,7 @@ void MainWindow::cmdExport_Click() {
 
 void MainWindow::cmdPrint_Click() {
   try {
-    QPointer<ReportWindow> window = new ReportWindow(BuildCritiqueReportData(*criticas(), session_.file), this);
+    QPointer<ReportWindow> window = new ReportWindow(reports::BuildCritiqueReportData(session_, criticas()->Listed()), this);
     window->ShowModal();
     if (window) window->deleteLater();
   } catch (const Failure& f) {
