@@ -68,7 +68,6 @@ TEST(MainWindowStart, FirstStartWritesTheDefaultsAndShowsThem) {
   for (int k = 0; k < 6; ++k) EXPECT_EQ(m.tabGuia()->tabText(k), QString::fromUtf8(captions[k]));
   EXPECT_EQ(m.tabGuia()->currentIndex(), 1);
   EXPECT_EQ(m.configurar()->txtNum()->text(), "3000");
-  EXPECT_EQ(m.glLimiteCriticas(), 3000);
   EXPECT_EQ(m.configurar()->txtPathHOV()->Text(), "");
   // Folder mode; the file box is cleared and disabled.
   EXPECT_TRUE(m.validar()->optValDir()->isChecked());

@@ -125,7 +125,7 @@ class MainWindow::Media final : public mainwindow::MediaWindow {
 };
 
 MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
-    : QWidget(parent), session_(session) {
+    : QWidget(parent), session_(session), core_(session) {
   setObjectName("frmMain");
   setWindowTitle("Tessivar");
   setWindowIcon(ProgramIcon());
@@ -219,7 +219,7 @@ void MainWindow::EnsurePages() {
   connect(criticas_->cmdExport(), &QPushButton::clicked, this, &MainWindow::cmdExport_Click);
   connect(criticas_->cmdPrint(), &QPushButton::clicked, this, &MainWindow::cmdPrint_Click);
   criticas_->SetSession(&session_);
-  criticas_->SetLimitSource([this] { return glLimiteCriticas_; });
+  criticas_->SetLimitSource([this] { return core_.Limit(); });
 
   if (pending_) {
     const mainwindow::StartupState& state = *pending_;
@@ -242,18 +242,16 @@ bool MainWindow::Load() {
       return false;
     }
     if (!instanceLock_->Held()) mainwindow::ShowNotice(mainwindow::kInstanceLockUnavailable);
-    step = 20;
-    session_.run.gbPararMonitor = true;
     step = 40;
-    tabGuia_->setCurrentIndex(1);
+    tabGuia_->setCurrentIndex(static_cast<int>(validation::MainTab::Validar));
     step = 50;
-    session_.critiques.Recreate();
+    core_.StartSession();
 
     step = 60;
     mainwindow::StartupState state = mainwindow::LoadStartupState();
     for (QLabel* label : lblVersao_) label->setText(Q(state.versionText));
     step = 90;
-    glLimiteCriticas_ = state.glLimiteCriticas;
+    const int32_t limit = state.glLimiteCriticas;
     settingsFiles_ = state.files;
     step = 100;
     validar_->SetRecentLists(state.recentFiles, state.recentFolders);
@@ -270,8 +268,8 @@ bool MainWindow::Load() {
     });
     step = 130;
     picBanner_->setCurrentIndex(0);
-    previousTab_ = tabGuia_->currentIndex();
-    loaded_ = true;
+    core_.SetCurrentTab(static_cast<validation::MainTab>(tabGuia_->currentIndex()));
+    core_.Loaded(limit);
     return true;
   } catch (const Failure& f) {
     ReportFailure("frmMain", "Form_Load", "", f, step, true, true, true);
@@ -282,7 +280,7 @@ bool MainWindow::Load() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (loaded_ && !unloaded_) Form_Unload();
+  if (core_.IsLoaded() && !unloaded_) Form_Unload();
   event->accept();
 }
 
@@ -336,53 +334,42 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::BackToConfigurar(const mainwindow::Notice& notice, QWidget* focus) {
-  // The focus moves the message and the return cause are not the user's.
-  checking_ = true;
+  mainwindow::MainWindowCore::CheckScope checking(core_);
   mainwindow::ShowNotice(notice);
-  tabGuia_->setCurrentIndex(0);
+  tabGuia_->setCurrentIndex(static_cast<int>(validation::MainTab::Configurar));
   focus->setFocus(Qt::OtherFocusReason);
-  checking_ = false;
 }
 
 void MainWindow::txtNum_LostFocus() {
-  if (checking_) return;
   try {
-    if (auto notice = mainwindow::CheckLimitText(S(configurar()->txtNum()->text())))
+    if (auto notice = core_.LimitBoxLeft(S(configurar()->txtNum()->text())))
       BackToConfigurar(*notice, configurar()->txtNum());
   } catch (const Failure& f) {
-    checking_ = false;
     ReportFailure("frmMain", "txtNum_lostFocus", "", f, 0, true, true, true);
   }
 }
 
 void MainWindow::tabGuia_Click(int newIndex) {
-  int previous = previousTab_;
-  previousTab_ = newIndex;
-  if (!loaded_) return;
+  const auto previous = static_cast<int>(core_.PreviousTab());
+  const auto to = static_cast<validation::MainTab>(newIndex);
   int step = 10;
   try {
-    QString caption = tabGuia_->tabText(newIndex);
-    if (caption == QString::fromUtf8("Críticas")) {
-      // The list follows the limit in the box whenever critiques are listed.
-      if (session_.critiques.HasErr()) {
-        int32_t limit = mainwindow::LimitFromText(S(configurar()->txtNum()->text()));
-        if (criticas()->lsvErro()->isHidden() || limit != glLimiteCriticas_) {
-          glLimiteCriticas_ = limit;
-          criticas()->VerificaOpcao();
-        }
-      }
-    } else if (caption == QString::fromUtf8("Mídias")) {
-      midias()->cmdListar()->click();
+    if (!core_.IsLoaded()) {
+      core_.TabChanged(to, "", false);
+      return;
     }
+    const mainwindow::TabActions act =
+        core_.TabChanged(to, S(configurar()->txtNum()->text()), !criticas()->lsvErro()->isHidden());
+    if (act.relistCritiques) criticas()->VerificaOpcao();
+    if (act.listMedia) midias()->cmdListar()->click();
     step = 20;
-    if (previous == static_cast<int>(validation::MainTab::Criticas)) criticas()->HideLine();
+    if (act.hideLine) criticas()->HideLine();
     step = 30;
-    if (previous == static_cast<int>(validation::MainTab::Configurar) && !checking_) {
+    if (act.checkHovPath) {
       if (auto notice = mainwindow::CheckHovPath(S(configurar()->txtPathHOV()->Text())))
         BackToConfigurar(*notice, configurar()->txtPathHOV());
     }
   } catch (const Failure& f) {
-    checking_ = false;
     ReportFailure("frmMain", "tabGuia_Click", "PreviousTab=" + std::to_string(previous), f, step, true, true, true);
   }
 }
@@ -414,10 +401,9 @@ void MainWindow::Reseta() {
   try {
     // Tabs not built yet are in their reset state already.
     if (resumo_) resumo_->Reseta();
-    session_.file.gsArquivoAtual.clear();
     validar_->ClearFileFields();
     if (criticas_) criticas_->Reseta();
-    session_.critiques.SetQtdCriticas(0);
+    core_.ResetSession();
   } catch (const Failure& f) {
     ReportFailure("frmMain", "Reseta", "", f, 0, true, true, true);
   }
@@ -459,8 +445,7 @@ void MainWindow::cmdValidar_Click() {
     if (!fileMode && !validar_->optValDir()->isChecked()) return;
     QComboBox* box = fileMode ? validar_->cboArqQEM() : validar_->cboDirQEM();
     std::string path = S(box->currentText());
-    auto notice = fileMode ? mainwindow::CheckFileToValidate(path) : mainwindow::CheckFolderToWatch(path);
-    if (notice) {
+    if (auto notice = core_.PrepareRun(fileMode, path)) {
       mainwindow::ShowNotice(*notice);
       box->setFocus(Qt::OtherFocusReason);
       return;
@@ -468,7 +453,6 @@ void MainWindow::cmdValidar_Click() {
     step = 20;
     ValidarTab::AddItemTopo(box, path);
     step = 30;
-    session_.singleFileMode = fileMode;
     // On the heap: the run window decides when it may go, even if asked to
     // while the run yields.
     QPointer<RunWindow> run = new RunWindow(session_, this);
@@ -528,14 +512,14 @@ void MainWindow::cmdPrint_Click() {
 void MainWindow::cboArqQEM_LostFocus() {
   try {
     std::string text = S(validar_->cboArqQEM()->currentText());
-    if (fileBoxRefused_) return;
-    if (auto notice = mainwindow::CheckChosenFile(session_, text)) {
-      mainwindow::ShowNotice(*notice);
+    const mainwindow::MainWindowCore::FileBoxAnswer answer = core_.FileBoxLeft(text);
+    if (answer.ignored) return;
+    if (answer.notice) {
+      mainwindow::ShowNotice(*answer.notice);
       validar_->cboArqQEM()->setFocus(Qt::OtherFocusReason);
       // The rest of the same click (a tab that then changes) takes the
       // focus again; the user was told once.
-      fileBoxRefused_ = true;
-      QTimer::singleShot(0, this, [this] { fileBoxRefused_ = false; });
+      QTimer::singleShot(0, this, [this] { core_.FileBoxRefusalOver(); });
       return;
     }
     if (!text.empty()) validar_->SetFileName(FileNameOf(text));

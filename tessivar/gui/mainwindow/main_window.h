@@ -10,6 +10,7 @@
 
 #include "mainwindow/hidden_key_sequence.h"
 #include "mainwindow/main_settings.h"
+#include "mainwindow/main_window_core.h"
 #include "mainwindow/media_tab.h"
 #include "mainwindow/single_instance.h"
 #include "mainwindow/startup_shutdown.h"
@@ -57,7 +58,6 @@ class MainWindow : public QWidget {
   SobreTab* sobre() { return EnsurePages(), sobre_; }
   PBar* pbrMain() const { return pbrMain_; }
   QMenu* mnuSystray() const { return mnuSystray_; }
-  int32_t glLimiteCriticas() const { return glLimiteCriticas_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -109,17 +109,12 @@ class MainWindow : public QWidget {
   std::unique_ptr<mainwindow::SingleInstanceLock> instanceLock_;
   mainwindow::SettingsFilesState settingsFiles_;  // as start-up found them
   mainwindow::HiddenKeySequence keySequence_;
-  int32_t glLimiteCriticas_ = 0;
-  int previousTab_ = 0;
-  bool loaded_ = false;
+  // The decisions: tab changes, the checks' guards, the session.
+  mainwindow::MainWindowCore core_;
   // What start-up read for the tabs not built yet.
   std::optional<mainwindow::StartupState> pending_;
   std::array<QWidget*, 6> holders_{};
   bool unloaded_ = false;
-  // A check's message is on screen: focus changes it causes are not checks.
-  bool checking_ = false;
-  // The file box just refused its path and took the focus back.
-  bool fileBoxRefused_ = false;
 
   QStackedWidget* picBanner_;
   QTabWidget* tabGuia_;
