@@ -96,18 +96,28 @@ CriticasTab::CriticasTab(QWidget* parent) : QWidget(parent) {
   page->addWidget(lblRow_);
   page->addWidget(rtbRow_);
   page->addLayout(buttons);
+  connect(cmdExport_, &QPushButton::clicked, this, &CriticasTab::ExportClicked);
+  connect(cmdPrint_, &QPushButton::clicked, this, &CriticasTab::PrintClicked);
 }
 
-int CriticasTab::ListOption() const {
+namespace {
+// The options in the order they stand: "Tudo", "Advertências", "Erros".
+constexpr mainwindow::ListOption kOptions[3] = {mainwindow::ListOption::Tudo, mainwindow::ListOption::Advertencias,
+                                                mainwindow::ListOption::Erros};
+}  // namespace
+
+mainwindow::ListOption CriticasTab::ListOption() const {
   for (size_t k = 0; k < optErros_.size(); ++k)
-    if (optErros_[k]->isChecked()) return static_cast<int>(k);
-  return -1;
+    if (optErros_[k]->isChecked()) return kOptions[k];
+  return mainwindow::ListOption::None;
 }
 
-void CriticasTab::SetListOption(int index) {
-  if (index >= 0 && index < 3) {
-    optErros_[static_cast<size_t>(index)]->setChecked(true);
-    return;
+void CriticasTab::SetListOption(mainwindow::ListOption option) {
+  for (size_t k = 0; k < optErros_.size(); ++k) {
+    if (kOptions[k] == option) {
+      optErros_[k]->setChecked(true);
+      return;
+    }
   }
   // No option: an exclusive group keeps one checked unless told otherwise.
   auto* group = optErros_[0]->group();
@@ -126,6 +136,10 @@ void CriticasTab::HideLine() {
   rtbRow_->hide();
   lblRow_->hide();
 }
+
+bool CriticasTab::ListShown() const { return !lsvErro_->isHidden(); }
+
+void CriticasTab::SetVerdictText(const std::string& text) { lblMsg2_->setText(Q(text)); }
 
 void CriticasTab::CloseList() {
   for (QWidget* w : std::initializer_list<QWidget*>{lblRel_, lsvErro_, rtbRow_, lblRow_}) w->hide();

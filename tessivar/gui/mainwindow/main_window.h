@@ -47,18 +47,6 @@ class MainWindow : public QWidget {
   // message was shown) and the program is to end.
   bool Load();
 
-  QTabWidget* tabGuia() const { return tabGuia_; }
-  // The tabs. "Validar" is built with the window; the others once it is
-  // up, or at the first call that needs one of them.
-  ConfigurarTab* configurar() { return EnsurePages(), configurar_; }
-  ValidarTab* validar() const { return validar_; }
-  ResumoTab* resumo() { return EnsurePages(), resumo_; }
-  CriticasTab* criticas() { return EnsurePages(), criticas_; }
-  MidiasTab* midias() { return EnsurePages(), midias_; }
-  SobreTab* sobre() { return EnsurePages(), sobre_; }
-  PBar* pbrMain() const { return pbrMain_; }
-  QMenu* mnuSystray() const { return mnuSystray_; }
-
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -91,11 +79,20 @@ class MainWindow : public QWidget {
   // Builds the tabs other than "Validar", once, and gives them what the
   // start-up read for them.
   void EnsurePages();
+  // The tabs. "Validar" is built with the window; the others once it is
+  // up, or at the first call that needs one of them.
+  ConfigurarTab* configurar() { return EnsurePages(), configurar_; }
+  ResumoTab* resumo() { return EnsurePages(), resumo_; }
+  CriticasTab* criticas() { return EnsurePages(), criticas_; }
+  MidiasTab* midias() { return EnsurePages(), midias_; }
+  SobreTab* sobre() { return EnsurePages(), sobre_; }
+  void ShowTab(validation::MainTab tab);
   // A new file is under way: its name shows and earlier results are hidden.
   void HideResults(const std::string& fileName);
   void SetVerdict(const std::string& summary, const std::string& critiques);
-  // Shows a check's message, then tab 0 with the focus on the box concerned.
-  void BackToConfigurar(const mainwindow::Notice& notice, QWidget* focus);
+  // Shows a check's message, then "Configurar" with the focus on the box
+  // concerned.
+  void BackToConfigurar(const mainwindow::Notice& notice, void (ConfigurarTab::*focus)());
 
   validation::ValidationSession& session_;
   // What the engine shows here, attached while the window lives.

@@ -84,6 +84,12 @@ MidiasTab::MidiasTab(QWidget* parent) : QWidget(parent) {
   connect(cmdDel_, &QPushButton::clicked, this, &MidiasTab::cmdDel_Click);
 }
 
+std::string MidiasTab::Folder() const { return S(txtPathMidias_->Text()); }
+
+void MidiasTab::SetFolder(const std::string& folder) { txtPathMidias_->SetText(Q(folder)); }
+
+void MidiasTab::Relist() { cmdListar_->click(); }
+
 void MidiasTab::cmdListar_Click() {
   Guarded("cmdListar_Click", [&] {
     std::optional<std::vector<mainwindow::MediaRow>> rows = mainwindow::ListarMidias(S(txtPathMidias_->Text()));

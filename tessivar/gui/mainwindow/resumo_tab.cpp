@@ -61,6 +61,13 @@ ResumoTab::ResumoTab(QWidget* parent) : QWidget(parent) {
   page->addWidget(lblMsg_);
   page->addWidget(grdResumo_, 1);
   page->addLayout(buttons);
+  connect(cmdGeraMidia_, &QPushButton::clicked, this, &ResumoTab::GenerateMediumClicked);
+  connect(cmdTransmite_, &QPushButton::clicked, this, &ResumoTab::TransmitClicked);
+}
+
+void ResumoTab::ShowMediumGenerated() {
+  cmdGeraMidia_->setEnabled(false);
+  cmdTransmite_->setEnabled(true);
 }
 
 void ResumoTab::HideResults() {

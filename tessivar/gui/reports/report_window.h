@@ -26,12 +26,6 @@ class ReportWindow : public QDialog {
   // Shows the window modal; returns when it closes.
   int ShowModal();
 
-  QGroupBox* fraMode() const { return fraMode_; }
-  QRadioButton* optMode(int index) const { return index == 0 ? optVideo_ : optPrinter_; }
-  QPushButton* cmdPrint() const { return cmdPrint_; }
-  // The preview, once "&Continuar" built it; null before.
-  PreviewPane* preview() const { return preview_; }
-
   // "&Continuar".
   void cmdPrint_Click();
   // The preview's "Imprimir".
