@@ -107,11 +107,11 @@ int Work(const std::string& mode, const std::string& folder) {
   if (mode == "preview") {
     gui::ReportWindow w(Data(static_cast<int>(reports::kLargestPreviewRows)));
     w.cmdPrint_Click();
-    gui::PreviewPane* pane = w.preview();
+    auto* pane = w.findChild<gui::PreviewPane*>("preview");
     if (!pane) return 1;
     for (int n = 1; n <= pane->PageCount(); ++n) {
       pane->ShowPage(n);
-      if (pane->page()->grab().isNull()) return 1;
+      if (pane->findChild<gui::PreviewPage*>("Page")->grab().isNull()) return 1;
     }
     return 0;
   }

@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   bodies.push_back([&] {
     tab.LoadErr(kCritiques, 0);
-    tab.lsvErro()->viewport()->repaint();
+    tab.findChild<QTreeView*>("lsvErro")->viewport()->repaint();
   });
 #endif
   const std::vector<bench::Timings> t = bench::Interleave(rounds, bodies);

@@ -39,7 +39,7 @@ void OpenAndPaint(tessivar::gui::RecordViewer& w) {
   w.ShowModeless();
   QEvent activate(QEvent::WindowActivate);
   QApplication::sendEvent(&w, &activate);
-  w.TextBox()->viewport()->repaint();
+  w.findChild<tessivar::gui::RecordTextView*>("rtbQEMFile")->viewport()->repaint();
 }
 
 // A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when unread.
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     constexpr int kClicks = 200;
     const auto clicks = tessivar::bench::Interleave(rounds, {[&] {
                                                       for (int k = 0; k < kClicks; ++k) {
-                                                        w.TextBox()->Select(line(random), column(random), 0);
+                                                        w.findChild<tessivar::gui::RecordTextView*>("rtbQEMFile")->Select(line(random), column(random), 0);
                                                         w.rtbQEMFile_Click();
                                                       }
                                                     }});

@@ -13,7 +13,6 @@
 #include "foundation/error_report.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/services/qt_services.h"
-#include "mainwindow/handler_support.h"
 #include "validation/validation_session.h"
 
 namespace {
@@ -29,7 +28,7 @@ class TessivarApplication final : public QApplication {
     } catch (const tessivar::Failure& f) {
       tessivar::ReportFailure("Tessivar", "Main", "", f, 0, true, true, true);
     } catch (const std::bad_alloc&) {
-      tessivar::ReportFailure("Tessivar", "Main", "", tessivar::mainwindow::OutOfMemoryFailure(), 0, true, true, true);
+      tessivar::ReportFailure("Tessivar", "Main", "", tessivar::OutOfMemoryFailure(), 0, true, true, true);
     } catch (const std::exception& e) {
       tessivar::ReportFailure("Tessivar", "Main", "", tessivar::Failure(51, e.what(), "Tessivar"), 0, true, true,
                               true);

@@ -33,4 +33,9 @@ inline void ReportFailure(const std::string& sModule, const std::string& sProced
               failure.Source(), lErrLine, bEnd, bShowMessage, bWriteLog);
 }
 
+// Lack of memory as a failure handler reports a std::bad_alloc, with the
+// program as its source. Handlers catch only this and Failure, so the end of
+// the program (which tests see as an exception) passes.
+inline Failure OutOfMemoryFailure() { return OutOfMemoryFailure(kAppTitle); }
+
 }  // namespace tessivar

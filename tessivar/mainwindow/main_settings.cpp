@@ -18,7 +18,6 @@
 #include "foundation/unique_descriptor.h"
 #include "codepage/windows1252.h"
 #include "io/full_io.h"
-#include "mainwindow/handler_support.h"
 
 namespace tessivar::mainwindow {
 namespace {

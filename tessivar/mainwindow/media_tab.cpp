@@ -20,7 +20,6 @@
 #include "foundation/library_binding.h"
 #include "foundation/media_query.h"
 #include "foundation/program_folder.h"
-#include "mainwindow/handler_support.h"
 #include "mainwindow/main_settings.h"
 #include "tessivar_version.h"
 

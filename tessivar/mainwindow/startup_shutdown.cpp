@@ -10,7 +10,6 @@
 #include "foundation/own_files.h"
 #include "foundation/program_folder.h"
 #include "codepage/windows1252.h"
-#include "mainwindow/handler_support.h"
 
 namespace tessivar::mainwindow {
 namespace {

@@ -1,8 +1,13 @@
 #include "reports/critique_report.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <ctime>
+
+#include "foundation/file_version_utils.h"
+#include "mainwindow/result_panes.h"
 
 namespace tessivar::reports {
 
@@ -176,6 +181,31 @@ int ImprimeCriticas(PrintEngine& e, const CritiqueReportData& data, const LocalD
   }
   Footer(e, data);
   return e.EndDoc();
+}
+
+CritiqueReportData BuildCritiqueReportData(const validation::ValidationSession& s, const ListedCritiques& listed) {
+  static const char* const kCaptions[] = {mainwindow::kLineHeader, mainwindow::kMessageHeader,
+                                          mainwindow::kRecordHeader};
+  CritiqueReportData data;
+  const size_t columns = std::min(listed.columnWidths.size(), std::size(kCaptions));
+  for (size_t c = 0; c < columns; ++c) data.columns.push_back({kCaptions[c], listed.columnWidths[c]});
+  data.rows.reserve(listed.indices.size());
+  for (int32_t index : listed.indices) {
+    mainwindow::CritiqueRow item = mainwindow::CritiqueRowOf(s, index);
+    ReportRow row;
+    std::string texts[] = {std::move(item.line), std::move(item.message), std::move(item.recordType)};
+    row.texts.assign(std::make_move_iterator(texts), std::make_move_iterator(texts + columns));
+    switch (item.icon) {
+      case mainwindow::CritiqueIcon::Warning: row.icon = RowIcon::Warning; break;
+      case mainwindow::CritiqueIcon::Rejection: row.icon = RowIcon::Rejection; break;
+      case mainwindow::CritiqueIcon::None: row.icon = RowIcon::None; break;
+    }
+    data.rows.push_back(std::move(row));
+  }
+  data.filePath = s.file.gsArquivoAtual;
+  data.validatedAt = FormatFileStamp(s.file.gdtModificacao);
+  data.version = VersionText();
+  return data;
 }
 
 }  // namespace tessivar::reports

@@ -3,6 +3,7 @@
 // columns, rows and icons), under a page header and above a page footer,
 // drawn through the print engine on any surface.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,20 @@ struct CritiqueReportData {
   std::string validatedAt;  // its last-modified time, "dd/mm/yyyy hh:mm:ss"
   std::string version;      // "Versão 1.0.0"
 };
+
+// What the critique list shows when the report opens: the critiques listed
+// (indices into the session's list, in the list's order) and the on-screen
+// width of each column (0 for a hidden one; no columns before the first
+// listing).
+struct ListedCritiques {
+  std::vector<int32_t> indices;
+  std::vector<int> columnWidths;
+};
+
+// The report of that listing: the list's captions and widths, the texts and
+// icon of every listed critique, the validated file's path and last-modified
+// time, and the version.
+CritiqueReportData BuildCritiqueReportData(const validation::ValidationSession& s, const ListedCritiques& listed);
 
 // The preview keeps every page in memory, so it takes lists of at most
 // this many rows; the printer takes any list.

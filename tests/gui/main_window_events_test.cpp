@@ -33,6 +33,7 @@
 #include "gui/tray/tray_icon.h"
 #include "qem_builder.h"
 #include "stored_critiques.h"
+#include "named.h"
 #include "on_modal.h"
 #include "test_support.h"
 
@@ -63,12 +64,17 @@ class ShownWindow : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QApplication::processEvents();  // the other tabs are built
   }
-  ValidarTab* v() { return window->validar(); }
-  QComboBox* fileBox() { return v()->cboArqQEM(); }
+  // A control of the window by its name.
+  template <typename T = QWidget>
+  T* W(const char* name) {
+    return testing::Named<T>(window.get(), name);
+  }
+  ValidarTab* v() { return window->findChild<ValidarTab*>(); }
+  QComboBox* fileBox() { return W<QComboBox>("cboArqQEM"); }
   // The user is in the file box with `text` in it.
   void InFileBox(const std::string& text) {
     QApplication::processEvents();  // what the last action left queued
-    window->tabGuia()->setCurrentIndex(1);
+    W<QTabWidget>("tabGuia")->setCurrentIndex(1);
     fileBox()->setFocus(Qt::TabFocusReason);
     fileBox()->setEditText(Q(text));
     ASSERT_EQ(QApplication::focusWidget(), fileBox()->lineEdit() ? fileBox()->focusWidget() : fileBox());
@@ -98,10 +104,10 @@ TEST_F(ShownWindow, LeavingTheFileBoxChecksTheFileWhicheverWayTheFocusGoes) {
   } ways[] = {
       {"Tab", [] { Key(Qt::Key_Tab); }, true},
       {"Shift+Tab", [] { Key(Qt::Key_Backtab, Qt::ShiftModifier); }, true},
-      {"a click on another control", [this] { QTest::mouseClick(v()->optValArq(), Qt::LeftButton); }, true},
+      {"a click on another control", [this] { QTest::mouseClick(W<QRadioButton>("optValArq"), Qt::LeftButton); }, true},
       {"a click on another tab",
        [this] {
-         QTabBar* bar = window->tabGuia()->tabBar();
+         QTabBar* bar = W<QTabWidget>("tabGuia")->tabBar();
          QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
        },
        false},
@@ -123,8 +129,8 @@ TEST_F(ShownWindow, LeavingTheFileBoxChecksTheFileWhicheverWayTheFocusGoes) {
     way.leave();
     EXPECT_TRUE(env.prompts.shown.empty()) << way.name;
     EXPECT_EQ(session.file.gsArquivoAtual, good) << way.name;
-    EXPECT_EQ(v()->lblArquivo()->text(), "dados.txt") << way.name;
-    EXPECT_EQ(v()->lblVl(6)->text(), "SP") << way.name;
+    EXPECT_EQ(W<QLabel>("lblArquivo")->text(), "dados.txt") << way.name;
+    EXPECT_EQ(W<QLabel>("lblVl(6)")->text(), "SP") << way.name;
   }
 }
 
@@ -157,13 +163,13 @@ TEST_F(ShownWindow, OnlyAFocusThatLeavesTheBoxChecksIt) {
 TEST_F(ShownWindow, TheModeFollowsTheKeyboardAndAnAssistiveTool) {
   Start(true);
   auto fileModeShown = [this](bool fileMode) {
-    return v()->optValArq()->isChecked() == fileMode && fileBox()->isEnabled() == fileMode &&
-           v()->cboDirQEM()->isEnabled() == !fileMode && v()->cmdPath2()->isEnabled() == fileMode &&
-           v()->cmdPath3()->isEnabled() == !fileMode;
+    return W<QRadioButton>("optValArq")->isChecked() == fileMode && fileBox()->isEnabled() == fileMode &&
+           W<QComboBox>("cboDirQEM")->isEnabled() == !fileMode && W<QPushButton>("cmdPath2")->isEnabled() == fileMode &&
+           W<QPushButton>("cmdPath3")->isEnabled() == !fileMode;
   };
   ASSERT_TRUE(fileModeShown(true));
   // The arrow keys move between the two options.
-  v()->optValArq()->setFocus(Qt::TabFocusReason);
+  W<QRadioButton>("optValArq")->setFocus(Qt::TabFocusReason);
   Key(Qt::Key_Down);
   EXPECT_TRUE(fileModeShown(false));
   Key(Qt::Key_Up);
@@ -175,9 +181,9 @@ TEST_F(ShownWindow, TheModeFollowsTheKeyboardAndAnAssistiveTool) {
     ASSERT_NE(a->actionInterface(), nullptr);
     a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
   };
-  toggle(v()->optValDir());
+  toggle(W<QRadioButton>("optValDir"));
   EXPECT_TRUE(fileModeShown(false));
-  toggle(v()->optValArq());
+  toggle(W<QRadioButton>("optValArq"));
   EXPECT_TRUE(fileModeShown(true));
 }
 
@@ -195,18 +201,18 @@ TEST_F(ShownWindow, EditingOrChoosingAPathDropsTheResult) {
       {"typing in the folder box", false, [] { QTest::keyClicks(QApplication::focusWidget(), "x"); }},
       {"choosing from the folder list", false, [] { Key(Qt::Key_Down); }},
   };
-  ValidarTab::AddItemTopo(v()->cboDirQEM(), dir.path());
-  ValidarTab::AddItemTopo(v()->cboDirQEM(), env.folder());
+  ValidarTab::AddItemTopo(W<QComboBox>("cboDirQEM"), dir.path());
+  ValidarTab::AddItemTopo(W<QComboBox>("cboDirQEM"), env.folder());
   for (const Case& c : cases) {
     v()->SelectMode(c.fileMode);
-    QComboBox* box = c.fileMode ? fileBox() : v()->cboDirQEM();
+    QComboBox* box = c.fileMode ? fileBox() : W<QComboBox>("cboDirQEM");
     box->setCurrentIndex(0);
     box->setFocus(Qt::TabFocusReason);
     session.file.gsArquivoAtual = good;
-    v()->lblArquivo()->setText("dados.txt");
+    W<QLabel>("lblArquivo")->setText("dados.txt");
     c.act();
     EXPECT_EQ(session.file.gsArquivoAtual, "") << c.name;
-    EXPECT_EQ(v()->lblArquivo()->text(), "") << c.name;
+    EXPECT_EQ(W<QLabel>("lblArquivo")->text(), "") << c.name;
   }
 }
 
@@ -214,15 +220,15 @@ TEST_F(ShownWindow, TheButtonsOfValidarAnswerClicksAndKeys) {
   Start(false);
   // "..." of the folder box, by the space bar: the folder dialog.
   env.dialogs.Next(dir.path());
-  v()->cmdPath3()->setFocus(Qt::TabFocusReason);
+  W<QPushButton>("cmdPath3")->setFocus(Qt::TabFocusReason);
   Key(Qt::Key_Space);
   ASSERT_EQ(env.dialogs.shown.size(), 1u);
   EXPECT_EQ(env.dialogs.shown[0].title, "Selecione uma Pasta");
-  EXPECT_EQ(S(v()->cboDirQEM()->currentText()), dir.path());
+  EXPECT_EQ(S(W<QComboBox>("cboDirQEM")->currentText()), dir.path());
 
   // Alt+V and Alt+S in folder mode, with a folder that is not there and
   // nothing validated yet.
-  v()->cboDirQEM()->setEditText(Q(dir.File("nada")));
+  W<QComboBox>("cboDirQEM")->setEditText(Q(dir.File("nada")));
   env.prompts.Script(PromptAnswer::Ok);
   Key(Qt::Key_V, Qt::AltModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompts.shown.size() == 1; }, 5000));
@@ -236,9 +242,9 @@ TEST_F(ShownWindow, TheButtonsOfValidarAnswerClicksAndKeys) {
             "após serem validados.");
 
   // "..." of the file box, by a click, once in file mode.
-  QTest::mouseClick(v()->optValArq(), Qt::LeftButton, {}, QPoint(8, v()->optValArq()->height() / 2));
+  QTest::mouseClick(W<QRadioButton>("optValArq"), Qt::LeftButton, {}, QPoint(8, W<QRadioButton>("optValArq")->height() / 2));
   env.dialogs.Next(good);
-  QTest::mouseClick(v()->cmdPath2(), Qt::LeftButton);
+  QTest::mouseClick(W<QPushButton>("cmdPath2"), Qt::LeftButton);
   ASSERT_EQ(env.dialogs.shown.size(), 2u);
   EXPECT_EQ(env.dialogs.shown[1].title, "Abrir Arquivo QEM");
   EXPECT_EQ(S(fileBox()->currentText()), good);
@@ -246,11 +252,11 @@ TEST_F(ShownWindow, TheButtonsOfValidarAnswerClicksAndKeys) {
 
 TEST_F(ShownWindow, ConfigurarIsCheckedWhenTheUserLeavesIt) {
   Start(true);
-  QTabBar* bar = window->tabGuia()->tabBar();
+  QTabBar* bar = W<QTabWidget>("tabGuia")->tabBar();
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
-  ASSERT_EQ(window->tabGuia()->currentIndex(), 0);
+  ASSERT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), 0);
   // The limit box, left with Tab.
-  QLineEdit* num = window->configurar()->txtNum();
+  QLineEdit* num = W<QLineEdit>("txtNum");
   num->setFocus(Qt::TabFocusReason);
   num->selectAll();
   QTest::keyClicks(num, "0");
@@ -263,13 +269,13 @@ TEST_F(ShownWindow, ConfigurarIsCheckedWhenTheUserLeavesIt) {
   QTest::keyClicks(num, "250");
 
   // The tab, left by a click on another one.
-  window->configurar()->txtPathHOV()->SetText(Q(dir.File("outro.exe")));
+  W<FolderBrowser>("txtPathHOV")->SetText(Q(dir.File("outro.exe")));
   env.prompts.Script(PromptAnswer::Ok);
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
   ASSERT_EQ(env.prompts.shown.size(), 2u);
   EXPECT_EQ(env.prompts.shown[1].text, "O caminho completo do HOV deve incluir o nome do programa (hov.exe)");
-  EXPECT_EQ(window->tabGuia()->currentIndex(), 0);
-  window->configurar()->txtPathHOV()->SetText("");
+  EXPECT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), 0);
+  W<FolderBrowser>("txtPathHOV")->SetText("");
 
   // "&Fechar", clicked, saves what is valid.
   QTest::mouseClick(window->findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
@@ -291,13 +297,13 @@ TEST_F(ShownWindow, TheCritiqueListAnswersClicksAndKeys) {
   testing::StoreCritique(session, 3, 2, 5, "65", 0);
 
   // Entering "Críticas" by a click lists them.
-  QTabBar* bar = window->tabGuia()->tabBar();
+  QTabBar* bar = W<QTabWidget>("tabGuia")->tabBar();
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
-  QTreeView* list = window->criticas()->lsvErro();
+  QTreeView* list = W<QTreeView>("lsvErro");
   ASSERT_TRUE(list->isVisible());
   ASSERT_EQ(list->model()->rowCount(), 2);
-  QTextEdit* line = window->criticas()->rtbRow();
-  QLabel* caption = window->criticas()->lblRow();
+  QTextEdit* line = W<QTextEdit>("rtbRow");
+  QLabel* caption = W<QLabel>("lblRow");
 
   // A click on a critique, then the arrow keys: each shows its line.
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
@@ -319,7 +325,7 @@ TEST_F(ShownWindow, TheCritiqueListAnswersClicksAndKeys) {
 
   // "Exportar" and "&Imprimir", clicked, open their windows.
   env.dialogs.Next("");  // the export's file dialog, cancelled
-  QTest::mouseClick(window->criticas()->cmdExport(), Qt::LeftButton);
+  QTest::mouseClick(W<QPushButton>("cmdExport"), Qt::LeftButton);
   ASSERT_EQ(env.dialogs.shown.size(), 1u);
   EXPECT_EQ(env.dialogs.shown[0].title, "Save File");
   QString printTitle;
@@ -327,18 +333,18 @@ TEST_F(ShownWindow, TheCritiqueListAnswersClicksAndKeys) {
     printTitle = modal->windowTitle();
     modal->close();
   });
-  QTest::mouseClick(window->criticas()->cmdPrint(), Qt::LeftButton);
+  QTest::mouseClick(W<QPushButton>("cmdPrint"), Qt::LeftButton);
   EXPECT_EQ(printTitle, QString::fromUtf8("Imprimir Relatório"));
 
   // Leaving "Críticas" hides the line.
   QTest::keyClick(bar, Qt::Key_Left);
-  EXPECT_EQ(window->tabGuia()->currentIndex(), 2);
+  EXPECT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), 2);
   EXPECT_TRUE(line->isHidden());
 }
 
 TEST_F(ShownWindow, TypingAnotherMediaFolderEmptiesTheList) {
   Start(true);
-  QTabBar* bar = window->tabGuia()->tabBar();
+  QTabBar* bar = W<QTabWidget>("tabGuia")->tabBar();
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
   QTreeWidget* media = window->findChild<QTreeWidget*>("lsvMidias");
   media->addTopLevelItem(new QTreeWidgetItem(QStringList{"RS_1.ZIP"}));
@@ -362,7 +368,7 @@ TEST_F(ShownWindow, TheTrayMenuAnswersTheKeyboard) {
   MinimizeToTray(*window, "Tessivar");
   ASSERT_FALSE(window->isVisible());
   TrayIconMouse(kTrayRightButtonUp);
-  QMenu* menu = window->mnuSystray();
+  QMenu* menu = W<QMenu>("mnuSystray");
   ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
   QTest::keyClick(menu, Qt::Key_Down);  // "Abrir Tessivar"
   QTest::keyClick(menu, Qt::Key_Return);

@@ -34,6 +34,7 @@
 #include "gui/viewer/record_viewer.h"
 #include "gui/services/qt_services.h"
 #include "qem_builder.h"
+#include "named.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
@@ -56,14 +57,22 @@ class Road : public ::testing::Test {
                    "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue = 1\r\n");
     window = std::make_unique<MainWindow>(session);
     EXPECT_TRUE(window->Load());
+    QApplication::processEvents();  // the other tabs are built
   }
+
+  // A control of the window by its name.
+  template <typename T = QWidget>
+  T* W(const char* name) {
+    return testing::Named<T>(window.get(), name);
+  }
+  ValidarTab* v() { return window->findChild<ValidarTab*>(); }
 
   // Types a path in the file box and presses "&Validar".
   void Validate(const std::string& path) {
-    window->validar()->cboArqQEM()->setEditText(Q(path));
-    window->validar()->cmdValidar()->click();
+    W<QComboBox>("cboArqQEM")->setEditText(Q(path));
+    W<QPushButton>("cmdValidar")->click();
   }
-  QString Cell(int row, int column) { return window->resumo()->grdResumo()->item(row, column)->text(); }
+  QString Cell(int row, int column) { return W<QTableWidget>("grdResumo")->item(row, column)->text(); }
 
   FakeEnvironment env;
   testing::TempDir dir;
@@ -76,29 +85,29 @@ TEST_F(Road, AnAcceptedFileGetsItsSummaryItsMediumAndItsTransmission) {
   WriteFileBytes(data, QemFile::Valid().Bytes());
   const std::string hov = env.folder() + "/hov.exe";
   WriteFileBytes(hov, "");
-  window->configurar()->txtPathHOV()->SetText(Q(hov));
+  W<FolderBrowser>("txtPathHOV")->SetText(Q(hov));
 
   Validate(data);
-  EXPECT_EQ(window->tabGuia()->currentIndex(), 2);
-  EXPECT_EQ(window->resumo()->lblMsg()->text(), "ARQUIVO ACEITO");
-  EXPECT_TRUE(window->resumo()->grdResumo()->isVisibleTo(window.get()));
+  EXPECT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), 2);
+  EXPECT_EQ(W<QLabel>("lblMsg")->text(), "ARQUIVO ACEITO");
+  EXPECT_TRUE(W<QTableWidget>("grdResumo")->isVisibleTo(window.get()));
   EXPECT_EQ(Cell(3, 1), "2") << "two valid records 65";
   EXPECT_EQ(Cell(6, 4), "6");
-  EXPECT_EQ(window->validar()->lblArquivo()->text(), "dados.txt");
-  EXPECT_EQ(window->validar()->RecentFiles().front(), data);
-  ASSERT_TRUE(window->resumo()->cmdGeraMidia()->isEnabled());
+  EXPECT_EQ(W<QLabel>("lblArquivo")->text(), "dados.txt");
+  EXPECT_EQ(v()->RecentFiles().front(), data);
+  ASSERT_TRUE(W<QPushButton>("cmdGeraMidia")->isEnabled());
 
   // Generation in file mode asks whether to transmit now.
   env.prompts.Script(PromptAnswer::Yes);
-  window->resumo()->cmdGeraMidia()->click();
+  W<QPushButton>("cmdGeraMidia")->click();
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].text, "Mídia gerada com sucesso. Deseja transmitir agora ?");
   EXPECT_EQ(env.prompts.shown[0].title, "Transmitir Arquivo");
-  EXPECT_FALSE(window->resumo()->cmdGeraMidia()->isEnabled());
-  EXPECT_TRUE(window->resumo()->cmdTransmite()->isEnabled());
-  EXPECT_EQ(window->tabGuia()->currentIndex(), 4);
+  EXPECT_FALSE(W<QPushButton>("cmdGeraMidia")->isEnabled());
+  EXPECT_TRUE(W<QPushButton>("cmdTransmite")->isEnabled());
+  EXPECT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), 4);
 
-  QTreeWidget* media = window->midias()->lsvMidias();
+  QTreeWidget* media = W<QTreeWidget>("lsvMidias");
   ASSERT_EQ(media->topLevelItemCount(), 1);
   const std::string medium = env.folder() + "/Midias/" + S(media->topLevelItem(0)->text(0));
   EXPECT_TRUE(fs::is_regular_file(medium));
@@ -109,7 +118,7 @@ TEST_F(Road, AnAcceptedFileGetsItsSummaryItsMediumAndItsTransmission) {
   // Removed from the media tab, after the question.
   media->setCurrentItem(media->topLevelItem(0));
   env.prompts.Script(PromptAnswer::Yes);
-  window->midias()->cmdDel()->click();
+  W<QPushButton>("cmdDel")->click();
   EXPECT_EQ(env.prompts.shown.back().title, "Remover Mídia");
   EXPECT_FALSE(fs::exists(medium));
   EXPECT_EQ(media->topLevelItemCount(), 0);
@@ -161,37 +170,37 @@ TEST_F(Road, ARejectedFilesCritiquesAreListedAsTheCheckExportsThemThenExportedPr
   WriteFileBytes(data, f.Bytes());
 
   Validate(data);
-  EXPECT_EQ(window->tabGuia()->currentIndex(), 2);
-  EXPECT_EQ(window->resumo()->lblMsg()->text(), "ARQUIVO REJEITADO");
-  EXPECT_FALSE(window->resumo()->cmdGeraMidia()->isEnabled());
+  EXPECT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), 2);
+  EXPECT_EQ(W<QLabel>("lblMsg")->text(), "ARQUIVO REJEITADO");
+  EXPECT_FALSE(W<QPushButton>("cmdGeraMidia")->isEnabled());
 
-  window->tabGuia()->setCurrentIndex(3);
+  W<QTabWidget>("tabGuia")->setCurrentIndex(3);
   const std::vector<std::string> expected = CheckedRows(data);
   ASSERT_GE(expected.size(), 3u);
-  EXPECT_EQ(ListedRows(window->criticas()->lsvErro()->model()), expected);
+  EXPECT_EQ(ListedRows(W<QTreeView>("lsvErro")->model()), expected);
 
   // A lower limit in "Configurar": the first ones and the advice to raise it.
-  window->tabGuia()->setCurrentIndex(0);
-  window->configurar()->txtNum()->setText("2");
+  W<QTabWidget>("tabGuia")->setCurrentIndex(0);
+  W<QLineEdit>("txtNum")->setText("2");
   env.prompts.Script(PromptAnswer::Ok);
-  window->tabGuia()->setCurrentIndex(3);
+  W<QTabWidget>("tabGuia")->setCurrentIndex(3);
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].text, "Somente os primeiros 2 erros foram listados do total de " +
                                            std::to_string(expected.size()) +
                                            ".\r\nPara listar mais, deve-se aumentar o limite na página Configurar.");
-  EXPECT_EQ(ListedRows(window->criticas()->lsvErro()->model()),
+  EXPECT_EQ(ListedRows(W<QTreeView>("lsvErro")->model()),
             std::vector<std::string>(expected.begin(), expected.begin() + 2));
 
   // A click shows the offending line with its position.
-  window->criticas()->ShowCritiqueLine(0);
-  EXPECT_EQ(S(window->criticas()->rtbRow()->toPlainText()), f.lines[2]);
-  EXPECT_EQ(S(window->criticas()->lblRow()->text()).substr(0, 9), "Linha: 3 ");
+  window->findChild<CriticasTab*>()->ShowCritiqueLine(0);
+  EXPECT_EQ(S(W<QTextEdit>("rtbRow")->toPlainText()), f.lines[2]);
+  EXPECT_EQ(S(W<QLabel>("lblRow")->text()).substr(0, 9), "Linha: 3 ");
 
   // "Exportar" writes every critique, as the headless check does.
   const std::string target = dir.File("criticas.txt");
   env.dialogs.Next(target);
   env.prompts.Script(PromptAnswer::No);  // do not open it in the editor
-  window->criticas()->cmdExport()->click();
+  W<QPushButton>("cmdExport")->click();
   EXPECT_EQ(WithoutTitle(testing::ReadFileBytes(target)), WithoutTitle(CheckOutput(data)));
 
   // "&Imprimir" prints the list as shown, here to a PDF file.
@@ -201,15 +210,15 @@ TEST_F(Road, ARejectedFilesCritiquesAreListedAsTheCheckExportsThemThenExportedPr
   QTimer::singleShot(0, [&] {
     auto* report = window->findChild<ReportWindow*>();
     ASSERT_NE(report, nullptr);
-    report->optMode(1)->setChecked(true);
+    testing::Named<QRadioButton>(report, "optMode1")->setChecked(true);
     report->cmdPrint_Click();
   });
-  window->criticas()->cmdPrint()->click();
+  W<QPushButton>("cmdPrint")->click();
   EXPECT_EQ(env.prompts.shown.back().text, "Total de páginas impressas: 1");
   EXPECT_GT(fs::file_size(pdf), 0u);
 
   // "Vi&sualizar" shows the file without waiting.
-  window->validar()->cmdVisualiza()->click();
+  W<QPushButton>("cmdVisualiza")->click();
   auto* viewer = window->findChild<RecordViewer*>();
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->isVisible());
@@ -219,8 +228,8 @@ TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {
   const std::string folder = dir.File("entrada");
   fs::create_directory(folder);
   WriteFileBytes(folder + "/a.txt", QemFile::Valid().Bytes());
-  window->validar()->optValDir()->click();
-  window->validar()->cboDirQEM()->setEditText(Q(folder));
+  W<QRadioButton>("optValDir")->click();
+  W<QComboBox>("cboDirQEM")->setEditText(Q(folder));
 
   // The clock moves on at each reading, so the file is seen holding still.
   env.clock.ticks = true;
@@ -232,7 +241,7 @@ TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {
     ASSERT_NE(run, nullptr);
     run->cmdClose_Click();
   };
-  window->validar()->cmdValidar()->click();
+  W<QPushButton>("cmdValidar")->click();
 
   EXPECT_TRUE(fs::exists(folder + "/MIDIA_GERADA_a.txt"));
   EXPECT_FALSE(fs::exists(folder + "/a.txt"));
@@ -240,7 +249,7 @@ TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {
   for (const auto& e : fs::directory_iterator(env.folder() + "/Midias")) media += e.path().extension() == ".ZIP";
   EXPECT_EQ(media, 1u);
   EXPECT_TRUE(env.prompts.shown.empty()) << "a watch asks nothing for an accepted file";
-  EXPECT_EQ(window->validar()->RecentFolders().front(), folder);
+  EXPECT_EQ(v()->RecentFolders().front(), folder);
 }
 
 TEST_F(Road, A300MiBLineWithoutAnEndIsReadThroughAndRejected) {
@@ -252,10 +261,10 @@ TEST_F(Road, A300MiBLineWithoutAnEndIsReadThroughAndRejected) {
   fs::resize_file(data, 300u << 20);
 
   Validate(data);
-  EXPECT_EQ(window->tabGuia()->currentIndex(), 2);
-  EXPECT_EQ(window->resumo()->lblMsg()->text(), "ARQUIVO REJEITADO");
-  window->tabGuia()->setCurrentIndex(3);
-  QAbstractItemModel* list = window->criticas()->lsvErro()->model();
+  EXPECT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), 2);
+  EXPECT_EQ(W<QLabel>("lblMsg")->text(), "ARQUIVO REJEITADO");
+  W<QTabWidget>("tabGuia")->setCurrentIndex(3);
+  QAbstractItemModel* list = W<QTreeView>("lsvErro")->model();
   ASSERT_GE(list->rowCount(), 1);
   EXPECT_EQ(list->data(list->index(0, 0)).toString(), "3");
   EXPECT_EQ(list->data(list->index(0, 1)).toString(), "Registro com tamanho inválido");
@@ -263,21 +272,21 @@ TEST_F(Road, A300MiBLineWithoutAnEndIsReadThroughAndRejected) {
 
 TEST_F(Road, TheBrowseButtonsPutTheChosenPathInTheirBox) {
   env.dialogs.Next(dir.File("escolhido.txt"));
-  window->validar()->cmdPath2()->click();
+  W<QPushButton>("cmdPath2")->click();
   ASSERT_EQ(env.dialogs.shown.size(), 1u);
   EXPECT_EQ(env.dialogs.shown[0].title, "Abrir Arquivo QEM");
   EXPECT_EQ(env.dialogs.shown[0].filters,
             (std::vector<FileFilter>{{"Arquivos Texto", "*.txt"}, {"Arquivos QEM", "*.qem"}, {"Todos os Arquivos", "*.*"}}));
-  EXPECT_EQ(S(window->validar()->cboArqQEM()->currentText()), dir.File("escolhido.txt"));
+  EXPECT_EQ(S(W<QComboBox>("cboArqQEM")->currentText()), dir.File("escolhido.txt"));
   env.dialogs.Next("");  // cancelled: the box keeps its text
-  window->validar()->cmdPath2()->click();
-  EXPECT_EQ(S(window->validar()->cboArqQEM()->currentText()), dir.File("escolhido.txt"));
+  W<QPushButton>("cmdPath2")->click();
+  EXPECT_EQ(S(W<QComboBox>("cboArqQEM")->currentText()), dir.File("escolhido.txt"));
 
-  window->validar()->optValDir()->click();
+  W<QRadioButton>("optValDir")->click();
   env.dialogs.Next(dir.path());
-  window->validar()->cmdPath3()->click();
+  W<QPushButton>("cmdPath3")->click();
   EXPECT_EQ(env.dialogs.shown.back().title, "Selecione uma Pasta");
-  EXPECT_EQ(S(window->validar()->cboDirQEM()->currentText()), dir.path());
+  EXPECT_EQ(S(W<QComboBox>("cboDirQEM")->currentText()), dir.path());
 }
 
 TEST_F(Road, WhatCannotBeValidatedIsSaidAndNothingStarts) {
@@ -298,14 +307,14 @@ TEST_F(Road, WhatCannotBeValidatedIsSaidAndNothingStarts) {
     Validate(c.path);
     ASSERT_EQ(env.prompts.shown.size(), 1u) << c.path;
     EXPECT_EQ(env.prompts.shown[0].text, c.message);
-    EXPECT_TRUE(window->validar()->RecentFiles().empty()) << "the list is left alone";
+    EXPECT_TRUE(v()->RecentFiles().empty()) << "the list is left alone";
     EXPECT_EQ(window->findChild<RunWindow*>(), nullptr);
   }
-  window->validar()->optValDir()->click();
-  window->validar()->cboDirQEM()->setEditText(Q(dir.File("nada")));
+  W<QRadioButton>("optValDir")->click();
+  W<QComboBox>("cboDirQEM")->setEditText(Q(dir.File("nada")));
   env.prompts.shown.clear();
   env.prompts.Script(PromptAnswer::Ok);
-  window->validar()->cmdValidar()->click();
+  W<QPushButton>("cmdValidar")->click();
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].text, "O Diretório informado não existe. Informe um diretório válido e tente novamente.");
 }

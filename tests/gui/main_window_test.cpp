@@ -25,12 +25,14 @@
 #include "gui/mainwindow/validar_tab.h"
 #include "gui/tray/tray_icon.h"
 #include "mainwindow/single_instance.h"
+#include "named.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
 namespace {
 
 using testing::FakeEnvironment;
+using testing::Named;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
@@ -50,6 +52,11 @@ struct LoadedWindow {
     window = std::make_unique<MainWindow>(session);
     loaded = window->Load();
   }
+  // The window once it is up, its tabs built.
+  MainWindow& Up() {
+    QApplication::processEvents();
+    return *window;
+  }
   validation::ValidationSession session;
   std::unique_ptr<MainWindow> window;
   bool loaded = false;
@@ -60,33 +67,33 @@ TEST(MainWindowStart, FirstStartWritesTheDefaultsAndShowsThem) {
   LoadedWindow w(env);
   ASSERT_TRUE(w.loaded);
   MainWindow& m = *w.window;
+  QTabWidget* tabs = Named<QTabWidget>(&m, "tabGuia");
+  // The other tabs, and the media generator's version, once the window is up.
+  w.Up();
 
   EXPECT_EQ(ReadFileBytes(env.folder() + "/Config.ini"), kDefaultConfig);
   EXPECT_EQ(m.windowTitle(), "Tessivar");
-  EXPECT_EQ(m.tabGuia()->count(), 6);
+  EXPECT_EQ(tabs->count(), 6);
   const char* captions[6] = {"Configurar", "Validar", "Resumo", "Críticas", "Mídias", "Sobre"};
-  for (int k = 0; k < 6; ++k) EXPECT_EQ(m.tabGuia()->tabText(k), QString::fromUtf8(captions[k]));
-  EXPECT_EQ(m.tabGuia()->currentIndex(), 1);
-  EXPECT_EQ(m.configurar()->txtNum()->text(), "3000");
-  EXPECT_EQ(m.glLimiteCriticas(), 3000);
-  EXPECT_EQ(m.configurar()->txtPathHOV()->Text(), "");
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(tabs->tabText(k), QString::fromUtf8(captions[k]));
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_EQ(Named<QLineEdit>(&m, "txtNum")->text(), "3000");
+  EXPECT_EQ(Named<FolderBrowser>(&m, "txtPathHOV")->Text(), "");
   // Folder mode; the file box is cleared and disabled.
-  EXPECT_TRUE(m.validar()->optValDir()->isChecked());
-  EXPECT_FALSE(m.validar()->cboArqQEM()->isEnabled());
-  EXPECT_TRUE(m.validar()->cboDirQEM()->isEnabled());
-  EXPECT_FALSE(m.validar()->cmdPath2()->isEnabled());
-  EXPECT_TRUE(m.validar()->cmdPath3()->isEnabled());
+  EXPECT_TRUE(Named<QRadioButton>(&m, "optValDir")->isChecked());
+  EXPECT_FALSE(Named<QComboBox>(&m, "cboArqQEM")->isEnabled());
+  EXPECT_TRUE(Named<QComboBox>(&m, "cboDirQEM")->isEnabled());
+  EXPECT_FALSE(Named<QPushButton>(&m, "cmdPath2")->isEnabled());
+  EXPECT_TRUE(Named<QPushButton>(&m, "cmdPath3")->isEnabled());
   // Whatever the file says, the list shows errors only and cannot change.
-  EXPECT_TRUE(m.criticas()->optErros(2)->isChecked());
-  for (int k = 0; k < 3; ++k) EXPECT_FALSE(m.criticas()->optErros(k)->isEnabled());
-  EXPECT_FALSE(m.criticas()->Label2()->isEnabled());
+  EXPECT_TRUE(Named<QRadioButton>(&m, "optErros(2)")->isChecked());
+  for (int k = 0; k < 3; ++k) EXPECT_FALSE(Named<QRadioButton>(&m, QString("optErros(%1)").arg(k))->isEnabled());
+  EXPECT_FALSE(Named<QLabel>(&m, "Label2")->isEnabled());
   EXPECT_EQ(m.findChild<FolderBrowser*>("txtPathMidias")->Text(), QString::fromStdString(env.folder() + "/Midias"));
   EXPECT_EQ(m.findChild<QLabel*>("lblVersao(0)")->text(), QString::fromUtf8(BuildText().c_str()));
   for (int k = 1; k <= 6; ++k)
     EXPECT_EQ(m.findChild<QLabel*>(QString("lblVersao(%1)").arg(k))->text(), QString::fromUtf8(VersionText().c_str()));
-  EXPECT_FALSE(m.sobre()->lblEasterEggs()->isVisibleTo(&m));
-  // The media generator is asked once the window is up.
-  QApplication::processEvents();
+  EXPECT_FALSE(Named<QLabel>(&m, "lblEasterEggs")->isVisibleTo(&m));
   EXPECT_EQ(m.findChild<QLabel*>("lblVersaoGM_")->text(), QString::fromUtf8(MediaGeneratorVersion().c_str()));
 }
 
@@ -137,13 +144,14 @@ TEST(MainWindowStart, SettingsAndRecentListsComeBack) {
     WriteFileBytes(env.folder() + "/Rol.dat", Scrambled(files));
     WriteFileBytes(env.folder() + "/Rol2.dat", Scrambled(folders));
     LoadedWindow w(env);
-    ValidarTab* v = w.window->validar();
+    MainWindow& m = w.Up();
+    ValidarTab* v = m.findChild<ValidarTab*>();
     EXPECT_EQ(v->FileMode(), c.fileMode) << c.name;
     EXPECT_EQ(v->RecentFiles(), files) << c.name;
     EXPECT_EQ(v->RecentFolders(), folders) << c.name;
-    EXPECT_EQ(w.window->configurar()->txtNum()->text(), c.limit) << c.name;
-    EXPECT_EQ(v->cboDirQEM()->currentText(), c.folderShown) << c.name;
-    EXPECT_EQ(v->cboArqQEM()->currentText(), "") << c.name;
+    EXPECT_EQ(Named<QLineEdit>(&m, "txtNum")->text(), c.limit) << c.name;
+    EXPECT_EQ(Named<QComboBox>(&m, "cboDirQEM")->currentText(), c.folderShown) << c.name;
+    EXPECT_EQ(Named<QComboBox>(&m, "cboArqQEM")->currentText(), "") << c.name;
   }
 }
 
@@ -179,11 +187,12 @@ TEST(MainWindowChecks, TheLimitBoxSendsTheUserBack) {
   };
   FakeEnvironment env;
   LoadedWindow w(env);
-  MainWindow& m = *w.window;
+  MainWindow& m = w.Up();
+  QTabWidget* tabs = Named<QTabWidget>(&m, "tabGuia");
   for (const Case& c : cases) {
     env.prompts.shown.clear();
-    m.tabGuia()->setCurrentIndex(1);
-    m.configurar()->txtNum()->setText(QString::fromUtf8(c.typed));
+    tabs->setCurrentIndex(1);
+    Named<QLineEdit>(&m, "txtNum")->setText(QString::fromUtf8(c.typed));
     if (c.message) env.prompts.Script(PromptAnswer::Ok);
     m.txtNum_LostFocus();
     if (!c.message) {
@@ -193,19 +202,19 @@ TEST(MainWindowChecks, TheLimitBoxSendsTheUserBack) {
     ASSERT_EQ(env.prompts.shown.size(), 1u) << c.typed;
     EXPECT_EQ(env.prompts.shown[0].text, c.message);
     EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Exclamation);
-    EXPECT_EQ(m.tabGuia()->currentIndex(), 0) << c.typed;
+    EXPECT_EQ(tabs->currentIndex(), 0) << c.typed;
   }
 }
 
 TEST(MainWindowChecks, AMessageThatTakesTheFocusIsShownOnce) {
   FakeEnvironment env;
   LoadedWindow w(env);
-  MainWindow& m = *w.window;
+  MainWindow& m = w.Up();
   m.show();
   m.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
-  m.tabGuia()->setCurrentIndex(0);
-  QLineEdit* box = m.configurar()->txtNum();
+  Named<QTabWidget>(&m, "tabGuia")->setCurrentIndex(0);
+  QLineEdit* box = Named<QLineEdit>(&m, "txtNum");
   box->setFocus();
   box->setText("xyz");
   // As a real message box does, each message pulls the focus away from the
@@ -236,40 +245,43 @@ TEST(MainWindowChecks, LeavingConfigurarChecksTheTransmissionProgram) {
       {env.folder() + "/Nada/hov.exe", "O HOV não foi encontrado no lugar especificado!"},
   };
   LoadedWindow w(env);
-  MainWindow& m = *w.window;
+  MainWindow& m = w.Up();
+  QTabWidget* tabs = Named<QTabWidget>(&m, "tabGuia");
   for (const Case& c : cases) {
     env.prompts.shown.clear();
-    m.tabGuia()->setCurrentIndex(0);
-    m.configurar()->txtPathHOV()->SetText(QString::fromStdString(c.path));
+    tabs->setCurrentIndex(0);
+    Named<FolderBrowser>(&m, "txtPathHOV")->SetText(QString::fromStdString(c.path));
     if (c.message) env.prompts.Script(PromptAnswer::Ok);
-    m.tabGuia()->setCurrentIndex(2);
+    tabs->setCurrentIndex(2);
     if (!c.message) {
       EXPECT_TRUE(env.prompts.shown.empty()) << c.path;
-      EXPECT_EQ(m.tabGuia()->currentIndex(), 2);
+      EXPECT_EQ(tabs->currentIndex(), 2);
       continue;
     }
     ASSERT_EQ(env.prompts.shown.size(), 1u) << c.path;
     EXPECT_EQ(env.prompts.shown[0].text, c.message);
-    EXPECT_EQ(m.tabGuia()->currentIndex(), 0);
+    EXPECT_EQ(tabs->currentIndex(), 0);
   }
 }
 
 TEST(MainWindowChecks, TheHiddenKeysRevealTheLabelOnlyOnSobre) {
   FakeEnvironment env;
   LoadedWindow w(env);
-  MainWindow& m = *w.window;
+  MainWindow& m = w.Up();
   m.show();
-  QWidget* strip = m.tabGuia()->tabBar();
+  QTabWidget* tabs = Named<QTabWidget>(&m, "tabGuia");
+  QWidget* strip = tabs->tabBar();
+  QLabel* hidden = Named<QLabel>(&m, "lblEasterEggs");
   const Qt::KeyboardModifiers all = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-  m.tabGuia()->setCurrentIndex(4);
+  tabs->setCurrentIndex(4);
   for (char k : std::string("KAWO")) QTest::keyClick(strip, static_cast<Qt::Key>(k), all);
-  EXPECT_FALSE(m.sobre()->lblEasterEggs()->isVisible());
-  m.tabGuia()->setCurrentIndex(5);
+  EXPECT_FALSE(hidden->isVisible());
+  tabs->setCurrentIndex(5);
   for (char k : std::string("XKAW")) QTest::keyClick(strip, static_cast<Qt::Key>(k), all);
   QTest::keyClick(strip, Qt::Key_O, Qt::ShiftModifier | Qt::ControlModifier);
-  EXPECT_FALSE(m.sobre()->lblEasterEggs()->isVisible());
+  EXPECT_FALSE(hidden->isVisible());
   for (char k : std::string("KAWO")) QTest::keyClick(strip, static_cast<Qt::Key>(k), all);
-  EXPECT_TRUE(m.sobre()->lblEasterEggs()->isVisible());
+  EXPECT_TRUE(hidden->isVisible());
 }
 
 // A notification area that the test can see into.
@@ -306,8 +318,9 @@ TEST(MainWindowTray, MinimisingHidesEveryWindowAndAClickBringsThemBack) {
 
   // A right click opens the main window's menu, whoever holds the icon.
   TrayIconMouse(kTrayRightButtonUp);
-  EXPECT_TRUE(m.mnuSystray()->isVisible());
-  m.mnuSystray()->hide();
+  QMenu* menu = Named<QMenu>(&m, "mnuSystray");
+  EXPECT_TRUE(menu->isVisible());
+  menu->hide();
   TrayIconMouse(kTrayLeftButtonUp);
   EXPECT_TRUE(m.isVisible());
   EXPECT_TRUE(run.isVisible());
@@ -339,10 +352,10 @@ TEST(MainWindowEnd, FecharSavesWhatIsValid) {
   WriteFileBytes(env.folder() + "/dados/a.txt", "x");
   WriteFileBytes(env.folder() + "/Rol.dat", Scrambled({env.folder() + "/dados/a.txt", "/sumiu/b.txt"}));
   LoadedWindow w(env);
-  MainWindow& m = *w.window;
+  MainWindow& m = w.Up();
   m.show();
-  m.configurar()->txtNum()->setText("250");
-  m.validar()->SelectMode(true);
+  Named<QLineEdit>(&m, "txtNum")->setText("250");
+  Named<QRadioButton>(&m, "optValArq")->setChecked(true);
   m.cmdClose_Click();
   EXPECT_EQ(ReadFileBytes(env.folder() + "/Config.ini"),
             "[PATH]\r\nFilePath=\r\n[CRITICAS]\r\nNum=250\r\n[LISTAR]\r\nOpcao=ERROS\r\n"
@@ -362,14 +375,14 @@ TEST(MainWindowEnd, FecharLeavesADamagedRecentListAsItIs) {
   const std::string rol = Scrambled({env.folder() + "/dados/a.txt"}) + "linha estragada\r\n";
   WriteFileBytes(env.folder() + "/Rol.dat", rol);
   LoadedWindow w(env);
-  MainWindow& m = *w.window;
+  MainWindow& m = w.Up();
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_NE(env.prompts.shown[0].text.find(env.folder() + "/Rol.dat"), std::string::npos);
-  EXPECT_EQ(m.validar()->RecentFiles(), std::vector<std::string>{env.folder() + "/dados/a.txt"});
+  EXPECT_EQ(m.findChild<ValidarTab*>()->RecentFiles(), std::vector<std::string>{env.folder() + "/dados/a.txt"});
   m.show();
   const std::string lockFile = mainwindow::SingleInstanceLock::LockFilePath(env.folder());
   EXPECT_TRUE(std::filesystem::exists(lockFile));
-  m.configurar()->txtNum()->setText("250");
+  Named<QLineEdit>(&m, "txtNum")->setText("250");
   QTest::mouseClick(m.findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
   EXPECT_NE(ReadFileBytes(env.folder() + "/Config.ini").find("Num=250"), std::string::npos) << "the settings saved";
   EXPECT_EQ(env.prompts.shown.size(), 1u) << "said once";
@@ -381,8 +394,8 @@ TEST(MainWindowEnd, FecharLeavesADamagedRecentListAsItIs) {
 TEST(MainWindowEnd, EncerrarEndsWithoutSaving) {
   FakeEnvironment env;
   LoadedWindow w(env);
-  MainWindow& m = *w.window;
-  m.configurar()->txtNum()->setText("250");
+  MainWindow& m = w.Up();
+  Named<QLineEdit>(&m, "txtNum")->setText("250");
   EXPECT_THROW(m.mnuSystrayEncerrar_Click(), testing::ProgramEnded);
   EXPECT_EQ(ReadFileBytes(env.folder() + "/Config.ini"), kDefaultConfig);
   EXPECT_FALSE(std::filesystem::exists(env.folder() + "/Rol.dat"));

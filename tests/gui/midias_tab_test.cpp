@@ -15,6 +15,7 @@
 #include "gui/controls/folder_browser.h"
 #include "gui/services/qt_services.h"
 #include "media_window_fake.h"
+#include "named.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::BuiltProgramFolder;
 using testing::FakeEnvironment;
+using testing::Named;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
@@ -49,11 +51,11 @@ class MidiasTabTest : public ::testing::Test {
     WriteFileBytes(folder + "/leia-me.txt", "x");
     window.calls.clear();
     tab.SetWindow(&window);
-    tab.txtPathMidias()->SetText(Q(folder));
+    tab.SetFolder(folder);
   }
 
   QTreeWidgetItem* Item(const char* name) {
-    auto found = tab.lsvMidias()->findItems(QString::fromUtf8(name), Qt::MatchExactly, 0);
+    auto found = Named<QTreeWidget>(&tab, "lsvMidias")->findItems(QString::fromUtf8(name), Qt::MatchExactly, 0);
     return found.empty() ? nullptr : found[0];
   }
 
@@ -65,9 +67,9 @@ class MidiasTabTest : public ::testing::Test {
 };
 
 TEST_F(MidiasTabTest, ListsTheMediaWithWhatTheReaderFindsInThem) {
-  EXPECT_FALSE(tab.cmdTransMidia()->isEnabled());
-  tab.cmdListar()->click();
-  ASSERT_EQ(tab.lsvMidias()->topLevelItemCount(), 2);
+  EXPECT_FALSE(Named<QPushButton>(&tab, "cmdTransMidia")->isEnabled());
+  Named<QPushButton>(&tab, "cmdListar")->click();
+  ASSERT_EQ(Named<QTreeWidget>(&tab, "lsvMidias")->topLevelItemCount(), 2);
   QTreeWidgetItem* good = Item(kMedium);
   QTreeWidgetItem* damaged = Item(kDamaged);
   ASSERT_TRUE(good && damaged);
@@ -76,26 +78,26 @@ TEST_F(MidiasTabTest, ListsTheMediaWithWhatTheReaderFindsInThem) {
   EXPECT_EQ(good->text(3), "RS - ");
   EXPECT_FALSE(damaged->text(1).isEmpty());
   EXPECT_EQ(damaged->text(3), "");
-  EXPECT_TRUE(tab.cmdTransMidia()->isEnabled());
-  EXPECT_TRUE(tab.cmdDel()->isEnabled());
+  EXPECT_TRUE(Named<QPushButton>(&tab, "cmdTransMidia")->isEnabled());
+  EXPECT_TRUE(Named<QPushButton>(&tab, "cmdDel")->isEnabled());
 
   // A folder that does not exist leaves the list as it is.
-  tab.txtPathMidias()->SetText(Q(dir.File("ausente")));
-  tab.lsvMidias()->addTopLevelItem(new QTreeWidgetItem(QStringList{"kept"}));
+  tab.SetFolder(dir.File("ausente"));
+  Named<QTreeWidget>(&tab, "lsvMidias")->addTopLevelItem(new QTreeWidgetItem(QStringList{"kept"}));
   tab.cmdListar_Click();
-  EXPECT_EQ(tab.lsvMidias()->topLevelItemCount(), 1);
+  EXPECT_EQ(Named<QTreeWidget>(&tab, "lsvMidias")->topLevelItemCount(), 1);
   EXPECT_TRUE(env.prompts.shown.empty());
 }
 
 TEST_F(MidiasTabTest, RemovesTheSelectedMediumOnlyOnYes) {
   tab.cmdListar_Click();
-  tab.lsvMidias()->setCurrentItem(Item(kDamaged));
+  Named<QTreeWidget>(&tab, "lsvMidias")->setCurrentItem(Item(kDamaged));
   const std::string path = folder + "/" + kDamaged;
 
   env.prompts.Script(PromptAnswer::No);
   tab.cmdDel_Click();
   EXPECT_TRUE(fs::exists(path));
-  EXPECT_EQ(tab.lsvMidias()->topLevelItemCount(), 2);
+  EXPECT_EQ(Named<QTreeWidget>(&tab, "lsvMidias")->topLevelItemCount(), 2);
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].title, "Remover Mídia");
   EXPECT_EQ(env.prompts.shown[0].text, "Você tem certeza que deseja remover o arquivo de mídia\n" + path + " ?");
@@ -103,16 +105,16 @@ TEST_F(MidiasTabTest, RemovesTheSelectedMediumOnlyOnYes) {
   env.prompts.Script(PromptAnswer::Yes);
   tab.cmdDel_Click();
   EXPECT_FALSE(fs::exists(path));
-  EXPECT_EQ(tab.lsvMidias()->topLevelItemCount(), 1);
+  EXPECT_EQ(Named<QTreeWidget>(&tab, "lsvMidias")->topLevelItemCount(), 1);
   EXPECT_EQ(Item(kDamaged), nullptr);
-  EXPECT_FALSE(tab.cmdDel()->isEnabled());
-  EXPECT_FALSE(tab.cmdTransMidia()->isEnabled());
+  EXPECT_FALSE(Named<QPushButton>(&tab, "cmdDel")->isEnabled());
+  EXPECT_FALSE(Named<QPushButton>(&tab, "cmdTransMidia")->isEnabled());
 
   // A click on a medium enables the buttons again.
-  tab.lsvMidias()->setCurrentItem(Item(kMedium));
+  Named<QTreeWidget>(&tab, "lsvMidias")->setCurrentItem(Item(kMedium));
   tab.lsvMidias_Click();
-  EXPECT_TRUE(tab.cmdDel()->isEnabled());
-  EXPECT_TRUE(tab.cmdTransMidia()->isEnabled());
+  EXPECT_TRUE(Named<QPushButton>(&tab, "cmdDel")->isEnabled());
+  EXPECT_TRUE(Named<QPushButton>(&tab, "cmdTransMidia")->isEnabled());
 }
 
 TEST_F(MidiasTabTest, WithNothingSelectedTheButtonsDoNothing) {
@@ -120,14 +122,14 @@ TEST_F(MidiasTabTest, WithNothingSelectedTheButtonsDoNothing) {
   WriteFileBytes(hov, "");
   window.hovPath = hov;
   tab.cmdListar_Click();
-  tab.lsvMidias()->setCurrentItem(nullptr);
-  tab.lsvMidias()->clearSelection();
-  ASSERT_TRUE(tab.cmdDel()->isEnabled());
-  tab.cmdTransMidia()->click();
-  tab.cmdDel()->click();
+  Named<QTreeWidget>(&tab, "lsvMidias")->setCurrentItem(nullptr);
+  Named<QTreeWidget>(&tab, "lsvMidias")->clearSelection();
+  ASSERT_TRUE(Named<QPushButton>(&tab, "cmdDel")->isEnabled());
+  Named<QPushButton>(&tab, "cmdTransMidia")->click();
+  Named<QPushButton>(&tab, "cmdDel")->click();
   EXPECT_TRUE(env.processes.started.empty());
   EXPECT_TRUE(env.prompts.shown.empty());  // a question would have failed the test
-  EXPECT_EQ(tab.lsvMidias()->topLevelItemCount(), 2);
+  EXPECT_EQ(Named<QTreeWidget>(&tab, "lsvMidias")->topLevelItemCount(), 2);
   EXPECT_TRUE(window.calls.empty());
 }
 
@@ -138,7 +140,7 @@ TEST_F(MidiasTabTest, StartsTheTransmissionProgramWithTheMediumAsOneArgument) {
   QtProcesses desktop;
   ScopedServices real{Services{.processes = &desktop}};
   tab.cmdListar_Click();
-  tab.lsvMidias()->setCurrentItem(Item(kMedium));
+  Named<QTreeWidget>(&tab, "lsvMidias")->setCurrentItem(Item(kMedium));
   tab.cmdTransMidia_Click();
 
   for (int waited = 0; waited < 10000 && !fs::exists(record); waited += 20) {

@@ -21,10 +21,14 @@
 
 #include "../validation/qem_builder.h"
 #include "gui/viewer/record_text_view.h"
+#include "named.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
 namespace {
+
+// The viewer's text box, by its name.
+RecordTextView* TextBox(const RecordViewer& w) { return testing::Named<RecordTextView>(&w, "rtbQEMFile"); }
 
 using testing::FakeEnvironment;
 using testing::QemFile;
@@ -37,7 +41,7 @@ class RecordViewerTest : public ::testing::Test {
     QApplication::sendEvent(&w, &e);
   }
   void ClickAt(RecordViewer& w, int64_t line, int64_t column) {
-    RecordTextView* box = w.TextBox();
+    RecordTextView* box = TextBox(w);
     QPoint p = box->PointOf({line, column}) + QPoint(1, 2);
     QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, p);
   }
@@ -85,18 +89,18 @@ TEST_F(RecordViewerTest, AClickShowsAndSelectsTheFieldUnderTheCaret) {
   w.SetQEMFileName(path);
   w.ShowModeless();
   Activate(w);
-  ASSERT_EQ(w.TextBox()->objectName(), "rtbQEMFile");
+  ASSERT_EQ(TextBox(w)->objectName(), "rtbQEMFile");
   EXPECT_TRUE(salvar->isEnabled());
 
   ClickAt(w, 2, 60);  // "Valor da Operação" of the first record 65
   EXPECT_EQ(Panels(w), (QStringList{"Lin: 3   Col: 61", "Tipo: 65", "Pos: 59 a 71",
                                     QString::fromUtf8("Desc: Valor da Operação")}));
-  EXPECT_EQ(w.TextBox()->SelectedBytes(), std::string(testing::R65()).substr(58, 13));
+  EXPECT_EQ(TextBox(w)->SelectedBytes(), std::string(testing::R65()).substr(58, 13));
 
   ClickAt(w, 0, 126);  // after the last character
   EXPECT_EQ(Panels(w)[0], "Lin: 1   Col: 127");
   EXPECT_EQ(Panels(w)[3], QString::fromUtf8("Desc: Critério não definido para esta posição"));
-  EXPECT_FALSE(w.TextBox()->HasSelection());
+  EXPECT_FALSE(TextBox(w)->HasSelection());
 }
 
 TEST_F(RecordViewerTest, GlyphsLieInTheCellsThatClicksTheCaretAndTheSelectionUse) {
@@ -108,7 +112,7 @@ TEST_F(RecordViewerTest, GlyphsLieInTheCellsThatClicksTheCaretAndTheSelectionUse
   accented[31] = '\xc9';  // É at column 32
   RecordViewer w(session);
   ShowWide(w, ascii + "\r\n\r\n" + accented + "\r\n");  // apart: an accent may reach the line above
-  RecordTextView* box = w.TextBox();
+  RecordTextView* box = TextBox(w);
   const qreal advance = FractionalAdvance(box);
   ASSERT_GT(std::abs(advance - std::round(advance)), 0.1) << advance;
   ASSERT_EQ(box->horizontalScrollBar()->value(), 0);
@@ -166,7 +170,7 @@ TEST_F(RecordViewerTest, GlyphsLieInTheCellsThatClicksTheCaretAndTheSelectionUse
 TEST_F(RecordViewerTest, AClickOnAGlyphNamesItsColumnAndSelectsTheFieldItIsIn) {
   RecordViewer w(session);
   ShowWide(w, QemFile::Valid().Bytes());
-  RecordTextView* box = w.TextBox();
+  RecordTextView* box = TextBox(w);
   const qreal advance = FractionalAdvance(box);
   ASSERT_GT(std::abs(advance - std::round(advance)), 0.1) << advance;
   struct Case {
@@ -203,14 +207,14 @@ TEST_F(RecordViewerTest, TypedTextIsSavedAndKeptWhenTheWindowComesBack) {
   w.SetQEMFileName(path);
   w.ShowModeless();
   Activate(w);
-  w.TextBox()->setFocus();
+  TextBox(w)->setFocus();
   ClickAt(w, 6, 0);  // the empty line after the last line end
-  QTest::keyClicks(w.TextBox(), "Fim ");
+  QTest::keyClicks(TextBox(w), "Fim ");
   for (const char* typed : {"ç", "€", "中"}) {  // the last one has no byte in the code page
     QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8(typed));
-    QApplication::sendEvent(w.TextBox(), &key);
+    QApplication::sendEvent(TextBox(w), &key);
   }
-  QTest::keyClick(w.TextBox(), Qt::Key_Return);
+  QTest::keyClick(TextBox(w), Qt::Key_Return);
   Activate(w);  // back from the main window: the edit stays
   EXPECT_EQ(w.Core().Text().Line(6), "Fim \xe7\x80");
 
@@ -234,7 +238,7 @@ TEST_F(RecordViewerTest, EditingKeysReachTheTextAsTheUserPressesThem) {
   w.SetQEMFileName(path);
   w.ShowModeless();
   Activate(w);
-  RecordTextView* box = w.TextBox();
+  RecordTextView* box = TextBox(w);
   box->setFocus();
   ClickAt(w, 0, 0);
   const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(box, key, modifiers); };
@@ -269,11 +273,11 @@ TEST_F(RecordViewerTest, LettersComposedByAnInputMethodAreTyped) {
   w.SetQEMFileName(path);
   w.ShowModeless();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  w.TextBox()->setFocus();
+  TextBox(w)->setFocus();
   ClickAt(w, 6, 0);
   // The platform asks the object with the focus, and sends it the commits.
   QObject* focus = QGuiApplication::focusObject();
-  ASSERT_EQ(focus, w.TextBox());
+  ASSERT_EQ(focus, TextBox(w));
   QInputMethodQueryEvent query(Qt::ImEnabled);
   QApplication::sendEvent(focus, &query);
   ASSERT_TRUE(query.value(Qt::ImEnabled).toBool());
@@ -296,13 +300,13 @@ TEST_F(RecordViewerTest, CtrlSAsksBeforeWritingOverAFileChangedOnDisk) {
   w.SetQEMFileName(path);
   w.ShowModeless();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));  // the shortcut needs an active window
-  w.TextBox()->setFocus();
+  TextBox(w)->setFocus();
   ClickAt(w, 6, 0);
-  QTest::keyClicks(w.TextBox(), "Fim");
+  QTest::keyClicks(TextBox(w), "Fim");
   testing::WriteFileBytes(path + ".novo", "outro programa");
   std::filesystem::rename(path + ".novo", path);
   env.prompts.Script(PromptAnswer::No);
-  QTest::keyClick(w.TextBox(), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(TextBox(w), Qt::Key_S, Qt::ControlModifier);
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].text, "O arquivo " + path +
                                            " foi alterado no disco depois de aberto nesta janela. Deseja "
@@ -321,7 +325,7 @@ TEST_F(RecordViewerTest, AFileThatCannotBeReadLeavesNothingToSave) {
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].title, "Load File");
   EXPECT_FALSE(w.findChild<QAction*>("mnuSalvar")->isEnabled());
-  EXPECT_TRUE(w.TextBox()->ReadOnly());
+  EXPECT_TRUE(TextBox(w)->ReadOnly());
   ClickAt(w, 0, 0);
   EXPECT_EQ(w.Panel(1), QString::fromUtf8("Arquivo Inválido!"));
   EXPECT_EQ(w.Panel(4), "Desc.:");

@@ -29,13 +29,13 @@
 #include <map>
 #include <regex>
 
-#include "gui/mainwindow/criticas_tab.h"
 #include "gui/reports/painter_surface.h"
 #include "gui/reports/preview_pane.h"
 #include "gui/reports/report_window.h"
 #include "gui/services/print_target.h"
 #include "reports/recording_surface.h"
 #include "read_only_folder.h"
+#include "named.h"
 #include "test_support.h"
 #include "../validation/stored_critiques.h"
 
@@ -127,13 +127,13 @@ TEST(ReportWindow, PreviewOfferedUpTo2500Rows) {
     SCOPED_TRACE(rows);
     ReportWindow w(Data(rows));
     EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Imprimir Relatório"));
-    EXPECT_EQ(w.fraMode()->title(), QString::fromUtf8("Selecione o Dispositivo de Impressão"));
-    EXPECT_EQ(w.optMode(0)->text(), "Video");
-    EXPECT_EQ(w.optMode(1)->text(), "Impressora");
-    EXPECT_EQ(w.cmdPrint()->text(), "&Continuar");
-    EXPECT_EQ(w.optMode(0)->isEnabled(), rows == 2500);
-    EXPECT_EQ(w.optMode(0)->isChecked(), rows == 2500);
-    EXPECT_EQ(w.optMode(1)->isChecked(), rows == 2501);
+    EXPECT_EQ(testing::Named<QGroupBox>(&w, "fraMode")->title(), QString::fromUtf8("Selecione o Dispositivo de Impressão"));
+    EXPECT_EQ(testing::Named<QRadioButton>(&w, "optMode0")->text(), "Video");
+    EXPECT_EQ(testing::Named<QRadioButton>(&w, "optMode1")->text(), "Impressora");
+    EXPECT_EQ(testing::Named<QPushButton>(&w, "cmdPrint")->text(), "&Continuar");
+    EXPECT_EQ(testing::Named<QRadioButton>(&w, "optMode0")->isEnabled(), rows == 2500);
+    EXPECT_EQ(testing::Named<QRadioButton>(&w, "optMode0")->isChecked(), rows == 2500);
+    EXPECT_EQ(testing::Named<QRadioButton>(&w, "optMode1")->isChecked(), rows == 2501);
   }
 }
 
@@ -160,7 +160,7 @@ TEST(ReportWindow, PrintsPdfFilesPageByPage) {
     const std::vector<reports::RecordedPage> expected = Record(data);
     const std::string pdf = env.folder() + "/report.pdf";
     ReportWindow w(data);
-    w.optMode(1)->setChecked(true);
+    testing::Named<QRadioButton>(&w, "optMode1")->setChecked(true);
     env.printDialog.NextPdf(pdf);
     env.prompts.Script(PromptAnswer::Ok);
     w.cmdPrint_Click();
@@ -213,25 +213,25 @@ TEST(ReportWindow, PreviewChooserPagesAndPrintedCopy) {
   FakeEnvironment env;
   const int rows = RowsPerPage() + 1;
   ReportWindow w(Data(rows));
-  ASSERT_TRUE(w.optMode(0)->isChecked());
+  ASSERT_TRUE(testing::Named<QRadioButton>(&w, "optMode0")->isChecked());
   w.cmdPrint_Click();
-  PreviewPane* p = w.preview();
+  PreviewPane* p = testing::Named<PreviewPane>(&w, "preview");
   ASSERT_NE(p, nullptr);
-  EXPECT_TRUE(w.fraMode()->isHidden());
-  EXPECT_TRUE(w.cmdPrint()->isHidden());
-  EXPECT_EQ(p->olblLabel()->text(), "Pagina:");
-  EXPECT_EQ(p->ocmdPrint()->text(), "Imprimir");
-  ASSERT_EQ(p->ocboPage()->count(), 2);
-  EXPECT_EQ(p->ocboPage()->itemText(0), "Pag.: 0001");
-  EXPECT_EQ(p->ocboPage()->itemText(1), "Pag.: 0002");
-  EXPECT_EQ(p->ocboPage()->itemData(1).toInt(), 2);
+  EXPECT_TRUE(testing::Named<QGroupBox>(&w, "fraMode")->isHidden());
+  EXPECT_TRUE(testing::Named<QPushButton>(&w, "cmdPrint")->isHidden());
+  EXPECT_EQ(testing::Named<QLabel>(p, "olblLabel_")->text(), "Pagina:");
+  EXPECT_EQ(testing::Named<QPushButton>(p, "ocmdPrint_")->text(), "Imprimir");
+  ASSERT_EQ(testing::Named<QComboBox>(p, "ocboPage_")->count(), 2);
+  EXPECT_EQ(testing::Named<QComboBox>(p, "ocboPage_")->itemText(0), "Pag.: 0001");
+  EXPECT_EQ(testing::Named<QComboBox>(p, "ocboPage_")->itemText(1), "Pag.: 0002");
+  EXPECT_EQ(testing::Named<QComboBox>(p, "ocboPage_")->itemData(1).toInt(), 2);
   EXPECT_EQ(p->ShownPage(), 1);
   EXPECT_EQ(p->Page(1).ops.front().text, "Relatório de Validação");
   EXPECT_EQ(RowsOn(p->Page(2)), 1);
 
   // Page 1 on screen: ink in the header, the rows and the footer bands, and
   // a white margin on the left.
-  QImage page = p->page()->grab().toImage();
+  QImage page = testing::Named<PreviewPage>(p, "Page")->grab().toImage();
   ASSERT_FALSE(page.isNull());
   auto inkIn = [&](double top, double bottom, double left = 0, double right = 100) {
     int ink = 0;
@@ -245,7 +245,7 @@ TEST(ReportWindow, PreviewChooserPagesAndPrintedCopy) {
   EXPECT_GT(inkIn(94.5, 97), 0);
   EXPECT_EQ(inkIn(0, 100, 0, 2), 0);
 
-  p->ocboPage()->setCurrentIndex(1);
+  testing::Named<QComboBox>(p, "ocboPage_")->setCurrentIndex(1);
   EXPECT_EQ(p->ShownPage(), 2);
   env.prompts.Script(PromptAnswer::Ok);
   p->ShowPage(3);
@@ -257,13 +257,13 @@ TEST(ReportWindow, PreviewChooserPagesAndPrintedCopy) {
   // "Imprimir": cancelled, the preview stays; confirmed, the same report is
   // printed, its total announced and the window closes.
   env.printDialog.NextCancel();
-  p->ocmdPrint()->click();
+  testing::Named<QPushButton>(p, "ocmdPrint_")->click();
   EXPECT_EQ(w.result(), 0);
   EXPECT_EQ(env.prompts.shown.size(), 1u);
   const std::string pdf = env.folder() + "/copy.pdf";
   env.printDialog.NextPdf(pdf);
   env.prompts.Script(PromptAnswer::Ok);
-  p->ocmdPrint()->click();
+  testing::Named<QPushButton>(p, "ocmdPrint_")->click();
   EXPECT_EQ(env.prompts.shown.back().text, "Total de páginas impressas: 2");
   EXPECT_EQ(PdfPages(pdf), 2);
   EXPECT_EQ(w.result(), QDialog::Accepted);
@@ -272,7 +272,7 @@ TEST(ReportWindow, PreviewChooserPagesAndPrintedCopy) {
 TEST(ReportWindow, PrinterFailureIsReportedAndTheWindowStays) {
   FakeEnvironment env;
   ReportWindow w(Data(3));
-  w.optMode(1)->setChecked(true);
+  testing::Named<QRadioButton>(&w, "optMode1")->setChecked(true);
   // Cancelling the dialog leaves the window as it was.
   env.printDialog.NextCancel();
   w.cmdPrint_Click();
@@ -287,7 +287,7 @@ TEST(ReportWindow, PrinterFailureIsReportedAndTheWindowStays) {
   const std::string log = testing::ReadFileBytes(env.folder() + "/QEM_ERROS.txt");
   EXPECT_NE(log.find("cmdPrint_Click"), std::string::npos);
   EXPECT_EQ(w.result(), 0);
-  EXPECT_FALSE(w.fraMode()->isHidden());
+  EXPECT_FALSE(testing::Named<QGroupBox>(&w, "fraMode")->isHidden());
   EXPECT_FALSE(std::filesystem::exists(env.folder() + "/no-such-folder"));
 }
 
@@ -299,50 +299,14 @@ TEST(ReportWindow, EmptyListPrintsNothing) {
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].title, "Impressão não Realizada");
   EXPECT_EQ(env.prompts.shown[0].text, "Não há registros a serem impressos!");
-  EXPECT_EQ(w.preview(), nullptr);
-}
-
-TEST(ReportWindow, DataTakenFromTheCritiqueList) {
-  FakeEnvironment env;
-  // The zone is put back however the test ends, and read again after.
-  struct ReadZoneOnExit {
-    ~ReadZoneOnExit() { tzset(); }
-  } readZone;
-  const testing::ScopedEnvironmentVariable utc("TZ", "UTC");
-  tzset();
-  validation::ValidationSession s;
-  testing::StoreCritique(s, 7, 2, 34, "10", 3);
-  testing::StoreCritique(s, 9, 1, 5, "65", 0);
-  s.file.gsArquivoAtual = "/dados/qem.txt";
-  s.file.gdtModificacao = {1767236645, 0};
-  CriticasTab tab;
-  tab.SetSession(&s);
-  tab.SetListOption(0);
-  tab.VerificaOpcao();
-  tab.lsvErro()->header()->hideSection(1);  // a hidden column prints as width 0
-
-  reports::CritiqueReportData d = BuildCritiqueReportData(tab, s.file);
-  ASSERT_EQ(d.columns.size(), 3u);
-  EXPECT_EQ(d.columns[0].caption, "Linha");
-  EXPECT_EQ(d.columns[1].caption, "Mensagem de Erro");
-  EXPECT_EQ(d.columns[2].caption, "Registro");
-  EXPECT_EQ(d.columns[0].width, 63);
-  EXPECT_EQ(d.columns[1].width, 0);
-  EXPECT_EQ(d.columns[2].width, tab.lsvErro()->header()->sectionSize(2));  // as the list shows it
-  ASSERT_EQ(d.rows.size(), 2u);
-  EXPECT_EQ(d.rows[0].texts, (std::vector<std::string>{"7", "IE: " + s.tables.Message(34), "10"}));
-  EXPECT_EQ(d.rows[0].icon, reports::RowIcon::Rejection);
-  EXPECT_EQ(d.rows[1].icon, reports::RowIcon::Warning);
-  EXPECT_EQ(d.filePath, "/dados/qem.txt");
-  EXPECT_EQ(d.validatedAt, "01/01/2026 03:04:05");
-  EXPECT_EQ(d.version.rfind("Versão ", 0), 0u);
+  EXPECT_EQ(w.findChild<PreviewPane*>("preview"), nullptr);
 }
 
 // Chooses "Impressora" and presses "&Continuar" on the shown window.
 void ClickPrint(ReportWindow& w) {
   w.show();
-  QTest::mouseClick(w.optMode(1), Qt::LeftButton);
-  QTest::mouseClick(w.cmdPrint(), Qt::LeftButton);
+  QTest::mouseClick(testing::Named<QRadioButton>(&w, "optMode1"), Qt::LeftButton);
+  QTest::mouseClick(testing::Named<QPushButton>(&w, "cmdPrint"), Qt::LeftButton);
 }
 
 const std::string kPrinterMessage = "Um erro Ocorreu. Verifique as configurações da sua impressora!";
@@ -424,7 +388,7 @@ TEST(ReportWindow, APdfThatCannotBeWrittenThereIsReportedAndReplacesNothing) {
       EXPECT_NE(text.find(target), std::string::npos) << text;
     }
     EXPECT_EQ(w.result(), 0);
-    EXPECT_FALSE(w.fraMode()->isHidden());
+    EXPECT_FALSE(testing::Named<QGroupBox>(&w, "fraMode")->isHidden());
     EXPECT_EQ(testing::ReadFileBytes(data), "10 registro\r\n");
     EXPECT_EQ(testing::FolderNames(folder), before) << "nothing left beside the target";
   }

@@ -21,6 +21,7 @@
 #include "gui/mainwindow/critique_list_model.h"
 #include "gui/mainwindow/resumo_tab.h"
 #include "gui/mainwindow/text_room.h"
+#include "named.h"
 #include "test_support.h"
 #include "../validation/stored_critiques.h"
 
@@ -28,6 +29,8 @@ namespace tessivar::gui {
 namespace {
 
 using testing::FakeEnvironment;
+using testing::Named;
+using mainwindow::ListOption;
 
 TEST(ResumoTab, GridAndVerdictAfterAResult) {
   FakeEnvironment env;
@@ -38,7 +41,7 @@ TEST(ResumoTab, GridAndVerdictAfterAResult) {
   s.critiques.glQtdRejeicoes = 3;
   mainwindow::VerdictPanes v = tab.MontaResultado(s.critiques);
 
-  QTableWidget* g = tab.grdResumo();
+  QTableWidget* g = Named<QTableWidget>(&tab, "grdResumo");
   EXPECT_FALSE(g->isHidden());
   const char* expected[7][5] = {
       {"Registros", "Válidos", "Advertências", "Rejeitados", "Total"},
@@ -61,8 +64,8 @@ TEST(ResumoTab, GridAndVerdictAfterAResult) {
   }
   EXPECT_EQ(g->rowHeight(0), 33);
   EXPECT_EQ(g->columnWidth(3), 80);
-  EXPECT_EQ(tab.lblMsg()->text(), "ARQUIVO REJEITADO");
-  EXPECT_FALSE(tab.cmdGeraMidia()->isEnabled());  // as the reset left it
+  EXPECT_EQ(Named<QLabel>(&tab, "lblMsg")->text(), "ARQUIVO REJEITADO");
+  EXPECT_FALSE(Named<QPushButton>(&tab, "cmdGeraMidia")->isEnabled());  // as the reset left it
   EXPECT_FALSE(v.closeCritiques);
 
   // Accepted without critiques: the medium can be generated and the
@@ -70,14 +73,14 @@ TEST(ResumoTab, GridAndVerdictAfterAResult) {
   CriticasTab criticas;
   criticas.SetSession(&s);
   s.critiques.SetQtdCriticas(0);
-  criticas.lsvErro()->show();
-  criticas.cmdExport()->setEnabled(true);
+  Named<QTreeView>(&criticas, "lsvErro")->show();
+  Named<QPushButton>(&criticas, "cmdExport")->setEnabled(true);
   criticas.ShowVerdict(tab.MontaResultado(s.critiques));
-  EXPECT_EQ(tab.lblMsg()->text(), "ARQUIVO ACEITO");
-  EXPECT_TRUE(tab.cmdGeraMidia()->isEnabled());
-  EXPECT_EQ(criticas.lblMsg2()->text(), QString::fromUtf8("Nenhum erro ou advertência encontrado."));
-  EXPECT_TRUE(criticas.lsvErro()->isHidden());
-  EXPECT_FALSE(criticas.cmdExport()->isEnabled());
+  EXPECT_EQ(Named<QLabel>(&tab, "lblMsg")->text(), "ARQUIVO ACEITO");
+  EXPECT_TRUE(Named<QPushButton>(&tab, "cmdGeraMidia")->isEnabled());
+  EXPECT_EQ(Named<QLabel>(&criticas, "lblMsg2")->text(), QString::fromUtf8("Nenhum erro ou advertência encontrado."));
+  EXPECT_TRUE(Named<QTreeView>(&criticas, "lsvErro")->isHidden());
+  EXPECT_FALSE(Named<QPushButton>(&criticas, "cmdExport")->isEnabled());
 
   // A counter overflow is reported and ends the program.
   s.critiques.gaResumo[2] = INT32_MAX;
@@ -89,10 +92,10 @@ TEST(ResumoTab, GridAndVerdictAfterAResult) {
 
   tab.Reseta();
   criticas.Reseta();
-  EXPECT_EQ(tab.lblMsg()->text(), "Nenhum arquivo validado!");
-  EXPECT_FALSE(tab.cmdGeraMidia()->isEnabled());
+  EXPECT_EQ(Named<QLabel>(&tab, "lblMsg")->text(), "Nenhum arquivo validado!");
+  EXPECT_FALSE(Named<QPushButton>(&tab, "cmdGeraMidia")->isEnabled());
   EXPECT_TRUE(g->isHidden());
-  EXPECT_EQ(criticas.lblMsg2()->text(), "Nenhum arquivo validado!");
+  EXPECT_EQ(Named<QLabel>(&criticas, "lblMsg2")->text(), "Nenhum arquivo validado!");
 }
 
 // A validated data file with three critiques: a field of line 1, a whole
@@ -111,10 +114,10 @@ class CriticasTabTest : public ::testing::Test {
     testing::StoreCritique(s, 2, 2, 5, "11", 0);
     testing::StoreCritique(s, 0, 2, 5, "  ", 0);
     tab.SetSession(&s);
-    tab.SetListOption(0);
+    tab.SetListOption(ListOption::Tudo);
   }
   QTextCharFormat FormatAt(int position) {
-    QTextCursor c(tab.rtbRow()->document());
+    QTextCursor c(Named<QTextEdit>(&tab, "rtbRow")->document());
     c.setPosition(position + 1);  // the format of the character before the cursor
     return c.charFormat();
   }
@@ -128,17 +131,17 @@ TEST_F(CriticasTabTest, ListsTheCritiquesInAModel) {
   env.yield.inputPending = true;
   tab.VerificaOpcao();
   EXPECT_EQ(env.yield.yields, 1);  // once, before listing
-  const CritiqueListModel* m = tab.critiqueModel();
+  const QAbstractItemModel* m = Named<QTreeView>(&tab, "lsvErro")->model();
   ASSERT_EQ(m->rowCount(), 3);
   ASSERT_EQ(m->columnCount(), 3);
-  EXPECT_EQ(tab.lsvErro()->objectName(), "lsvErro");
+  EXPECT_EQ(Named<QTreeView>(&tab, "lsvErro")->objectName(), "lsvErro");
   const char* heads[3] = {"Linha", "Mensagem de Erro", "Registro"};
   const int widths[3] = {63, 335, 53};
   for (int c = 0; c < 3; ++c) {
     EXPECT_EQ(m->headerData(c, Qt::Horizontal).toString(), heads[c]);
     // The set width, or the caption's own where it needs more.
-    EXPECT_EQ(tab.lsvErro()->header()->sectionSize(c),
-              std::max(widths[c], HeaderWidthFor(tab.lsvErro()->header(), heads[c])));
+    EXPECT_EQ(Named<QTreeView>(&tab, "lsvErro")->header()->sectionSize(c),
+              std::max(widths[c], HeaderWidthFor(Named<QTreeView>(&tab, "lsvErro")->header(), heads[c])));
   }
   EXPECT_EQ(m->data(m->index(0, 0)).toString(), "1");
   EXPECT_EQ(m->data(m->index(0, 1)).toString().toStdString(), "IE: " + s.tables.Message(34));
@@ -148,10 +151,10 @@ TEST_F(CriticasTabTest, ListsTheCritiquesInAModel) {
   EXPECT_EQ(m->data(m->index(1, 0), CritiqueListModel::IconKindRole).toInt(),
             int(mainwindow::CritiqueIcon::Rejection));
   EXPECT_EQ(m->data(m->index(1, 0), CritiqueListModel::TagRole).toString(), "0;2");
-  EXPECT_FALSE(tab.lsvErro()->isHidden());
-  EXPECT_FALSE(tab.lblSelErro()->isHidden());
-  EXPECT_TRUE(tab.cmdExport()->isEnabled());
-  EXPECT_TRUE(tab.cmdPrint()->isEnabled());
+  EXPECT_FALSE(Named<QTreeView>(&tab, "lsvErro")->isHidden());
+  EXPECT_FALSE(Named<QLabel>(&tab, "lblSelErro")->isHidden());
+  EXPECT_TRUE(Named<QPushButton>(&tab, "cmdExport")->isEnabled());
+  EXPECT_TRUE(Named<QPushButton>(&tab, "cmdPrint")->isEnabled());
 
   // Under the limit: the first ones, and the advice to raise it.
   tab.SetLimitSource([] { return 2; });
@@ -166,12 +169,25 @@ TEST_F(CriticasTabTest, ListsTheCritiquesInAModel) {
             "Para listar mais, deve-se aumentar o limite na página Configurar.");
 }
 
+TEST_F(CriticasTabTest, HandsTheReportWhatItLists) {
+  EXPECT_TRUE(tab.Listed().indices.empty());
+  EXPECT_TRUE(tab.Listed().columnWidths.empty()) << "no columns before the first listing";
+  tab.SetListOption(ListOption::Erros);
+  tab.VerificaOpcao();
+  QHeaderView* header = Named<QTreeView>(&tab, "lsvErro")->header();
+  header->hideSection(1);  // a hidden column prints as width 0
+  const reports::ListedCritiques listed = tab.Listed();
+  EXPECT_EQ(listed.indices, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(listed.columnWidths, (std::vector<int>{header->sectionSize(0), 0, header->sectionSize(2)}));
+  EXPECT_EQ(listed.columnWidths[0], 63);
+}
+
 TEST_F(CriticasTabTest, ClickShowsTheLineWithTheFieldMarked) {
   tab.VerificaOpcao();
   tab.ShowCritiqueLine(0);
-  EXPECT_FALSE(tab.rtbRow()->isHidden());
-  EXPECT_EQ(tab.rtbRow()->toPlainText().toStdString(), line1);
-  EXPECT_EQ(tab.lblRow()->text(), QString::fromUtf8("Linha: 1        Posição: 17        Tamanho: 14"));
+  EXPECT_FALSE(Named<QTextEdit>(&tab, "rtbRow")->isHidden());
+  EXPECT_EQ(Named<QTextEdit>(&tab, "rtbRow")->toPlainText().toStdString(), line1);
+  EXPECT_EQ(Named<QLabel>(&tab, "lblRow")->text(), QString::fromUtf8("Linha: 1        Posição: 17        Tamanho: 14"));
   for (int p : {15, 16, 29, 30}) {
     QTextCharFormat f = FormatAt(p);
     bool marked = p >= 16 && p < 30;
@@ -179,26 +195,26 @@ TEST_F(CriticasTabTest, ClickShowsTheLineWithTheFieldMarked) {
     EXPECT_EQ(f.fontUnderline(), marked) << p;
     EXPECT_EQ(f.foreground().color(), marked ? QColor(192, 0, 0) : QColor(0, 0, 0)) << p;
   }
-  EXPECT_EQ(tab.rtbRow()->textCursor().position(), 0);
+  EXPECT_EQ(Named<QTextEdit>(&tab, "rtbRow")->textCursor().position(), 0);
 
   // A whole record: its line unmarked, the line number alone.
   tab.ShowCritiqueLine(1);
-  EXPECT_EQ(tab.rtbRow()->toPlainText(), "second line");
-  EXPECT_EQ(tab.lblRow()->text(), "Linha: 2");
+  EXPECT_EQ(Named<QTextEdit>(&tab, "rtbRow")->toPlainText(), "second line");
+  EXPECT_EQ(Named<QLabel>(&tab, "lblRow")->text(), "Linha: 2");
   EXPECT_NE(FormatAt(0).fontWeight(), QFont::Bold);
 
   // Line 0: nothing fetched.
   tab.ShowCritiqueLine(2);
-  EXPECT_EQ(tab.rtbRow()->toPlainText(), "");
-  EXPECT_FALSE(tab.rtbRow()->isHidden());
-  EXPECT_EQ(tab.lblRow()->text(), "Linha: 0");
+  EXPECT_EQ(Named<QTextEdit>(&tab, "rtbRow")->toPlainText(), "");
+  EXPECT_FALSE(Named<QTextEdit>(&tab, "rtbRow")->isHidden());
+  EXPECT_EQ(Named<QLabel>(&tab, "lblRow")->text(), "Linha: 0");
 
   // A click of the mouse on the list does the same.
   tab.resize(800, 500);
   tab.show();
-  QTreeView* v = tab.lsvErro();
-  QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(tab.critiqueModel()->index(1, 1)).center());
-  EXPECT_EQ(tab.lblRow()->text(), "Linha: 2");
+  QTreeView* v = Named<QTreeView>(&tab, "lsvErro");
+  QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(Named<QTreeView>(&tab, "lsvErro")->model()->index(1, 1)).center());
+  EXPECT_EQ(Named<QLabel>(&tab, "lblRow")->text(), "Linha: 2");
   EXPECT_TRUE(env.prompts.shown.empty());
 }
 
@@ -213,24 +229,24 @@ TEST_F(CriticasTabTest, AModifiedFileGivesItsMessageAndNothingElse) {
   EXPECT_EQ(env.prompts.shown[0].text, "O arquivo foi modificado! Voce deve validá-lo novamente.");
   EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Critical);
   EXPECT_EQ(env.prompts.shown[0].title, "Arquivo Inválido");
-  EXPECT_EQ(tab.rtbRow()->toPlainText(), "second line");
-  EXPECT_EQ(tab.lblRow()->text(), "Linha: 2");
+  EXPECT_EQ(Named<QTextEdit>(&tab, "rtbRow")->toPlainText(), "second line");
+  EXPECT_EQ(Named<QLabel>(&tab, "lblRow")->text(), "Linha: 2");
 }
 
 TEST_F(CriticasTabTest, FilterOptionsRelistOnlyWithCritiques) {
   s.critiques.glQtdCriticas = 0;
   tab.optErros_Click(0);
-  EXPECT_TRUE(tab.lblSelErro()->isHidden());
-  EXPECT_EQ(tab.critiqueModel()->columnCount(), 0);
+  EXPECT_TRUE(Named<QLabel>(&tab, "lblSelErro")->isHidden());
+  EXPECT_EQ(Named<QTreeView>(&tab, "lsvErro")->model()->columnCount(), 0);
 
   s.critiques.glQtdCriticas = 3;
-  tab.SetListOption(2);
+  tab.SetListOption(ListOption::Erros);
   tab.optErros_Click(2);
-  EXPECT_EQ(tab.critiqueModel()->rowCount(), 3);
-  EXPECT_FALSE(tab.lblSelErro()->isHidden());
-  tab.SetListOption(1);
+  EXPECT_EQ(Named<QTreeView>(&tab, "lsvErro")->model()->rowCount(), 3);
+  EXPECT_FALSE(Named<QLabel>(&tab, "lblSelErro")->isHidden());
+  tab.SetListOption(ListOption::Advertencias);
   tab.optErros_Click(1);
-  EXPECT_EQ(tab.critiqueModel()->rowCount(), 0);  // no warnings are stored
+  EXPECT_EQ(Named<QTreeView>(&tab, "lsvErro")->model()->rowCount(), 0);  // no warnings are stored
 }
 
 }  // namespace

@@ -25,7 +25,6 @@
 #include "gui/export/export_window.h"
 #include "gui/mainwindow/criticas_tab.h"
 #include "gui/mainwindow/main_window.h"
-#include "gui/mainwindow/midias_tab.h"
 #include "gui/controls/folder_browser.h"
 #include "gui/reports/report_window.h"
 #include "gui/runwindow/run_window.h"
@@ -33,6 +32,7 @@
 #include "gui/viewer/record_viewer.h"
 #include "media_window_fake.h"
 #include "stored_critiques.h"
+#include "named.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
@@ -182,13 +182,15 @@ TEST(TextFit, EveryWindowsTextsFitTheirControls) {
   Shown(&main);
   main.MontaResultado();
   main.VerificaOpcao();
-  for (int tab = 0; tab < main.tabGuia()->count(); ++tab) {
-    main.tabGuia()->setCurrentIndex(tab);
+  QTabWidget* tabs = testing::Named<QTabWidget>(&main, "tabGuia");
+  CriticasTab* criticas = main.findChild<CriticasTab*>();
+  for (int tab = 0; tab < tabs->count(); ++tab) {
+    tabs->setCurrentIndex(tab);
     QApplication::processEvents();
-    if (tab == 3) main.criticas()->ShowCritiqueLine(0);
+    if (tab == 3) criticas->ShowCritiqueLine(0);
     walk(&main);
   }
-  ASSERT_GT(main.midias()->lsvMidias()->topLevelItemCount(), 0);
+  ASSERT_GT(testing::Named<QTreeWidget>(&main, "lsvMidias")->topLevelItemCount(), 0);
 
   RunWindow run(session);
   Shown(&run);
@@ -197,7 +199,7 @@ TEST(TextFit, EveryWindowsTextsFitTheirControls) {
   env.dialogs.Next("");  // the export asks for its file once shown
   Shown(&exporting);
   walk(&exporting);
-  ReportWindow report(BuildCritiqueReportData(*main.criticas(), session.file));
+  ReportWindow report(reports::BuildCritiqueReportData(session, criticas->Listed()));
   Shown(&report);
   walk(&report);
   report.cmdPrint_Click();

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QResizeEvent>
 
 #include "gui/controls/folder_browser.h"
+#include "gui/services/qt_services.h"
 
 namespace tessivar::gui {
 
@@ -36,6 +38,29 @@ ConfigurarTab::ConfigurarTab(QWidget* parent) : QWidget(parent) {
   grid->addWidget(txtPathHOV_, 1, 0);
   grid->addWidget(Label1_, 2, 0);
   grid->setRowStretch(3, 1);
+  txtNum_->installEventFilter(this);
+}
+
+std::string ConfigurarTab::HovPath() const { return S(txtPathHOV_->Text()); }
+
+void ConfigurarTab::SetHovPath(const std::string& path) { txtPathHOV_->SetText(Q(path)); }
+
+std::string ConfigurarTab::LimitText() const { return S(txtNum_->text()); }
+
+void ConfigurarTab::SetLimitText(const std::string& text) { txtNum_->setText(Q(text)); }
+
+void ConfigurarTab::FocusHovPath() { txtPathHOV_->setFocus(Qt::OtherFocusReason); }
+
+void ConfigurarTab::FocusLimit() { txtNum_->setFocus(Qt::OtherFocusReason); }
+
+bool ConfigurarTab::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == txtNum_ && event->type() == QEvent::FocusOut) {
+    // Focus that leaves for another window (a message box among them) is
+    // not the user leaving the box.
+    Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) emit LimitBoxLeft();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void ConfigurarTab::resizeEvent(QResizeEvent* event) {

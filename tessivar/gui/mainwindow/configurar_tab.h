@@ -2,6 +2,7 @@
 // The "Configurar" tab: where the transmission program is and how many
 // critiques the list shows.
 #include <QWidget>
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -15,11 +16,22 @@ class ConfigurarTab : public QWidget {
  public:
   explicit ConfigurarTab(QWidget* parent = nullptr);
 
-  FolderBrowser* txtPathHOV() const { return txtPathHOV_; }
-  QLineEdit* txtNum() const { return txtNum_; }
+  // The transmission program's path and the limit box's text, UTF-8.
+  std::string HovPath() const;
+  void SetHovPath(const std::string& path);
+  std::string LimitText() const;
+  void SetLimitText(const std::string& text);
+  // The focus back in the box a check's message was about.
+  void FocusHovPath();
+  void FocusLimit();
+
+ signals:
+  // The limit box lost the focus to another control of the window.
+  void LimitBoxLeft();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void PlaceLimitBox();

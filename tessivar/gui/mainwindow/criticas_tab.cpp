@@ -18,7 +18,6 @@
 #include "gui/mainwindow/critique_list_model.h"
 #include "gui/mainwindow/text_room.h"
 #include "gui/services/qt_services.h"
-#include "mainwindow/handler_support.h"
 
 namespace tessivar::gui {
 
@@ -97,18 +96,28 @@ CriticasTab::CriticasTab(QWidget* parent) : QWidget(parent) {
   page->addWidget(lblRow_);
   page->addWidget(rtbRow_);
   page->addLayout(buttons);
+  connect(cmdExport_, &QPushButton::clicked, this, &CriticasTab::ExportClicked);
+  connect(cmdPrint_, &QPushButton::clicked, this, &CriticasTab::PrintClicked);
 }
 
-int CriticasTab::ListOption() const {
+namespace {
+// The options in the order they stand: "Tudo", "Advertências", "Erros".
+constexpr mainwindow::ListOption kOptions[3] = {mainwindow::ListOption::Tudo, mainwindow::ListOption::Advertencias,
+                                                mainwindow::ListOption::Erros};
+}  // namespace
+
+mainwindow::ListOption CriticasTab::ListOption() const {
   for (size_t k = 0; k < optErros_.size(); ++k)
-    if (optErros_[k]->isChecked()) return static_cast<int>(k);
-  return -1;
+    if (optErros_[k]->isChecked()) return kOptions[k];
+  return mainwindow::ListOption::None;
 }
 
-void CriticasTab::SetListOption(int index) {
-  if (index >= 0 && index < 3) {
-    optErros_[static_cast<size_t>(index)]->setChecked(true);
-    return;
+void CriticasTab::SetListOption(mainwindow::ListOption option) {
+  for (size_t k = 0; k < optErros_.size(); ++k) {
+    if (kOptions[k] == option) {
+      optErros_[k]->setChecked(true);
+      return;
+    }
   }
   // No option: an exclusive group keeps one checked unless told otherwise.
   auto* group = optErros_[0]->group();
@@ -127,6 +136,10 @@ void CriticasTab::HideLine() {
   rtbRow_->hide();
   lblRow_->hide();
 }
+
+bool CriticasTab::ListShown() const { return !lsvErro_->isHidden(); }
+
+void CriticasTab::SetVerdictText(const std::string& text) { lblMsg2_->setText(Q(text)); }
 
 void CriticasTab::CloseList() {
   for (QWidget* w : std::initializer_list<QWidget*>{lblRel_, lsvErro_, rtbRow_, lblRow_}) w->hide();
@@ -166,9 +179,18 @@ void CriticasTab::VerificaOpcao() {
   } catch (const Failure& f) {
     ReportFailure("frmMain", "VerificaOpcao", "", f, 0, true, true, true);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "VerificaOpcao", "", mainwindow::OutOfMemoryFailure(), 0, true, true, true);
+    ReportFailure("frmMain", "VerificaOpcao", "", OutOfMemoryFailure(), 0, true, true, true);
   }
   lblSelErro_->show();
+}
+
+reports::ListedCritiques CriticasTab::Listed() const {
+  reports::ListedCritiques listed;
+  listed.indices = model_->Indices();
+  const QHeaderView* header = lsvErro_->header();
+  for (int c = 0; c < model_->columnCount(); ++c)
+    listed.columnWidths.push_back(header->isSectionHidden(c) ? 0 : header->sectionSize(c));
+  return listed;
 }
 
 void CriticasTab::ApplyColumns() {
@@ -208,7 +230,7 @@ void CriticasTab::LoadErr(int32_t plNumErros, int16_t piTipoErro) {
   } catch (const std::bad_alloc&) {
     ReportFailure("frmMain", "LoadErr",
                   "plNumErros=" + std::to_string(plNumErros) + "\r\npiTipoErro=" + std::to_string(piTipoErro),
-                  mainwindow::OutOfMemoryFailure(), step, true, true, true);
+                  OutOfMemoryFailure(), step, true, true, true);
   }
 }
 
@@ -274,7 +296,7 @@ void CriticasTab::ShowCritiqueLine(int row) {
   } catch (const Failure& f) {
     ReportFailure("frmMain", "lsvErro_ItemClick", "", f, 0, false, true, true);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "lsvErro_ItemClick", "", mainwindow::OutOfMemoryFailure(), 0, false, true, true);
+    ReportFailure("frmMain", "lsvErro_ItemClick", "", OutOfMemoryFailure(), 0, false, true, true);
   }
 }
 

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "mainwindow/main_settings.h"
 #include "mainwindow/result_panes.h"
+#include "reports/critique_report.h"
 #include "validation/validation_session.h"
 
 class QLabel;
@@ -29,26 +31,17 @@ class CriticasTab : public QWidget {
   // Where the number of critiques listed at most is read (3000 until set).
   void SetLimitSource(std::function<int32_t()> limit) { limit_ = std::move(limit); }
 
-  QLabel* lblMsg2() const { return lblMsg2_; }
-  QLabel* Label2() const { return Label2_; }
-  QLabel* lblRel() const { return lblRel_; }
-  QLabel* lblSelErro() const { return lblSelErro_; }
-  QRadioButton* optErros(int index) const { return optErros_[static_cast<size_t>(index)]; }
-  QTreeView* lsvErro() const { return lsvErro_; }
-  // The list's rows, headers and icon kinds, as the report reads them.
-  const CritiqueListModel* critiqueModel() const { return model_; }
-  QTextEdit* rtbRow() const { return rtbRow_; }
-  QLabel* lblRow() const { return lblRow_; }
-  QPushButton* cmdExport() const { return cmdExport_; }
-  QPushButton* cmdPrint() const { return cmdPrint_; }
-
-  // The list filter: 0 all, 1 warnings, 2 rejections; -1 for none.
-  int ListOption() const;
-  void SetListOption(int index);
+  // The list filter; None when no option is checked.
+  mainwindow::ListOption ListOption() const;
+  void SetListOption(mainwindow::ListOption option);
   // The filter is fixed: the label and the options are disabled.
   void LockListOption();
   // Leaving the tab hides the offending line.
   void HideLine();
+  // The critique list is on screen.
+  bool ListShown() const;
+  // The verdict's text above the list.
+  void SetVerdictText(const std::string& text);
 
   // A new file is under way: the list, the line and the filter are hidden
   // or disabled; the verdict text stays.
@@ -64,8 +57,15 @@ class CriticasTab : public QWidget {
   // Fills the list with the critiques of kind piTipoErro (0 all), up to the
   // limit; plNumErros is the total the closing message names.
   void LoadErr(int32_t plNumErros, int16_t piTipoErro);
+  // What the list shows, for its report: the critiques listed and the
+  // columns' widths as on screen.
+  reports::ListedCritiques Listed() const;
   // Shows the line of the critique at `row` of the list, as a click does.
   void ShowCritiqueLine(int row);
+
+ signals:
+  void ExportClicked();
+  void PrintClicked();
 
  public slots:
   void optErros_Click(int index);

@@ -1,8 +1,7 @@
 #pragma once
 // The rows of the critique list as a table model: it keeps which critiques
 // are listed and writes a row's texts only when the view (or the report)
-// asks for that row, so tens of thousands of critiques list quickly. The
-// report reads the same model (headers, texts, icon kind).
+// asks for that row, so tens of thousands of critiques list quickly.
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <vector>
@@ -23,6 +22,8 @@ class CritiqueListModel : public QAbstractTableModel {
   // from the first load on. The session must outlive the listing.
   void Load(const validation::ValidationSession& session, std::vector<int32_t> indices);
   mainwindow::CritiqueRow Row(int row) const;
+  // The listed critiques' indices into the session's list, in list order.
+  const std::vector<int32_t>& Indices() const { return indices_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -3,20 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QComboBox>
-#include <QTreeView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <new>
@@ -24,7 +19,6 @@
 #include "foundation/error_report.h"
 #include "foundation/file_version_utils.h"
 #include "foundation/program_folder.h"
-#include "gui/controls/folder_browser.h"
 #include "gui/controls/progress_bar.h"
 #include "gui/mainwindow/artwork.h"
 #include "gui/mainwindow/configurar_tab.h"
@@ -40,36 +34,14 @@
 #include "gui/services/qt_services.h"
 #include "gui/tray/tray_icon.h"
 #include "mainwindow/file_choice.h"
-#include "mainwindow/handler_support.h"
 #include "mainwindow/main_settings.h"
 #include "mainwindow/startup_shutdown.h"
 
 namespace tessivar::gui {
 
-using mainwindow::ListOption;
-
 namespace {
 
 constexpr int kBannerHeight = 48;
-
-ListOption OptionOfIndex(int index) {
-  switch (index) {
-    case 0: return ListOption::Tudo;
-    case 1: return ListOption::Advertencias;
-    case 2: return ListOption::Erros;
-    default: return ListOption::None;
-  }
-}
-
-int IndexOfOption(ListOption option) {
-  switch (option) {
-    case ListOption::Tudo: return 0;
-    case ListOption::Advertencias: return 1;
-    case ListOption::Erros: return 2;
-    case ListOption::None: break;
-  }
-  return -1;
-}
 
 // A version label at the foot of a tab.
 QLabel* VersionLabel(QWidget* page, int index) {
@@ -96,7 +68,7 @@ class MainWindow::View final : public validation::MainView {
   void VerificaOpcao() override { w_.VerificaOpcao(); }
   void MontaResultado() override { w_.MontaResultado(); }
   void Reseta() override { w_.Reseta(); }
-  void ShowTab(validation::MainTab tab) override { w_.tabGuia_->setCurrentIndex(static_cast<int>(tab)); }
+  void ShowTab(validation::MainTab tab) override { w_.ShowTab(tab); }
   bool MidiaGerar() override { return w_.MidiaGerar(); }
   std::string MidiaGerada() override { return w_.mediaState_.gsArquivoMidia; }
   void RestoreFromTray() override { gui::RestoreFromTray(); }
@@ -109,16 +81,13 @@ class MainWindow::View final : public validation::MainView {
 class MainWindow::Media final : public mainwindow::MediaWindow {
  public:
   explicit Media(MainWindow& w) : w_(w) {}
-  std::string MediaFolderText() override { return S(w_.midias()->txtPathMidias()->Text()); }
-  void SetMediaFolderText(const std::string& text) override { w_.midias()->txtPathMidias()->SetText(Q(text)); }
+  std::string MediaFolderText() override { return w_.midias()->Folder(); }
+  void SetMediaFolderText(const std::string& text) override { w_.midias()->SetFolder(text); }
   void ListMedia() override { w_.midias()->cmdListar_Click(); }
-  void MediumGenerated() override {
-    w_.resumo()->cmdGeraMidia()->setEnabled(false);
-    w_.resumo()->cmdTransmite()->setEnabled(true);
-  }
-  void ShowTab(validation::MainTab tab) override { w_.tabGuia_->setCurrentIndex(static_cast<int>(tab)); }
-  std::string HovPathText() override { return S(w_.configurar()->txtPathHOV()->Text()); }
-  void FocusHovPath() override { w_.configurar()->txtPathHOV()->setFocus(Qt::OtherFocusReason); }
+  void MediumGenerated() override { w_.resumo()->ShowMediumGenerated(); }
+  void ShowTab(validation::MainTab tab) override { w_.ShowTab(tab); }
+  std::string HovPathText() override { return w_.configurar()->HovPath(); }
+  void FocusHovPath() override { w_.configurar()->FocusHovPath(); }
   bool FileMode() override { return w_.validar_->FileMode(); }
 
  private:
@@ -126,7 +95,7 @@ class MainWindow::Media final : public mainwindow::MediaWindow {
 };
 
 MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
-    : QWidget(parent), session_(session) {
+    : QWidget(parent), session_(session), core_(session) {
   setObjectName("frmMain");
   setWindowTitle("Tessivar");
   setWindowIcon(ProgramIcon());
@@ -189,8 +158,8 @@ MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
   media_ = std::make_unique<Media>(*this);
   connect(validar_, &ValidarTab::ChoiceChanged, this, &MainWindow::Reseta);
   connect(validar_, &ValidarTab::FileBoxLeft, this, &MainWindow::cboArqQEM_LostFocus);
-  connect(validar_->cmdValidar(), &QPushButton::clicked, this, &MainWindow::cmdValidar_Click);
-  connect(validar_->cmdVisualiza(), &QPushButton::clicked, this, &MainWindow::cmdVisualiza_Click);
+  connect(validar_, &ValidarTab::ValidateClicked, this, &MainWindow::cmdValidar_Click);
+  connect(validar_, &ValidarTab::ViewClicked, this, &MainWindow::cmdVisualiza_Click);
   view_ = std::make_unique<View>(*this);
   viewGuard_ = std::make_unique<validation::ScopedMainView>(session_, *view_);
 
@@ -213,22 +182,22 @@ void MainWindow::EnsurePages() {
     static_cast<QVBoxLayout*>(holders_[static_cast<size_t>(index)]->layout())->insertWidget(0, page, 1);
   }
 
-  configurar_->txtNum()->installEventFilter(this);
+  connect(configurar_, &ConfigurarTab::LimitBoxLeft, this, &MainWindow::txtNum_LostFocus);
   midias_->SetWindow(media_.get());
-  connect(resumo_->cmdGeraMidia(), &QPushButton::clicked, this, &MainWindow::cmdGeraMidia_Click);
-  connect(resumo_->cmdTransmite(), &QPushButton::clicked, this, &MainWindow::cmdTransmite_Click);
-  connect(criticas_->cmdExport(), &QPushButton::clicked, this, &MainWindow::cmdExport_Click);
-  connect(criticas_->cmdPrint(), &QPushButton::clicked, this, &MainWindow::cmdPrint_Click);
+  connect(resumo_, &ResumoTab::GenerateMediumClicked, this, &MainWindow::cmdGeraMidia_Click);
+  connect(resumo_, &ResumoTab::TransmitClicked, this, &MainWindow::cmdTransmite_Click);
+  connect(criticas_, &CriticasTab::ExportClicked, this, &MainWindow::cmdExport_Click);
+  connect(criticas_, &CriticasTab::PrintClicked, this, &MainWindow::cmdPrint_Click);
   criticas_->SetSession(&session_);
-  criticas_->SetLimitSource([this] { return glLimiteCriticas_; });
+  criticas_->SetLimitSource([this] { return core_.Limit(); });
 
   if (pending_) {
     const mainwindow::StartupState& state = *pending_;
     sobre_->SetBuildText(state.buildText);
-    midias_->txtPathMidias()->SetText(Q(state.mediaFolder));
-    configurar_->txtPathHOV()->SetText(Q(state.settings.hovPath));
-    configurar_->txtNum()->setText(Q(state.settings.limitText));
-    criticas_->SetListOption(IndexOfOption(state.settings.listOption));
+    midias_->SetFolder(state.mediaFolder);
+    configurar_->SetHovPath(state.settings.hovPath);
+    configurar_->SetLimitText(state.settings.limitText);
+    criticas_->SetListOption(state.settings.listOption);
     criticas_->LockListOption();
     pending_.reset();
   }
@@ -243,18 +212,16 @@ bool MainWindow::Load() {
       return false;
     }
     if (!instanceLock_->Held()) mainwindow::ShowNotice(mainwindow::kInstanceLockUnavailable);
-    step = 20;
-    session_.run.gbPararMonitor = true;
     step = 40;
-    tabGuia_->setCurrentIndex(1);
+    ShowTab(validation::MainTab::Validar);
     step = 50;
-    session_.critiques.Recreate();
+    core_.StartSession();
 
     step = 60;
     mainwindow::StartupState state = mainwindow::LoadStartupState();
     for (QLabel* label : lblVersao_) label->setText(Q(state.versionText));
     step = 90;
-    glLimiteCriticas_ = state.glLimiteCriticas;
+    const int32_t limit = state.glLimiteCriticas;
     settingsFiles_ = state.files;
     step = 100;
     validar_->SetRecentLists(state.recentFiles, state.recentFolders);
@@ -271,19 +238,19 @@ bool MainWindow::Load() {
     });
     step = 130;
     picBanner_->setCurrentIndex(0);
-    previousTab_ = tabGuia_->currentIndex();
-    loaded_ = true;
+    core_.SetCurrentTab(static_cast<validation::MainTab>(tabGuia_->currentIndex()));
+    core_.Loaded(limit);
     return true;
   } catch (const Failure& f) {
     ReportFailure("frmMain", "Form_Load", "", f, step, true, true, true);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "Form_Load", "", mainwindow::OutOfMemoryFailure(), step, true, true, true);
+    ReportFailure("frmMain", "Form_Load", "", OutOfMemoryFailure(), step, true, true, true);
   }
   return false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (loaded_ && !unloaded_) Form_Unload();
+  if (core_.IsLoaded() && !unloaded_) Form_Unload();
   event->accept();
 }
 
@@ -291,9 +258,9 @@ void MainWindow::Form_Unload() {
   unloaded_ = true;
   try {
     mainwindow::ShutdownState state;
-    state.settings.hovPath = S(configurar()->txtPathHOV()->Text());
-    state.settings.limitText = S(configurar()->txtNum()->text());
-    state.settings.listOption = OptionOfIndex(criticas()->ListOption());
+    state.settings.hovPath = configurar()->HovPath();
+    state.settings.limitText = configurar()->LimitText();
+    state.settings.listOption = criticas()->ListOption();
     state.settings.fileMode = validar_->FileMode();
     state.recentFiles = validar_->RecentFiles();
     state.recentFolders = validar_->RecentFolders();
@@ -302,7 +269,7 @@ void MainWindow::Form_Unload() {
   } catch (const Failure& f) {
     ReportFailure("frmMain", "Form_Unload", "", f, 0, true, true, true);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "Form_Unload", "", mainwindow::OutOfMemoryFailure(), 0, true, true, true);
+    ReportFailure("frmMain", "Form_Unload", "", OutOfMemoryFailure(), 0, true, true, true);
   }
   // Closing the main window ends the program: every other window goes too.
   QTimer::singleShot(0, qApp, &QApplication::closeAllWindows);
@@ -327,63 +294,49 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                (m & Qt::ControlModifier ? mainwindow::kCtrlMask : 0) |
                (m & Qt::AltModifier ? mainwindow::kAltMask : 0);
     tabguia_KeyDown(key->key(), mask);
-  } else if (configurar_ && watched == configurar_->txtNum() && event->type() == QEvent::FocusOut) {
-    // Focus that leaves for another window (a message box among them) is
-    // not the user leaving the box.
-    Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) txtNum_LostFocus();
   }
   return QWidget::eventFilter(watched, event);
 }
 
-void MainWindow::BackToConfigurar(const mainwindow::Notice& notice, QWidget* focus) {
-  // The focus moves the message and the return cause are not the user's.
-  checking_ = true;
+void MainWindow::ShowTab(validation::MainTab tab) { tabGuia_->setCurrentIndex(static_cast<int>(tab)); }
+
+void MainWindow::BackToConfigurar(const mainwindow::Notice& notice, void (ConfigurarTab::*focus)()) {
+  mainwindow::MainWindowCore::CheckScope checking(core_);
   mainwindow::ShowNotice(notice);
-  tabGuia_->setCurrentIndex(0);
-  focus->setFocus(Qt::OtherFocusReason);
-  checking_ = false;
+  ShowTab(validation::MainTab::Configurar);
+  (configurar()->*focus)();
 }
 
 void MainWindow::txtNum_LostFocus() {
-  if (checking_) return;
   try {
-    if (auto notice = mainwindow::CheckLimitText(S(configurar()->txtNum()->text())))
-      BackToConfigurar(*notice, configurar()->txtNum());
+    if (auto notice = core_.LimitBoxLeft(configurar()->LimitText()))
+      BackToConfigurar(*notice, &ConfigurarTab::FocusLimit);
   } catch (const Failure& f) {
-    checking_ = false;
     ReportFailure("frmMain", "txtNum_lostFocus", "", f, 0, true, true, true);
   }
 }
 
 void MainWindow::tabGuia_Click(int newIndex) {
-  int previous = previousTab_;
-  previousTab_ = newIndex;
-  if (!loaded_) return;
+  const auto previous = static_cast<int>(core_.PreviousTab());
+  const auto to = static_cast<validation::MainTab>(newIndex);
   int step = 10;
   try {
-    QString caption = tabGuia_->tabText(newIndex);
-    if (caption == QString::fromUtf8("Críticas")) {
-      // The list follows the limit in the box whenever critiques are listed.
-      if (session_.critiques.HasErr()) {
-        int32_t limit = mainwindow::LimitFromText(S(configurar()->txtNum()->text()));
-        if (criticas()->lsvErro()->isHidden() || limit != glLimiteCriticas_) {
-          glLimiteCriticas_ = limit;
-          criticas()->VerificaOpcao();
-        }
-      }
-    } else if (caption == QString::fromUtf8("Mídias")) {
-      midias()->cmdListar()->click();
+    if (!core_.IsLoaded()) {
+      core_.TabChanged(to, "", false);
+      return;
     }
+    const mainwindow::TabActions act =
+        core_.TabChanged(to, configurar()->LimitText(), criticas()->ListShown());
+    if (act.relistCritiques) criticas()->VerificaOpcao();
+    if (act.listMedia) midias()->Relist();
     step = 20;
-    if (previous == static_cast<int>(validation::MainTab::Criticas)) criticas()->HideLine();
+    if (act.hideLine) criticas()->HideLine();
     step = 30;
-    if (previous == static_cast<int>(validation::MainTab::Configurar) && !checking_) {
-      if (auto notice = mainwindow::CheckHovPath(S(configurar()->txtPathHOV()->Text())))
-        BackToConfigurar(*notice, configurar()->txtPathHOV());
+    if (act.checkHovPath) {
+      if (auto notice = mainwindow::CheckHovPath(configurar()->HovPath()))
+        BackToConfigurar(*notice, &ConfigurarTab::FocusHovPath);
     }
   } catch (const Failure& f) {
-    checking_ = false;
     ReportFailure("frmMain", "tabGuia_Click", "PreviousTab=" + std::to_string(previous), f, step, true, true, true);
   }
 }
@@ -408,17 +361,16 @@ void MainWindow::HideResults(const std::string& fileName) {
 
 void MainWindow::SetVerdict(const std::string& summary, const std::string& critiques) {
   resumo()->SetVerdict(summary);
-  criticas()->lblMsg2()->setText(Q(critiques));
+  criticas()->SetVerdictText(critiques);
 }
 
 void MainWindow::Reseta() {
   try {
     // Tabs not built yet are in their reset state already.
     if (resumo_) resumo_->Reseta();
-    session_.file.gsArquivoAtual.clear();
     validar_->ClearFileFields();
     if (criticas_) criticas_->Reseta();
-    session_.critiques.SetQtdCriticas(0);
+    core_.ResetSession();
   } catch (const Failure& f) {
     ReportFailure("frmMain", "Reseta", "", f, 0, true, true, true);
   }
@@ -426,7 +378,7 @@ void MainWindow::Reseta() {
 
 void MainWindow::MontaResultado() {
   try {
-    tabGuia_->setCurrentIndex(static_cast<int>(validation::MainTab::Resumo));
+    ShowTab(validation::MainTab::Resumo);
     criticas()->ShowVerdict(resumo()->MontaResultado(session_.critiques));
   } catch (const Failure& f) {
     ReportFailure("frmMain", "MontaResultado", "", f, 0, true, true, true);
@@ -456,20 +408,17 @@ void MainWindow::cmdTransmite_Click() {
 void MainWindow::cmdValidar_Click() {
   int step = 10;
   try {
-    bool fileMode = validar_->optValArq()->isChecked();
-    if (!fileMode && !validar_->optValDir()->isChecked()) return;
-    QComboBox* box = fileMode ? validar_->cboArqQEM() : validar_->cboDirQEM();
-    std::string path = S(box->currentText());
-    auto notice = fileMode ? mainwindow::CheckFileToValidate(path) : mainwindow::CheckFolderToWatch(path);
-    if (notice) {
+    if (!validar_->ModeChosen()) return;
+    const bool fileMode = validar_->FileMode();
+    const std::string path = validar_->ChosenPath();
+    if (auto notice = core_.PrepareRun(fileMode, path)) {
       mainwindow::ShowNotice(*notice);
-      box->setFocus(Qt::OtherFocusReason);
+      validar_->FocusChosenBox();
       return;
     }
     step = 20;
-    ValidarTab::AddItemTopo(box, path);
+    validar_->AddChosenPathOnTop();
     step = 30;
-    session_.singleFileMode = fileMode;
     // On the heap: the run window decides when it may go, even if asked to
     // while the run yields.
     QPointer<RunWindow> run = new RunWindow(session_, this);
@@ -481,14 +430,14 @@ void MainWindow::cmdValidar_Click() {
   } catch (const Failure& f) {
     ReportFailure("frmMain", "cmdValidar_Click", "", f, step, true, true, true);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "cmdValidar_Click", "", mainwindow::OutOfMemoryFailure(), step, true, true, true);
+    ReportFailure("frmMain", "cmdValidar_Click", "", OutOfMemoryFailure(), step, true, true, true);
   }
 }
 
 void MainWindow::cmdVisualiza_Click() {
   try {
     mainwindow::FileToView choice = mainwindow::ChooseFileToView(
-        S(validar_->cboArqQEM()->currentText()), session_.file.gsArquivoAtual, validar_->FileMode());
+        validar_->FileBoxText(), session_.file.gsArquivoAtual, validar_->FileMode());
     if (choice.notice) {
       mainwindow::ShowNotice(*choice.notice);
       return;
@@ -499,7 +448,7 @@ void MainWindow::cmdVisualiza_Click() {
   } catch (const Failure& f) {
     ReportFailure("frmMain", "cmdVisualiza_Click", "", f, 0, true, true, false);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "cmdVisualiza_Click", "", mainwindow::OutOfMemoryFailure(), 0, true, true, false);
+    ReportFailure("frmMain", "cmdVisualiza_Click", "", OutOfMemoryFailure(), 0, true, true, false);
   }
 }
 
@@ -516,27 +465,27 @@ void MainWindow::cmdExport_Click() {
 
 void MainWindow::cmdPrint_Click() {
   try {
-    QPointer<ReportWindow> window = new ReportWindow(BuildCritiqueReportData(*criticas(), session_.file), this);
+    QPointer<ReportWindow> window = new ReportWindow(reports::BuildCritiqueReportData(session_, criticas()->Listed()), this);
     window->ShowModal();
     if (window) window->deleteLater();
   } catch (const Failure& f) {
     ReportFailure("frmMain", "cmdPrint_Click", "", f, 0, true, true, false);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "cmdPrint_Click", "", mainwindow::OutOfMemoryFailure(), 0, true, true, false);
+    ReportFailure("frmMain", "cmdPrint_Click", "", OutOfMemoryFailure(), 0, true, true, false);
   }
 }
 
 void MainWindow::cboArqQEM_LostFocus() {
   try {
-    std::string text = S(validar_->cboArqQEM()->currentText());
-    if (fileBoxRefused_) return;
-    if (auto notice = mainwindow::CheckChosenFile(session_, text)) {
-      mainwindow::ShowNotice(*notice);
-      validar_->cboArqQEM()->setFocus(Qt::OtherFocusReason);
+    const std::string text = validar_->FileBoxText();
+    const mainwindow::MainWindowCore::FileBoxAnswer answer = core_.FileBoxLeft(text);
+    if (answer.ignored) return;
+    if (answer.notice) {
+      mainwindow::ShowNotice(*answer.notice);
+      validar_->FocusFileBox();
       // The rest of the same click (a tab that then changes) takes the
       // focus again; the user was told once.
-      fileBoxRefused_ = true;
-      QTimer::singleShot(0, this, [this] { fileBoxRefused_ = false; });
+      QTimer::singleShot(0, this, [this] { core_.FileBoxRefusalOver(); });
       return;
     }
     if (!text.empty()) validar_->SetFileName(FileNameOf(text));

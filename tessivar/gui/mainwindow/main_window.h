@@ -10,6 +10,7 @@
 
 #include "mainwindow/hidden_key_sequence.h"
 #include "mainwindow/main_settings.h"
+#include "mainwindow/main_window_core.h"
 #include "mainwindow/media_tab.h"
 #include "mainwindow/single_instance.h"
 #include "mainwindow/startup_shutdown.h"
@@ -46,19 +47,6 @@ class MainWindow : public QWidget {
   // message was shown) and the program is to end.
   bool Load();
 
-  QTabWidget* tabGuia() const { return tabGuia_; }
-  // The tabs. "Validar" is built with the window; the others once it is
-  // up, or at the first call that needs one of them.
-  ConfigurarTab* configurar() { return EnsurePages(), configurar_; }
-  ValidarTab* validar() const { return validar_; }
-  ResumoTab* resumo() { return EnsurePages(), resumo_; }
-  CriticasTab* criticas() { return EnsurePages(), criticas_; }
-  MidiasTab* midias() { return EnsurePages(), midias_; }
-  SobreTab* sobre() { return EnsurePages(), sobre_; }
-  PBar* pbrMain() const { return pbrMain_; }
-  QMenu* mnuSystray() const { return mnuSystray_; }
-  int32_t glLimiteCriticas() const { return glLimiteCriticas_; }
-
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -91,11 +79,20 @@ class MainWindow : public QWidget {
   // Builds the tabs other than "Validar", once, and gives them what the
   // start-up read for them.
   void EnsurePages();
+  // The tabs. "Validar" is built with the window; the others once it is
+  // up, or at the first call that needs one of them.
+  ConfigurarTab* configurar() { return EnsurePages(), configurar_; }
+  ResumoTab* resumo() { return EnsurePages(), resumo_; }
+  CriticasTab* criticas() { return EnsurePages(), criticas_; }
+  MidiasTab* midias() { return EnsurePages(), midias_; }
+  SobreTab* sobre() { return EnsurePages(), sobre_; }
+  void ShowTab(validation::MainTab tab);
   // A new file is under way: its name shows and earlier results are hidden.
   void HideResults(const std::string& fileName);
   void SetVerdict(const std::string& summary, const std::string& critiques);
-  // Shows a check's message, then tab 0 with the focus on the box concerned.
-  void BackToConfigurar(const mainwindow::Notice& notice, QWidget* focus);
+  // Shows a check's message, then "Configurar" with the focus on the box
+  // concerned.
+  void BackToConfigurar(const mainwindow::Notice& notice, void (ConfigurarTab::*focus)());
 
   validation::ValidationSession& session_;
   // What the engine shows here, attached while the window lives.
@@ -109,17 +106,12 @@ class MainWindow : public QWidget {
   std::unique_ptr<mainwindow::SingleInstanceLock> instanceLock_;
   mainwindow::SettingsFilesState settingsFiles_;  // as start-up found them
   mainwindow::HiddenKeySequence keySequence_;
-  int32_t glLimiteCriticas_ = 0;
-  int previousTab_ = 0;
-  bool loaded_ = false;
+  // The decisions: tab changes, the checks' guards, the session.
+  mainwindow::MainWindowCore core_;
   // What start-up read for the tabs not built yet.
   std::optional<mainwindow::StartupState> pending_;
   std::array<QWidget*, 6> holders_{};
   bool unloaded_ = false;
-  // A check's message is on screen: focus changes it causes are not checks.
-  bool checking_ = false;
-  // The file box just refused its path and took the focus back.
-  bool fileBoxRefused_ = false;
 
   QStackedWidget* picBanner_;
   QTabWidget* tabGuia_;

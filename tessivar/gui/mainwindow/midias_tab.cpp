@@ -12,7 +12,6 @@
 #include "gui/controls/folder_browser.h"
 #include "gui/mainwindow/text_room.h"
 #include "gui/services/qt_services.h"
-#include "mainwindow/handler_support.h"
 #include "mainwindow/media_tab.h"
 
 namespace tessivar::gui {
@@ -29,7 +28,7 @@ void Guarded(const char* procedure, F&& body) {
   } catch (const Failure& f) {
     ReportFailure("frmMain", procedure, "", f, 0, true, true, true);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", procedure, "", mainwindow::OutOfMemoryFailure(), 0, true, true, true);
+    ReportFailure("frmMain", procedure, "", OutOfMemoryFailure(), 0, true, true, true);
   }
 }
 }  // namespace
@@ -84,6 +83,12 @@ MidiasTab::MidiasTab(QWidget* parent) : QWidget(parent) {
   connect(cmdTransMidia_, &QPushButton::clicked, this, &MidiasTab::cmdTransMidia_Click);
   connect(cmdDel_, &QPushButton::clicked, this, &MidiasTab::cmdDel_Click);
 }
+
+std::string MidiasTab::Folder() const { return S(txtPathMidias_->Text()); }
+
+void MidiasTab::SetFolder(const std::string& folder) { txtPathMidias_->SetText(Q(folder)); }
+
+void MidiasTab::Relist() { cmdListar_->click(); }
 
 void MidiasTab::cmdListar_Click() {
   Guarded("cmdListar_Click", [&] {

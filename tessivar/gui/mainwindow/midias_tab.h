@@ -1,6 +1,7 @@
 #pragma once
 // The "Mídias" tab: the media folder and its media.
 #include <QWidget>
+#include <string>
 
 class QPushButton;
 class QTreeWidget;
@@ -18,11 +19,11 @@ class MidiasTab : public QWidget {
  public:
   explicit MidiasTab(QWidget* parent = nullptr);
 
-  FolderBrowser* txtPathMidias() const { return txtPathMidias_; }
-  QPushButton* cmdListar() const { return cmdListar_; }
-  QTreeWidget* lsvMidias() const { return lsvMidias_; }
-  QPushButton* cmdTransMidia() const { return cmdTransMidia_; }
-  QPushButton* cmdDel() const { return cmdDel_; }
+  // The media folder, UTF-8.
+  std::string Folder() const;
+  void SetFolder(const std::string& folder);
+  // Lists the media again, as "Listar" does.
+  void Relist();
 
   // The window that transmits a medium; without one "&Transmitir" does nothing.
   void SetWindow(mainwindow::MediaWindow* window) { window_ = window; }

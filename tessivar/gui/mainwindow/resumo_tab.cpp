@@ -11,7 +11,6 @@
 #include "foundation/error_report.h"
 #include "gui/mainwindow/text_room.h"
 #include "gui/services/qt_services.h"
-#include "mainwindow/handler_support.h"
 
 namespace tessivar::gui {
 
@@ -62,6 +61,13 @@ ResumoTab::ResumoTab(QWidget* parent) : QWidget(parent) {
   page->addWidget(lblMsg_);
   page->addWidget(grdResumo_, 1);
   page->addLayout(buttons);
+  connect(cmdGeraMidia_, &QPushButton::clicked, this, &ResumoTab::GenerateMediumClicked);
+  connect(cmdTransmite_, &QPushButton::clicked, this, &ResumoTab::TransmitClicked);
+}
+
+void ResumoTab::ShowMediumGenerated() {
+  cmdGeraMidia_->setEnabled(false);
+  cmdTransmite_->setEnabled(true);
 }
 
 void ResumoTab::HideResults() {
@@ -117,7 +123,7 @@ mainwindow::VerdictPanes ResumoTab::MontaResultado(const validation::CritiqueLis
   } catch (const Failure& f) {
     ReportFailure("frmMain", "MontaResultado", "", f, step, true, true, true);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "MontaResultado", "", mainwindow::OutOfMemoryFailure(), step, true, true, true);
+    ReportFailure("frmMain", "MontaResultado", "", OutOfMemoryFailure(), step, true, true, true);
   }
   return verdict;
 }

@@ -16,11 +16,6 @@ class ResumoTab : public QWidget {
  public:
   explicit ResumoTab(QWidget* parent = nullptr);
 
-  QLabel* lblMsg() const { return lblMsg_; }
-  QTableWidget* grdResumo() const { return grdResumo_; }
-  QPushButton* cmdGeraMidia() const { return cmdGeraMidia_; }
-  QPushButton* cmdTransmite() const { return cmdTransmite_; }
-
   // This tab's part of clearing the results: both buttons disabled, no
   // verdict, the grid hidden (its cells stay).
   void Reseta();
@@ -31,6 +26,12 @@ class ResumoTab : public QWidget {
   // verdict; returns it for the critiques tab. A counter overflow is
   // reported and ends the program.
   mainwindow::VerdictPanes MontaResultado(const validation::CritiqueList& list);
+  // A medium was generated: "Gerar Mídia..." off, "Transmitir..." on.
+  void ShowMediumGenerated();
+
+ signals:
+  void GenerateMediumClicked();
+  void TransmitClicked();
 
  private:
   QLabel* lblMsg_;

@@ -12,10 +12,6 @@ class SobreTab : public QWidget {
  public:
   explicit SobreTab(QWidget* parent = nullptr);
 
-  QLabel* lblVersao0() const { return lblVersao0_; }
-  QLabel* lblVersaoGM_() const { return lblVersaoGMValue_; }
-  QLabel* lblEasterEggs() const { return lblEasterEggs_; }
-
   void SetBuildText(const std::string& build);
   void SetMediaGeneratorVersion(const std::string& version);
   // The hidden label comes into view.

@@ -150,6 +150,8 @@ ValidarTab::ValidarTab(QWidget* parent) : QWidget(parent) {
   });
   connect(cmdPath2_, &QPushButton::clicked, this, &ValidarTab::cmdPath2_Click);
   connect(cmdPath3_, &QPushButton::clicked, this, &ValidarTab::cmdPath3_Click);
+  connect(cmdValidar_, &QPushButton::clicked, this, &ValidarTab::ValidateClicked);
+  connect(cmdVisualiza_, &QPushButton::clicked, this, &ValidarTab::ViewClicked);
   // An edit of the text or a choice from the list drops the earlier result.
   for (QComboBox* combo : {cboArqQEM_, cboDirQEM_}) {
     connect(combo, &QComboBox::editTextChanged, this, &ValidarTab::ChoiceChanged);
@@ -200,6 +202,18 @@ void ValidarTab::ClearFileFields() {
 }
 
 bool ValidarTab::FileMode() const { return optValArq_->isChecked(); }
+
+bool ValidarTab::ModeChosen() const { return optValArq_->isChecked() || optValDir_->isChecked(); }
+
+std::string ValidarTab::ChosenPath() const { return S((FileMode() ? cboArqQEM_ : cboDirQEM_)->currentText()); }
+
+std::string ValidarTab::FileBoxText() const { return S(cboArqQEM_->currentText()); }
+
+void ValidarTab::AddChosenPathOnTop() { AddItemTopo(FileMode() ? cboArqQEM_ : cboDirQEM_, ChosenPath()); }
+
+void ValidarTab::FocusChosenBox() { (FileMode() ? cboArqQEM_ : cboDirQEM_)->setFocus(Qt::OtherFocusReason); }
+
+void ValidarTab::FocusFileBox() { cboArqQEM_->setFocus(Qt::OtherFocusReason); }
 
 void ValidarTab::SelectMode(bool fileMode) {
   QRadioButton* option = fileMode ? optValArq_ : optValDir_;

@@ -19,18 +19,17 @@ class ValidarTab : public QWidget {
  public:
   explicit ValidarTab(QWidget* parent = nullptr);
 
-  QRadioButton* optValArq() const { return optValArq_; }
-  QRadioButton* optValDir() const { return optValDir_; }
-  QComboBox* cboArqQEM() const { return cboArqQEM_; }
-  QComboBox* cboDirQEM() const { return cboDirQEM_; }
-  QPushButton* cmdPath2() const { return cmdPath2_; }
-  QPushButton* cmdPath3() const { return cmdPath3_; }
-  QPushButton* cmdValidar() const { return cmdValidar_; }
-  QPushButton* cmdVisualiza() const { return cmdVisualiza_; }
-  QLabel* lblVl(int index) const { return lblVl_[static_cast<size_t>(index)]; }
-  QLabel* lblArquivo() const { return lblArquivo_; }
-
   bool FileMode() const;
+  // One of the two modes is checked.
+  bool ModeChosen() const;
+  // The text of the chosen mode's box, and of the file box, UTF-8.
+  std::string ChosenPath() const;
+  std::string FileBoxText() const;
+  // Puts the chosen path at the top of its box's recent list.
+  void AddChosenPathOnTop();
+  // The focus back in the chosen mode's box, or in the file box.
+  void FocusChosenBox();
+  void FocusFileBox();
   // Selects file mode or folder mode, with the mode's colours and buttons.
   void SelectMode(bool fileMode);
   // The two recent lists, most recent first.
@@ -53,6 +52,8 @@ class ValidarTab : public QWidget {
   void ChoiceChanged();
   // The file box lost the focus to another control of the window.
   void FileBoxLeft();
+  void ValidateClicked();
+  void ViewClicked();
 
  public slots:
   void optValArq_Click();

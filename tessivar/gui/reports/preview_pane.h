@@ -39,12 +39,6 @@ class PreviewPane : public QWidget {
   PreviewPane(std::vector<reports::RecordedPage> pages, reports::PageSize size,
               const reports::TextMetrics& metrics, QWidget* parent = nullptr);
 
-  QLabel* olblLabel() const { return olblLabel_; }
-  QComboBox* ocboPage() const { return ocboPage_; }
-  QPushButton* ocmdPrint() const { return ocmdPrint_; }
-  QScrollArea* container() const { return container_; }
-  PreviewPage* page() const { return page_; }
-
   int PageCount() const { return static_cast<int>(pages_.size()); }
   int ShownPage() const { return shown_; }
   const reports::RecordedPage& Page(int number) const { return pages_[static_cast<size_t>(number - 1)]; }

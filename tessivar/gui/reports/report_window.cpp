@@ -1,22 +1,15 @@
 #include "gui/reports/report_window.h"
 
-#include <QAbstractItemModel>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTreeView>
 
 #include "foundation/error_report.h"
-#include "foundation/file_version_utils.h"
-#include "gui/mainwindow/criticas_tab.h"
-#include "gui/mainwindow/critique_list_model.h"
 #include "gui/reports/painter_surface.h"
 #include "gui/reports/preview_pane.h"
 #include "gui/reports/printer_job.h"
 #include "gui/services/qt_services.h"
-#include "mainwindow/handler_support.h"
 #include "reports/recording_surface.h"
 #include "reports/report_file.h"
 
@@ -104,7 +97,7 @@ void ReportWindow::cmdPrint_Click() {
   } catch (const Failure& f) {
     Report("cmdPrint_Click", kPrinterMessage, f, step);
   } catch (const std::bad_alloc&) {
-    Report("cmdPrint_Click", kPrinterMessage, mainwindow::OutOfMemoryFailure(), step);
+    Report("cmdPrint_Click", kPrinterMessage, OutOfMemoryFailure(), step);
   }
 }
 
@@ -118,7 +111,7 @@ void ReportWindow::oPrinter_StartPrint() {
   } catch (const Failure& f) {
     Report("oPrinter_StartPrint", "", f, step);
   } catch (const std::bad_alloc&) {
-    Report("oPrinter_StartPrint", "", mainwindow::OutOfMemoryFailure(), step);
+    Report("oPrinter_StartPrint", "", OutOfMemoryFailure(), step);
   }
 }
 
@@ -144,7 +137,7 @@ void ReportWindow::ShowPreview() {
   } catch (const Failure& f) {
     Report("ImprimeCriticas", "", f, step);
   } catch (const std::bad_alloc&) {
-    Report("ImprimeCriticas", "", mainwindow::OutOfMemoryFailure(), step);
+    Report("ImprimeCriticas", "", OutOfMemoryFailure(), step);
   }
 }
 
@@ -160,7 +153,7 @@ void ReportWindow::PrintOn(const PrintTarget& target, const char* procedure, con
       try {
         total = reports::ImprimeCriticas(job.engine(), data_, Now());
       } catch (const std::bad_alloc&) {
-        throw mainwindow::OutOfMemoryFailure();
+        throw OutOfMemoryFailure();
       }
       drawing = false;
     };
@@ -192,40 +185,6 @@ void ReportWindow::PrintOn(const PrintTarget& target, const char* procedure, con
 void ReportWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   if (preview_) preview_->setGeometry(rect());
-}
-
-reports::CritiqueReportData BuildCritiqueReportData(const QAbstractItemModel& list, const QHeaderView& header,
-                                                    const validation::CurrentFile& file) {
-  reports::CritiqueReportData data;
-  const int columns = list.columnCount();
-  for (int c = 0; c < columns; ++c) {
-    reports::ReportColumn column;
-    column.caption = S(list.headerData(c, Qt::Horizontal).toString());
-    column.width = header.isSectionHidden(c) ? 0 : header.sectionSize(c);
-    data.columns.push_back(std::move(column));
-  }
-  const int rows = list.rowCount();
-  data.rows.reserve(static_cast<size_t>(rows));
-  for (int r = 0; r < rows; ++r) {
-    reports::ReportRow row;
-    row.texts.reserve(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) row.texts.push_back(S(list.index(r, c).data().toString()));
-    switch (static_cast<mainwindow::CritiqueIcon>(
-        list.index(r, 0).data(CritiqueListModel::IconKindRole).toInt())) {
-      case mainwindow::CritiqueIcon::Warning: row.icon = reports::RowIcon::Warning; break;
-      case mainwindow::CritiqueIcon::Rejection: row.icon = reports::RowIcon::Rejection; break;
-      case mainwindow::CritiqueIcon::None: row.icon = reports::RowIcon::None; break;
-    }
-    data.rows.push_back(std::move(row));
-  }
-  data.filePath = file.gsArquivoAtual;
-  data.validatedAt = reports::FormatFileStamp(file.gdtModificacao);
-  data.version = VersionText();
-  return data;
-}
-
-reports::CritiqueReportData BuildCritiqueReportData(const CriticasTab& tab, const validation::CurrentFile& file) {
-  return BuildCritiqueReportData(*tab.lsvErro()->model(), *tab.lsvErro()->header(), file);
 }
 
 }  // namespace tessivar::gui

@@ -7,17 +7,13 @@
 #include <memory>
 
 #include "reports/critique_report.h"
-#include "validation/validation_session.h"
 
-class QAbstractItemModel;
 class QGroupBox;
-class QHeaderView;
 class QPushButton;
 class QRadioButton;
 
 namespace tessivar::gui {
 
-class CriticasTab;
 class PreviewPane;
 class QtTextMetrics;
 
@@ -29,12 +25,6 @@ class ReportWindow : public QDialog {
 
   // Shows the window modal; returns when it closes.
   int ShowModal();
-
-  QGroupBox* fraMode() const { return fraMode_; }
-  QRadioButton* optMode(int index) const { return index == 0 ? optVideo_ : optPrinter_; }
-  QPushButton* cmdPrint() const { return cmdPrint_; }
-  // The preview, once "&Continuar" built it; null before.
-  PreviewPane* preview() const { return preview_; }
 
   // "&Continuar".
   void cmdPrint_Click();
@@ -61,13 +51,5 @@ class ReportWindow : public QDialog {
   PreviewPane* preview_ = nullptr;
   std::unique_ptr<QtTextMetrics> metrics_;
 };
-
-// What the critique list shows, taken from its model and header: captions,
-// on-screen widths (0 for a hidden column), texts and icons of every row;
-// with the validated file's path and last-modified time and the version.
-reports::CritiqueReportData BuildCritiqueReportData(const QAbstractItemModel& list, const QHeaderView& header,
-                                                    const validation::CurrentFile& file);
-// The same, from the "Críticas" tab.
-reports::CritiqueReportData BuildCritiqueReportData(const CriticasTab& tab, const validation::CurrentFile& file);
 
 }  // namespace tessivar::gui

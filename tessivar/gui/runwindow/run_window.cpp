@@ -15,14 +15,13 @@
 #include "gui/controls/progress_bar.h"
 #include "gui/services/qt_services.h"
 #include "gui/tray/tray_icon.h"
-#include "mainwindow/handler_support.h"
 
 namespace tessivar::gui {
 
 namespace {
 
 void ReportOutOfMemory(const char* procedure) {
-  ReportFailure("frmStatus", procedure, "", mainwindow::OutOfMemoryFailure(), 0, true, true, true);
+  ReportFailure("frmStatus", procedure, "", OutOfMemoryFailure(), 0, true, true, true);
 }
 
 }  // namespace

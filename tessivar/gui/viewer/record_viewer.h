@@ -35,7 +35,6 @@ class RecordViewer : public QMainWindow {
   void SelTextField(int32_t pRow, int32_t pCol);
   // The text of status panel 1 to 4.
   QString Panel(int i) const;
-  RecordTextView* TextBox() const { return rtbQEMFile_; }
   const viewer::RecordViewerCore& Core() const { return core_; }
 
  public slots:
