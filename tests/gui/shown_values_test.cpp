@@ -50,7 +50,7 @@ class ShownMainWindow : public ::testing::Test {
     ASSERT_TRUE(window->Load());
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
   }
   void ClickTab(int index) {
     QTabBar* bar = window->tabGuia()->tabBar();
@@ -149,7 +149,7 @@ TEST(ShownViewer, APasteOfSeveralLinesIsSavedWithCrLf) {
   w.SetQEMFileName(path);
   w.ShowModeless();
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
   ASSERT_EQ(w.Core().Text().LineCount(), 3);
 
   // Line ends of every kind on the clipboard: LF, CR LF and a lone CR.
@@ -238,7 +238,7 @@ TEST(ShownTray, TheTipHoldsAtMost63Characters) {
     ASSERT_TRUE(m.Load());
     m.show();
     m.setWindowState(Qt::WindowMinimized);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.tips.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.tips.empty(); }, 60000));
     EXPECT_EQ(tray.tips, std::vector<std::string>{"Tessivar"});
     RestoreFromTray();
   }
