@@ -29,7 +29,7 @@ start_program "$work/second.log" Tessivar || fail "the second instance showed no
 second=$started
 box=$shown
 focus_window "$box"
-xdotool key Return
+xdo key Return
 wait_exit "$second" || fail "the second instance did not leave"
 wait "$second" || fail "the second instance failed: $(cat "$work/second.log")"
 kill -0 "$first" 2>/dev/null || fail "the first instance ended too"
@@ -37,7 +37,7 @@ kill -0 "$first" 2>/dev/null || fail "the first instance ended too"
 
 # Alt+F presses "&Fechar": the settings are saved and the program ends.
 focus_window "$main_window"
-xdotool key --clearmodifiers alt+f
+xdo key --clearmodifiers alt+f
 wait_exit "$first" || fail "Alt+F did not close the program"
 wait "$first" || fail "the program ended with an error: $(cat "$work/first.log")"
 config=$(tr -d '\r' <"$work/prog/Config.ini")

@@ -32,6 +32,7 @@ for p in "$build"/bin/*_window_*test; do
 done
 
 declare -A failures
+restarts=0
 run() {  # name command...
   local name=$1 round=$2
   shift 2
@@ -39,6 +40,12 @@ run() {  # name command...
     failures[$name]=$((${failures[$name]:-0} + 1))
     echo "round $round: $name failed ($logs/$name.$round.log)"
   else
+    # A program started again after a refused display connection passes,
+    # but is counted.
+    if grep -q "starting it again" "$logs/$name.$round.log"; then
+      restarts=$((restarts + $(grep -c "starting it again" "$logs/$name.$round.log")))
+      echo "round $round: $name started the program again"
+    fi
     rm -f "$logs/$name.$round.log"
   fi
 }
@@ -58,5 +65,5 @@ for name in "${!failures[@]}"; do
   echo "  $name: ${failures[$name]}"
   total=$((total + failures[$name]))
 done
-echo "total failures: $total (logs in $logs)"
+echo "total failures: $total, programs started again: $restarts (logs in $logs)"
 [ "$total" -eq 0 ]

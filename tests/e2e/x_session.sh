@@ -97,9 +97,26 @@ start_program() {  # log name
     started=$!
     if shown=$(wait_window "$started" "$name"); then return 0; fi
     ended "$started" && grep -q "could not connect to display" "$log" && x_answers || return 1
-    wait "$started" 2>/dev/null || true
+    { wait "$started"; } 2>/dev/null || true
     echo "attempt $attempt: the program could not connect to $DISPLAY, which answers; starting it again"
   done
+  return 1
+}
+
+# xdotool for input: a connection that the display refuses (as happens while
+# other X servers start on the machine) has sent nothing, so it is tried
+# again; any other failure stands.
+xdo() {
+  local out
+  for _ in 1 2 3; do
+    if out=$(xdotool "$@" 2>&1); then
+      [ -z "$out" ] || echo "$out"
+      return 0
+    fi
+    case "$out" in *"Can't open display"*) continue ;; esac
+    break
+  done
+  echo "$out" >&2
   return 1
 }
 
@@ -120,12 +137,18 @@ shown_count() { shown_windows "$1" | wc -l; }
 # Records every top-level window mapped on the display from now on; the
 # program's transient windows can come and go faster than a look sees them.
 watch_maps() {
-  xev -root -event substructure >"$work/maps.log" 2>/dev/null &
-  # Listening once it reports a message of ours to the root window.
+  # Listening once it reports a message of ours to the root window; started
+  # again if its connection was refused.
   viewport_reported() {
     xdotool set_desktop_viewport 0 0 2>/dev/null
-    grep -q '^ClientMessage' "$work/maps.log"
+    grep -q '^ClientMessage' "$work/maps.log" || { ended "$xev_pid" && return 0; return 1; }
   }
-  wait_until viewport_reported || fail "xev did not start"
+  for _ in 1 2 3; do
+    xev -root -event substructure >"$work/maps.log" 2>/dev/null &
+    xev_pid=$!
+    wait_until viewport_reported || fail "xev did not start"
+    ended "$xev_pid" || return 0
+  done
+  fail "xev could not connect to $DISPLAY"
 }
 maps_seen() { grep -c '^MapNotify' "$work/maps.log" 2>/dev/null || true; }
