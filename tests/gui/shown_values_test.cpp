@@ -65,11 +65,11 @@ class ShownMainWindow : public ::testing::Test {
 };
 
 TEST_F(ShownMainWindow, TheRecord10FrameShowsTheTypedFilesHeader) {
-  QemFile file = QemFile::Valid();
-  // A name and a municipality shorter than their fields: shown with the
+  // The builder's header (period 20260101 to 20260131) with nature 5. Its
+  // name and municipality are shorter than their fields: shown with the
   // field's blanks, as stored.
-  file.lines[0] = testing::R10().Put(108, "20260101").Put(116, "20260131").Put(124, "2").Put(125, "5").Put(126, "1");
-  file.RefreshTotals();
+  QemFile file = QemFile::Valid();
+  file.lines[0] = testing::R10().Put(125, "5");
   const std::string path = dir.File("dados.txt");
   WriteFileBytes(path, file.Bytes());
 
