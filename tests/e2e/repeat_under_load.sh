@@ -25,7 +25,8 @@ done
 
 export QT_QPA_PLATFORM=offscreen
 programs=(controls_test export_window_test main_window_road_test main_window_test midias_tab_test
-          record_viewer_window_test report_window_test results_tabs_test run_window_test shown_values_test)
+          record_viewer_window_test report_window_test results_tabs_test run_window_test shown_values_test
+          main_window_events_test text_fit_test desktop_services_test)
 for p in "$build"/bin/*_window_*test; do
   name=$(basename "$p")
   [[ " ${programs[*]} " == *" $name "* ]] || programs+=("$name")
@@ -56,6 +57,8 @@ for round in $(seq 1 "$rounds"); do
   done
   run ProgramStartsRefusesASecondInstanceAndSaves "$round" "$here/program_start_test.sh" "$build/bin"
   run ProgramValidatesATypedFile "$round" "$here/program_validate_test.sh" "$build/bin" \
+      "$build/tests/e2e/e2e_fixture"
+  run ProgramChecksTheFileBoxWhenLeft "$round" "$here/program_file_box_test.sh" "$build/bin" \
       "$build/tests/e2e/e2e_fixture"
 done
 
