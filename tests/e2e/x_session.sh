@@ -87,33 +87,35 @@ wait_exit() { wait_until ended "$1"; }  # pid: true once it has ended
 
 # Starts the program with its output in a log and waits for its window of
 # that name: sets $started (the pid) and $shown (the window id). While other
-# X servers start on the machine, a program's first connection to a display
-# that answers is now and then refused; the program then ends at once with
-# Qt's "could not connect to display" and is started again, at most twice.
+# X servers start on the machine, a program's connection to a display that
+# answers is now and then refused, sometimes several times in a row; the
+# program then ends at once with Qt's "could not connect to display" and is
+# started again until it connects, within the limit.
 start_program() {  # log name
-  local log=$1 name=$2
-  for attempt in 1 2 3; do
+  local log=$1 name=$2 attempt=0 deadline=$((SECONDS + limit))
+  while :; do
+    attempt=$((attempt + 1))
     "$work/prog/tessivar" >"$log" 2>&1 &
     started=$!
     if shown=$(wait_window "$started" "$name"); then return 0; fi
     ended "$started" && grep -q "could not connect to display" "$log" && x_answers || return 1
     { wait "$started"; } 2>/dev/null || true
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     echo "attempt $attempt: the program could not connect to $DISPLAY, which answers; starting it again"
   done
-  return 1
 }
 
 # xdotool for input: a connection that the display refuses (as happens while
 # other X servers start on the machine) has sent nothing, so it is tried
 # again; any other failure stands.
 xdo() {
-  local out
-  for _ in 1 2 3; do
+  local out deadline=$((SECONDS + limit))
+  while :; do
     if out=$(xdotool "$@" 2>&1); then
       [ -z "$out" ] || echo "$out"
       return 0
     fi
-    case "$out" in *"Can't open display"*) continue ;; esac
+    case "$out" in *"Can't open display"*) [ "$SECONDS" -lt "$deadline" ] && continue ;; esac
     break
   done
   echo "$out" >&2
