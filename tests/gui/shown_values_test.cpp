@@ -21,8 +21,6 @@
 #include "gui/controls/progress_bar.h"
 #include "gui/export/export_window.h"
 #include "gui/mainwindow/main_window.h"
-#include "gui/mainwindow/midias_tab.h"
-#include "gui/mainwindow/validar_tab.h"
 #include "gui/services/qt_services.h"
 #include "gui/tray/tray_icon.h"
 #include "gui/viewer/record_text_view.h"
@@ -53,10 +51,17 @@ class ShownMainWindow : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
   }
   void ClickTab(int index) {
-    QTabBar* bar = window->tabGuia()->tabBar();
+    QTabBar* bar = Tabs()->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
   }
   QString Label(const char* name) { return window->findChild<QLabel*>(name)->text(); }
+  QTabWidget* Tabs() { return window->findChild<QTabWidget*>("tabGuia"); }
+  template <class T>
+  T* Named(const char* name) {
+    T* found = window->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
 
   FakeEnvironment env;
   testing::TempDir dir;
@@ -73,7 +78,7 @@ TEST_F(ShownMainWindow, TheRecord10FrameShowsTheTypedFilesHeader) {
   const std::string path = dir.File("dados.txt");
   WriteFileBytes(path, file.Bytes());
 
-  QLineEdit* box = window->validar()->cboArqQEM()->lineEdit();
+  QLineEdit* box = Named<QComboBox>("cboArqQEM")->lineEdit();
   box->setFocus();
   QTest::keyClicks(box, QString::fromStdString(path));
   QTest::keyClick(box, Qt::Key_Tab);  // leaving the box reads the header
@@ -117,7 +122,7 @@ TEST_F(ShownMainWindow, ListingTheMediaAgainShowsEachMediumOnce) {
   WriteFileBytes(media + "/leia-me.txt", "x");
 
   auto rows = [&] {
-    QTreeWidget* list = window->midias()->lsvMidias();
+    QTreeWidget* list = Named<QTreeWidget>("lsvMidias");
     std::multiset<std::string> shown;
     for (int r = 0; r < list->topLevelItemCount(); ++r) {
       QTreeWidgetItem* item = list->topLevelItem(r);
@@ -128,9 +133,9 @@ TEST_F(ShownMainWindow, ListingTheMediaAgainShowsEachMediumOnce) {
   const std::multiset<std::string> expected = {first + "|||RS - ", second + "|||RS - "};
 
   ClickTab(4);  // entering the tab lists the folder
-  ASSERT_EQ(window->tabGuia()->currentIndex(), 4);
+  ASSERT_EQ(Tabs()->currentIndex(), 4);
   EXPECT_EQ(rows(), expected);
-  QTest::mouseClick(window->midias()->cmdListar(), Qt::LeftButton);
+  QTest::mouseClick(Named<QPushButton>("cmdListar"), Qt::LeftButton);
   EXPECT_EQ(rows(), expected);
   ClickTab(1);
   ClickTab(4);
@@ -154,7 +159,8 @@ TEST(ShownViewer, APasteOfSeveralLinesIsSavedWithCrLf) {
 
   // Line ends of every kind on the clipboard: LF, CR LF and a lone CR.
   QApplication::clipboard()->setText("X\nY\r\nZ\rW");
-  RecordTextView* box = w.TextBox();
+  RecordTextView* box = w.findChild<RecordTextView*>("rtbQEMFile");
+  ASSERT_NE(box, nullptr);
   box->setFocus();
   QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
   QTest::keyClick(box, Qt::Key_End);
