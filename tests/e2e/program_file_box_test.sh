@@ -14,42 +14,37 @@ printf '[PATH]\r\nFilePath = \r\n[CRITICAS]\r\nNum = 3000\r\n[LISTAR]\r\nOpcao =
   >"$work/prog/Config.ini"
 
 start_x
-"$work/prog/tessivar" >"$work/run.log" 2>&1 &
-program=$!
-main_window=$(wait_window "$program" Tessivar) || fail "no window \"Tessivar\": $(cat "$work/run.log")"
+start_program "$work/run.log" Tessivar || fail "no window \"Tessivar\": $(cat "$work/run.log")"
+program=$started
+main_window=$shown
 focus_window "$main_window"
 
-other_window() {  # the first shown window besides the main one, waited for
-  local box=
-  for _ in $(seq 1 50); do
-    box=$(shown_windows "$program" | grep -vx "$main_window" | head -n 1 || true)
-    [ -n "$box" ] && { echo "$box"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+message_shown() { [ "$(shown_count "$program")" -eq 2 ]; }
+only_main_window() { [ "$(shown_count "$program")" -eq 1 ]; }
 
 # The file box is the first control of the "Validar" tab after its option.
-xdotool key --clearmodifiers Tab Tab
-xdotool type --delay 5 "$work/nada.txt"
-xdotool key --clearmodifiers Tab
-box=$(other_window) || fail "no message when Tab left the box with a missing file"
+xdo key --clearmodifiers Tab Tab
+xdo type --delay 5 "$work/nada.txt"
+xdo key --clearmodifiers Tab
+wait_until message_shown || fail "no message when Tab left the box with a missing file"
+box=$(shown_windows "$program" | grep -vx "$main_window" | head -n 1)
 focus_window "$box"
-xdotool key Return
-for _ in $(seq 1 50); do [ "$(shown_windows "$program" | wc -l)" -eq 1 ] && break; sleep 0.1; done
-[ "$(shown_windows "$program" | wc -l)" -eq 1 ] || fail "the message did not go"
+xdo key Return
+wait_until only_main_window || fail "the message did not go"
 
 # The focus came back to the box: its text is replaced by an existing file,
-# and leaving it shows nothing.
+# and leaving it shows nothing. This looks for something that should not
+# happen, so it can only wait a while: a slow machine makes it weaker,
+# never wrong.
 focus_window "$main_window"
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 5 "$work/dados.txt"
-xdotool key --clearmodifiers Tab
+xdo key --clearmodifiers ctrl+a
+xdo type --delay 5 "$work/dados.txt"
+xdo key --clearmodifiers Tab
 sleep 0.5
-[ "$(shown_windows "$program" | wc -l)" -eq 1 ] || fail "a message for an existing file"
+only_main_window || fail "a message for an existing file"
 
 focus_window "$main_window"
-xdotool key --clearmodifiers alt+f
+xdo key --clearmodifiers alt+f
 wait_exit "$program" || fail "Alt+F did not close the program"
 wait "$program" || fail "the program ended with an error: $(cat "$work/run.log")"
 echo "PASS"

@@ -9,29 +9,27 @@ bin=${1:?program folder}
 . "$(dirname "$0")/x_session.sh"
 
 # No display at all: one clear line, a non-zero exit.
-set +e
-no_display=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/prog/tessivar" 2>&1)
-status=$?
-set -e
+status=0
+no_display=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/prog/tessivar" 2>&1) || status=$?
 [ "$status" -ne 0 ] || fail "started without a display"
 [ "$(printf '%s\n' "$no_display" | wc -l)" -eq 1 ] || fail "more than one line without a display: $no_display"
 case "$no_display" in *display*) ;; *) fail "unclear message without a display: $no_display" ;; esac
 
 start_x
 
-"$work/prog/tessivar" >"$work/first.log" 2>&1 &
-first=$!
-main_window=$(wait_window "$first" Tessivar) || fail "no window \"Tessivar\": $(cat "$work/first.log")"
+start_program "$work/first.log" Tessivar || fail "no window \"Tessivar\": $(cat "$work/first.log")"
+first=$started
+main_window=$shown
 [ -f "$work/prog/Config.ini" ] || fail "no Config.ini after the first start"
 
 # The second instance shows its message in a box titled "Tessivar" and
 # leaves once it is answered, without touching the settings.
 before=$(md5sum "$work/prog/Config.ini")
-"$work/prog/tessivar" >"$work/second.log" 2>&1 &
-second=$!
-box=$(wait_window "$second" Tessivar) || fail "the second instance showed nothing: $(cat "$work/second.log")"
+start_program "$work/second.log" Tessivar || fail "the second instance showed nothing: $(cat "$work/second.log")"
+second=$started
+box=$shown
 focus_window "$box"
-xdotool key Return
+xdo key Return
 wait_exit "$second" || fail "the second instance did not leave"
 wait "$second" || fail "the second instance failed: $(cat "$work/second.log")"
 kill -0 "$first" 2>/dev/null || fail "the first instance ended too"
@@ -39,7 +37,7 @@ kill -0 "$first" 2>/dev/null || fail "the first instance ended too"
 
 # Alt+F presses "&Fechar": the settings are saved and the program ends.
 focus_window "$main_window"
-xdotool key --clearmodifiers alt+f
+xdo key --clearmodifiers alt+f
 wait_exit "$first" || fail "Alt+F did not close the program"
 wait "$first" || fail "the program ended with an error: $(cat "$work/first.log")"
 config=$(tr -d '\r' <"$work/prog/Config.ini")

@@ -15,49 +15,49 @@ printf '[PATH]\r\nFilePath = /nowhere/transmit\r\n[CRITICAS]\r\nNum = 3000\r\n[L
   >"$work/prog/Config.ini"
 
 start_x
-"$work/prog/tessivar" >"$work/run.log" 2>&1 &
-program=$!
-main_window=$(wait_window "$program" Tessivar) || fail "no window \"Tessivar\": $(cat "$work/run.log")"
+start_program "$work/run.log" Tessivar || fail "no window \"Tessivar\": $(cat "$work/run.log")"
+program=$started
+main_window=$shown
 focus_window "$main_window"
 
 # The file box is the first control of the "Validar" tab after its option.
-xdotool key --clearmodifiers Tab Tab
-xdotool type --delay 5 "$work/dados.txt"
-xdotool key --clearmodifiers alt+v
-# The run window may come and go faster than it can be seen: wait a while
-# for it, then until it is gone.
-run_shown() { xdotool search --all --onlyvisible --pid "$program" --name "^Validando Arquivo\$" >/dev/null 2>&1; }
-for _ in $(seq 1 30); do run_shown && break; sleep 0.1; done
-for _ in $(seq 1 100); do run_shown || break; sleep 0.1; done
-run_shown && fail "the run window did not close"
+xdo key --clearmodifiers Tab Tab
+xdo type --delay 5 "$work/dados.txt"
+# The run window may come and go faster than a look can see it: the record
+# of mapped windows tells that it came, and then only the main window is left.
+watch_maps
+maps_before=$(maps_seen)
+xdo key --clearmodifiers alt+v
+run_came_and_went() { [ "$(maps_seen)" -gt "$maps_before" ] && [ "$(shown_count "$program")" -eq 1 ]; }
+wait_until run_came_and_went ||
+  fail "the run window did not come and go: $(shown_windows "$program" | xargs -r -n1 xdotool getwindowname)"
 kill -0 "$program" 2>/dev/null || fail "the program ended: $(cat "$work/run.log")"
-# No message box: the main window is the only one shown.
-windows=$(shown_windows "$program" | wc -l)
-[ "$windows" -eq 1 ] || fail "$windows windows shown after the run: $(shown_windows "$program" | xargs -r -n1 xdotool getwindowname)"
+# Exactly one window came (the run window): no message box.
+[ "$(maps_seen)" -eq $((maps_before + 1)) ] || fail "$(($(maps_seen) - maps_before)) windows came during the run"
 
 # The summary tab ("Resumo", the third) is the current one. Seen from outside
 # through the tab strip: Ctrl+Shift+Tab twice reaches "Configurar" quietly,
 # and leaving it once more shows its message about the transmission program.
 focus_window "$main_window"
 # Tab puts the focus on the tab strip, where Ctrl+Shift+Tab moves a tab back.
-xdotool key --clearmodifiers Tab
-xdotool key --clearmodifiers ctrl+shift+Tab ctrl+shift+Tab
+xdo key --clearmodifiers Tab
+xdo key --clearmodifiers ctrl+shift+Tab ctrl+shift+Tab
+# A message that came now would show that the summary was not the current
+# tab. This looks for something that should not happen, so it can only
+# wait a while: a slow machine makes it weaker, never wrong.
 sleep 0.5
-[ "$(shown_windows "$program" | wc -l)" -eq 1 ] || fail "the summary was not the current tab (a message came early)"
-xdotool key --clearmodifiers ctrl+shift+Tab
-box=
-for _ in $(seq 1 50); do
-  box=$(shown_windows "$program" | grep -vx "$main_window" | head -n 1 || true)
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-[ -n "$box" ] || fail "the summary was not the current tab (no message on leaving Configurar)"
+[ "$(shown_count "$program")" -eq 1 ] || fail "the summary was not the current tab (a message came early)"
+xdo key --clearmodifiers ctrl+shift+Tab
+message_shown() { [ "$(shown_count "$program")" -eq 2 ]; }
+wait_until message_shown || fail "the summary was not the current tab (no message on leaving Configurar)"
+box=$(shown_windows "$program" | grep -vx "$main_window" | head -n 1)
 focus_window "$box"
-xdotool key Return
-for _ in $(seq 1 50); do [ "$(shown_windows "$program" | wc -l)" -eq 1 ] && break; sleep 0.1; done
+xdo key Return
+only_main_window() { [ "$(shown_count "$program")" -eq 1 ]; }
+wait_until only_main_window || fail "the message stayed after Return"
 
 focus_window "$main_window"
-xdotool key --clearmodifiers alt+f
+xdo key --clearmodifiers alt+f
 wait_exit "$program" || fail "Alt+F did not close the program"
 wait "$program" || fail "the program ended with an error: $(cat "$work/run.log")"
 

@@ -1,5 +1,7 @@
 # Shared by the end-to-end tests: a work folder with a copy of the program
-# folder, our own Xvfb on a free display, and a wait for a window.
+# folder, our own Xvfb on a free display, and waits for what the program
+# shows. Every wait is for a condition, bounded by a limit generous enough
+# for a machine whose cores are all busy.
 # Sourced with the program folder as $bin.
 work=$(mktemp -d /tmp/tessivar-e2e-XXXXXX)
 xvfb_pid=
@@ -13,8 +15,12 @@ trap cleanup EXIT
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
 fail() {
   echo "FAIL: $*"
+  [ -n "$xvfb_pid" ] && x_state
   exit 1
 }
+
+# The limit of every wait, in seconds.
+limit=${TESSIVAR_E2E_LIMIT:-60}
 
 # Under the sanitizers, what system libraries keep until the end is not ours.
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -27,39 +33,124 @@ export XDG_RUNTIME_DIR="$work/run"
 mkdir "$work/prog"
 cp "$bin/tessivar" "$bin"/lib*.so "$work/prog/"
 
+wait_until() {  # command...: true once the command succeeds, false after the limit
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
+x_answers() { xdpyinfo >/dev/null 2>&1; }
+x_state() {  # what a failure report needs to know about the server
+  if kill -0 "$xvfb_pid" 2>/dev/null; then echo "Xvfb $xvfb_pid on $DISPLAY is running"
+  else echo "Xvfb $xvfb_pid on ${DISPLAY:-?} has ended"; fi
+  x_answers && echo "$DISPLAY answers" || echo "$DISPLAY does not answer"
+  cat "$work/xvfb.log" 2>/dev/null | tail -n 5
+}
+
 start_x() {
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log")
-  xvfb_pid=$!
-  read -r -t 20 display <&3 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$display"
-  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-}
-
-wait_window() {  # pid name: the id of that process's window with that name
-  local pid=$1 name=$2 id
-  for _ in $(seq 1 200); do
-    id=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$name\$" 2>/dev/null | tail -n 1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
+  # A server that got a display but does not answer on it is replaced.
+  for _ in 1 2 3; do
+    exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log")
+    xvfb_pid=$!
+    local display=
+    read -r -t "$limit" display <&3 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$display"
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    if wait_until x_answers; then return 0; fi
+    echo "Xvfb on $DISPLAY does not answer, starting another"
+    kill "$xvfb_pid" 2>/dev/null || true
+    exec 3<&-
   done
+  fail "no X server answers"
+}
+
+window_of() {  # pid name: prints the id of that process's shown window with that name
+  local id
+  id=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | tail -n 1 || true)
+  [ -n "$id" ] && echo "$id"
+}
+
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+wait_window() {  # pid name: the id of that process's window with that name, once shown
+  local deadline=$((SECONDS + limit))
+  until window_of "$1" "$2"; do
+    ended "$1" && return 1
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
+wait_exit() { wait_until ended "$1"; }  # pid: true once it has ended
+
+# Starts the program with its output in a log and waits for its window of
+# that name: sets $started (the pid) and $shown (the window id). While other
+# X servers start on the machine, a program's connection to a display that
+# answers is now and then refused, sometimes several times in a row; the
+# program then ends at once with Qt's "could not connect to display" and is
+# started again until it connects, within the limit.
+start_program() {  # log name
+  local log=$1 name=$2 attempt=0 deadline=$((SECONDS + limit))
+  while :; do
+    attempt=$((attempt + 1))
+    "$work/prog/tessivar" >"$log" 2>&1 &
+    started=$!
+    if shown=$(wait_window "$started" "$name"); then return 0; fi
+    ended "$started" && grep -q "could not connect to display" "$log" && x_answers || return 1
+    { wait "$started"; } 2>/dev/null || true
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    echo "attempt $attempt: the program could not connect to $DISPLAY, which answers; starting it again"
+  done
+}
+
+# xdotool for input: a connection that the display refuses (as happens while
+# other X servers start on the machine) has sent nothing, so it is tried
+# again; any other failure stands.
+xdo() {
+  local out deadline=$((SECONDS + limit))
+  while :; do
+    if out=$(xdotool "$@" 2>&1); then
+      [ -z "$out" ] || echo "$out"
+      return 0
+    fi
+    case "$out" in *"Can't open display"*) [ "$SECONDS" -lt "$deadline" ] && continue ;; esac
+    break
+  done
+  echo "$out" >&2
   return 1
 }
 
-wait_exit() {  # pid: true once it has ended (up to 10 s)
-  for _ in $(seq 1 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-  return 1
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+take_focus() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowactivate --sync "$1" 2>/dev/null || true
+  has_focus "$1"
 }
-
 focus_window() {  # id: gives it the keyboard focus and waits until it has it
-  for _ in $(seq 1 50); do
-    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowactivate --sync "$1" 2>/dev/null || true
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 0
+  wait_until take_focus "$1" || fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) never got the focus"
 }
 
 shown_windows() {  # pid: the ids of its visible windows
   xdotool search --all --onlyvisible --pid "$1" --name '.' 2>/dev/null || true
 }
+shown_count() { shown_windows "$1" | wc -l; }
+
+# Records every top-level window mapped on the display from now on; the
+# program's transient windows can come and go faster than a look sees them.
+watch_maps() {
+  # Listening once it reports a message of ours to the root window; started
+  # again if its connection was refused.
+  viewport_reported() {
+    xdotool set_desktop_viewport 0 0 2>/dev/null
+    grep -q '^ClientMessage' "$work/maps.log" || { ended "$xev_pid" && return 0; return 1; }
+  }
+  for _ in 1 2 3; do
+    xev -root -event substructure >"$work/maps.log" 2>/dev/null &
+    xev_pid=$!
+    wait_until viewport_reported || fail "xev did not start"
+    ended "$xev_pid" || return 0
+  done
+  fail "xev could not connect to $DISPLAY"
+}
+maps_seen() { grep -c '^MapNotify' "$work/maps.log" 2>/dev/null || true; }

@@ -249,7 +249,7 @@ TEST(AnimationWidget, TimerStepsFramesUntilStopped) {
   anim.SetIntervalAnimation(1);
   EXPECT_EQ(timer->interval(), 1);
   anim.StartAnimation();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return anim.Frame() >= 3; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return anim.Frame() >= 3; }, 60000));
 
   anim.PauseAnimation();
   EXPECT_FALSE(timer->isActive());

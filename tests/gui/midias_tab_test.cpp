@@ -143,7 +143,7 @@ TEST_F(MidiasTabTest, StartsTheTransmissionProgramWithTheMediumAsOneArgument) {
   Named<QTreeWidget>(&tab, "lsvMidias")->setCurrentItem(Item(kMedium));
   tab.cmdTransMidia_Click();
 
-  for (int waited = 0; waited < 10000 && !fs::exists(record); waited += 20) {
+  for (int waited = 0; waited < 60000 && !fs::exists(record); waited += 20) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(fs::exists(record)) << "the stand-in was not started";

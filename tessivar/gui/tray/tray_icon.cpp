@@ -60,11 +60,14 @@ TrayArea*& Area() {
 }
 
 std::string CutTip(const std::string& tip) {
-  // 63 bytes and the terminator, cut before a partial UTF-8 character.
-  if (tip.size() <= 63) return tip;
-  size_t n = 63;
-  while (n > 0 && (static_cast<unsigned char>(tip[n]) & 0xC0) == 0x80) --n;
-  return tip.substr(0, n);
+  // The field holds 63 single-byte characters and the terminator: count
+  // characters, not the bytes that UTF-8 gives some of them.
+  size_t characters = 0;
+  for (size_t i = 0; i < tip.size(); ++i) {
+    if ((static_cast<unsigned char>(tip[i]) & 0xC0) == 0x80) continue;
+    if (++characters > 63) return tip.substr(0, i);
+  }
+  return tip;
 }
 
 }  // namespace
