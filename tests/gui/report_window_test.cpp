@@ -324,6 +324,14 @@ TEST(ReportWindow, APdfThatCannotBeWrittenThereIsReportedAndReplacesNothing) {
   const UnfitTarget cases[] = {
       {"the validated file", [](const std::string&, const std::string& data) { return data; },
        kOverValidated},
+      {"the validated file, replaced on disk by another program since",
+       [](const std::string& folder, const std::string& data) {
+         const std::string fresh = folder + "/../novo.txt";
+         testing::WriteFileBytes(fresh, "10 registro\r\n");
+         EXPECT_EQ(::rename(fresh.c_str(), data.c_str()), 0);
+         return data;
+       },
+       kOverValidated},
       {"a hard link to it",
        [](const std::string& folder, const std::string& data) {
          const std::string t = folder + "/hard.pdf";
