@@ -17,13 +17,6 @@ set -euo pipefail
 root=${1:?source folder}
 cd "$root"
 
-# Window folders' includes of other window folders that are being taken
-# apart; each is removed from here as soon as it is gone.
-known_crossings=(
-  # The report window still reads the critique tab's list.
-  'tessivar/gui/reports/report_window.cpp -> gui/mainwindow'
-)
-
 failed=0
 report() {  # report TITLE LINES...
   local title=$1
@@ -59,11 +52,7 @@ mapfile -t found < <(for f in "${sources[@]}"; do
   own=${own%%/*}
   { grep -HnE "${include_re}([^\">]*/)?gui/" "$f" || true; } | while IFS= read -r line; do
     target=$(sed -E 's|.*gui/([^/">]+)/.*|\1|' <<<"$line")
-    case $target in "$own" | services | controls | tray) continue ;; esac
-    for known in "${known_crossings[@]}"; do
-      [ "$known" = "$f -> gui/$target" ] && continue 2
-    done
-    echo "$line"
+    case $target in "$own" | services | controls | tray) ;; *) echo "$line" ;; esac
   done
 done)
 report "a window folder includes another (only services, controls and tray may be shared)" "${found[@]}"
