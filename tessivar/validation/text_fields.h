@@ -9,11 +9,6 @@
 
 #include "foundation/ascii_text.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define TESSIVAR_LINE_CLASSES_AVX2 1
-#endif
-
 namespace tessivar::validation {
 
 // Characters `start` (1-based) to start+len-1 of `row`, cut at its end.
@@ -204,51 +199,11 @@ inline int CompareText(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-#if defined(TESSIVAR_LINE_CLASSES_AVX2)
-namespace detail {
-inline bool HaveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
-}
-// FirstDifference of two 126-byte lines by whole-line masks: where lines
-// part varies from line to line, and a loop that stops there is mispredicted.
-// A bit for each of the 32 bytes at a and b that are equal.
-__attribute__((target("avx2"))) inline uint64_t Same32(const char* a, const char* b) {
-  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
-  const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)));
-}
-__attribute__((target("avx2"))) inline size_t FirstDifference126(const char* a, const char* b) {
-  const uint64_t lo = ~(Same32(a, b) | Same32(a + 32, b + 32) << 32);
-  if (lo != 0) return static_cast<size_t>(std::countr_zero(lo));
-  // Columns 64..125; the last group's first two bytes were seen already.
-  const uint64_t hi = ~(Same32(a + 64, b + 64) | (Same32(a + 94, b + 94) >> 2) << 32) & ((uint64_t{1} << 62) - 1);
-  return hi == 0 ? 126 : 64 + static_cast<size_t>(std::countr_zero(hi));
-}
-}  // namespace detail
-#endif
-
 // The index of the first byte where a and b differ; the shorter length when
 // one begins the other. Eight bytes at a time: every detail line is
 // compared with the one before it, and lines of one group share their first
 // thirty bytes or so.
-inline size_t FirstDifference(std::string_view a, std::string_view b) {
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-#if defined(TESSIVAR_LINE_CLASSES_AVX2)
-  if (a.size() == 126 && b.size() == 126 && detail::HaveAvx2()) return detail::FirstDifference126(a.data(), b.data());
-#endif
-  size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    const uint64_t x = detail::Load8(a.data() + k) ^ detail::Load8(b.data() + k);
-    if (x != 0) {
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x);
-      return k + static_cast<size_t>(bit / 8);
-    }
-  }
-  for (; k < n; ++k)
-    if (a[k] != b[k]) return k;
-  return n;
-}
+size_t FirstDifference(std::string_view a, std::string_view b);
 
 // CompareText(Mid(a, start, len), Mid(b, start, len)) given diff, the
 // FirstDifference of a and b: several fields of one pair of lines are
@@ -288,71 +243,6 @@ inline std::string FormatThousands(int64_t n) {
     out.push_back(digits[k]);
   }
   return neg ? "-" + out : out;
-}
-
-#if defined(TESSIVAR_LINE_CLASSES_AVX2)
-namespace detail {
-// The digit, blank and zero bits of 32 bytes.
-__attribute__((target("avx2"))) inline void Classify32(const char* p, uint64_t& d, uint64_t& b, uint64_t& z) {
-  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i zero = _mm256_set1_epi8('0');
-  const __m256i off = _mm256_sub_epi8(x, zero);  // digits become 0..9, all else 10..255
-  d = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(off, _mm256_set1_epi8(9)), off)));
-  b = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' '))));
-  z = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, zero)));
-}
-// A 126-byte line: three groups of 32, then the 32 bytes that end the line
-// with the two columns already seen shifted out.
-__attribute__((target("avx2"))) inline void Classify126(const char* p, ColumnSet& digit, ColumnSet& blank,
-                                                       ColumnSet& zero) {
-  uint64_t d[4], b[4], z[4];
-  Classify32(p, d[0], b[0], z[0]);
-  Classify32(p + 32, d[1], b[1], z[1]);
-  Classify32(p + 64, d[2], b[2], z[2]);
-  Classify32(p + 94, d[3], b[3], z[3]);
-  digit = {d[0] | d[1] << 32, d[2] | (d[3] >> 2) << 32};
-  blank = {b[0] | b[1] << 32, b[2] | (b[3] >> 2) << 32};
-  zero = {z[0] | z[1] << 32, z[2] | (z[3] >> 2) << 32};
-}
-inline bool HaveAvx512() {
-  static const bool have = __builtin_cpu_supports("avx512bw");
-  return have;
-}
-// The same with 64 bytes to a compare: columns 0..63, then 62..125 with the
-// two columns already seen shifted out.
-__attribute__((target("avx512bw"))) inline void Classify126Avx512(const char* p, ColumnSet& digit, ColumnSet& blank,
-                                                                 ColumnSet& zero) {
-  const __m512i a = _mm512_loadu_si512(p), b = _mm512_loadu_si512(p + 62);
-  const __m512i zeros = _mm512_set1_epi8('0'), blanks = _mm512_set1_epi8(' '), nine = _mm512_set1_epi8(9);
-  digit = {_mm512_cmple_epu8_mask(_mm512_sub_epi8(a, zeros), nine),
-           _mm512_cmple_epu8_mask(_mm512_sub_epi8(b, zeros), nine) >> 2};
-  blank = {_mm512_cmpeq_epi8_mask(a, blanks), _mm512_cmpeq_epi8_mask(b, blanks) >> 2};
-  zero = {_mm512_cmpeq_epi8_mask(a, zeros), _mm512_cmpeq_epi8_mask(b, zeros) >> 2};
-}
-}  // namespace detail
-#endif
-
-inline LineClasses::LineClasses(std::string_view row) {
-  const size_t n = row.size() < 128 ? row.size() : 128;
-  present_.lo = n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
-  present_.hi = n >= 128 ? ~uint64_t{0} : n > 64 ? (uint64_t{1} << (n - 64)) - 1 : 0;
-#if defined(TESSIVAR_LINE_CLASSES_AVX2)
-  if (n == 126 && detail::HaveAvx512()) {
-    detail::Classify126Avx512(row.data(), digit_, blank_, zero_);
-    return;
-  }
-  if (n == 126 && detail::HaveAvx2()) {
-    detail::Classify126(row.data(), digit_, blank_, zero_);
-    return;
-  }
-#endif
-  for (size_t k = 0; k < n; ++k) {
-    const char c = row[k];
-    const uint64_t bit = uint64_t{1} << (k % 64);
-    if (c >= '0' && c <= '9') (k < 64 ? digit_.lo : digit_.hi) |= bit;
-    if (c == ' ') (k < 64 ? blank_.lo : blank_.hi) |= bit;
-    if (c == '0') (k < 64 ? zero_.lo : zero_.hi) |= bit;
-  }
 }
 
 }  // namespace tessivar::validation

@@ -11,6 +11,7 @@
 #include "test_support.h"
 #include "validation/field_validation.h"
 #include "validation/text_fields.h"
+#include "validation/text_fields_simd.h"
 
 namespace tessivar::testing {
 namespace {
