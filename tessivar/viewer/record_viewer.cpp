@@ -38,11 +38,7 @@ bool RecordViewerCore::Activate() {
     // the next choice instead of asking at every activation.
     if (!requestPending_) return false;
     requestPending_ = false;
-    if (loaded_ && text_.Modified() &&
-        Prompt(PromptIcon::Question, "Visualiza Registros",
-               "O arquivo " + shown_ + " foi alterado. Deseja salvar as alterações ?",
-               PromptButtons::YesNo) == PromptAnswer::Yes &&
-        !Save()) {
+    if (loaded_ && text_.Modified() && AskToSaveEdits(PromptButtons::YesNo) == PromptAnswer::Yes && !Save()) {
       return false;  // the edits stay, with the file they belong to
     }
     LoadFile(path);
@@ -171,6 +167,26 @@ bool RecordViewerCore::Save() {
   } else {
     readStamp_ = StampOf(shown_);
   }
+  return true;
+}
+
+PromptAnswer RecordViewerCore::AskToSaveEdits(PromptButtons buttons) const {
+  return Prompt(PromptIcon::Question, "Visualiza Registros",
+                "O arquivo " + shown_ + " foi alterado. Deseja salvar as alterações ?", buttons);
+}
+
+bool RecordViewerCore::Close() {
+  if (loaded_ && text_.Modified()) {
+    switch (AskToSaveEdits(PromptButtons::YesNoCancel)) {
+      case PromptAnswer::Yes:
+        // A save refused or failed keeps the window and the edits.
+        if (!Save()) return false;
+        break;
+      case PromptAnswer::No: break;
+      default: return false;
+    }
+  }
+  Unload();
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/services.h"
 #include "validation/record_layouts.h"
 #include "viewer/record_text.h"
 
@@ -69,6 +70,11 @@ class RecordViewerCore {
   // "Ocorreu um Erro" on a failure. Nothing is written when no file was
   // read. True when written.
   bool Save();
+  // The window is being closed. Unsaved edits are never dropped without
+  // asking: "Sim" saves them (and the window closes only when that
+  // succeeded), "Não" drops them, "Cancelar" keeps the window open with
+  // them. True when the window closes; the text is then unloaded.
+  bool Close();
   // The window closed: the text goes.
   void Unload();
 
@@ -76,6 +82,8 @@ class RecordViewerCore {
   // Reads a file whatever the state; shows "Load File" on a failure and
   // leaves an empty text that cannot be saved.
   void LoadFile(const std::string& path);
+  // Asks whether to save the edits of the shown file before they are left.
+  PromptAnswer AskToSaveEdits(PromptButtons buttons) const;
 
   const validation::ValidationTables& tables_;
   std::string requested_;

@@ -23,6 +23,8 @@
 #include "gui/mainwindow/criticas_tab.h"
 #include "gui/mainwindow/sobre_tab.h"
 #include "gui/mainwindow/validar_tab.h"
+#include "gui/viewer/record_text_view.h"
+#include "gui/viewer/record_viewer.h"
 #include "gui/tray/tray_icon.h"
 #include "mainwindow/single_instance.h"
 #include "named.h"
@@ -389,6 +391,45 @@ TEST(MainWindowEnd, FecharLeavesADamagedRecentListAsItIs) {
   EXPECT_EQ(ReadFileBytes(env.folder() + "/Rol.dat"), rol);
   w.window.reset();
   EXPECT_FALSE(std::filesystem::exists(lockFile));
+}
+
+// Unsaved edits in the record viewer are asked about before the program
+// ends: "Cancelar" keeps both windows open, "Não" drops them and ends.
+TEST(MainWindowEnd, FecharAsksAboutTheViewersUnsavedEditsFirst) {
+  FakeEnvironment env;
+  const std::string data = env.folder() + "/dados.txt";
+  WriteFileBytes(data, "abcd\r\n");
+  LoadedWindow w(env);
+  MainWindow& m = w.Up();
+  m.show();
+  QTest::mouseClick(Named<QRadioButton>(&m, "optValArq"), Qt::LeftButton);
+  Named<QComboBox>(&m, "cboArqQEM")->setEditText(QString::fromStdString(data));
+  QTest::mouseClick(Named<QPushButton>(&m, "cmdVisualiza"), Qt::LeftButton);
+  auto* viewer = m.findChild<RecordViewer*>();
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+  auto* text = Named<RecordTextView>(viewer, "rtbQEMFile");
+  text->setFocus();
+  QTest::keyClick(text, Qt::Key_X);
+  ASSERT_EQ(viewer->Core().Text().Content(), "xabcd\r\n");
+  Named<QLineEdit>(&m, "txtNum")->setText("250");
+
+  env.prompts.Script(PromptAnswer::Cancel);
+  QTest::mouseClick(Named<QPushButton>(&m, "cmdClose"), Qt::LeftButton);
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].text, "O arquivo " + data + " foi alterado. Deseja salvar as alterações ?");
+  EXPECT_TRUE(m.isVisible());
+  EXPECT_TRUE(viewer->isVisible());
+  EXPECT_EQ(viewer->Core().Text().Content(), "xabcd\r\n");
+  EXPECT_EQ(ReadFileBytes(env.folder() + "/Config.ini"), kDefaultConfig) << "nothing ended";
+
+  env.prompts.Script(PromptAnswer::No);
+  QTest::mouseClick(Named<QPushButton>(&m, "cmdClose"), Qt::LeftButton);
+  EXPECT_EQ(env.prompts.shown.size(), 2u);
+  EXPECT_FALSE(m.isVisible());
+  EXPECT_FALSE(viewer->isVisible());
+  EXPECT_EQ(ReadFileBytes(data), "abcd\r\n");
+  EXPECT_NE(ReadFileBytes(env.folder() + "/Config.ini").find("Num=250"), std::string::npos) << "the settings saved";
 }
 
 TEST(MainWindowEnd, EncerrarEndsWithoutSaving) {

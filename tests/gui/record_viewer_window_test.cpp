@@ -1,7 +1,8 @@
 // The record viewer as the user meets it: a file shown when the window
 // becomes active, a click that shows and selects the field under the glyph
 // clicked, the editing keys, typing and "&Salvar" (asking when the file
-// changed on disk), and the file chosen again from the main window.
+// changed on disk), Alt chords left to the menus, closing over unsaved
+// edits, and the file chosen again from the main window.
 #include "gui/viewer/record_viewer.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
@@ -313,6 +316,112 @@ TEST_F(RecordViewerTest, CtrlSAsksBeforeWritingOverAFileChangedOnDisk) {
                                            "substituí-lo pelo texto desta janela ?");
   EXPECT_EQ(ReadFileBytes(path), "outro programa");
   EXPECT_EQ(w.Core().Text().Line(6), "Fim");
+}
+
+// Alt and Meta chords are the window's (the menus' mnemonics), never typed;
+// a character composed with AltGr, which comes without Alt, is typed.
+TEST_F(RecordViewerTest, AltChordsGoToTheMenusAndAltGrCharactersAreTyped) {
+  const std::string path = dir.File("dados.txt");
+  testing::WriteFileBytes(path, "abcd\r\n");
+  RecordViewer w(session);
+  w.SetQEMFileName(path);
+  w.ShowModeless();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));  // mnemonics need an active window
+  RecordTextView* box = TextBox(w);
+  box->setFocus();
+  ClickAt(w, 0, 4);
+  QTest::keyClick(box, Qt::Key_S, Qt::AltModifier);
+  QTest::keyClick(box, Qt::Key_S, Qt::MetaModifier);
+  QTest::keyClick(box, Qt::Key_S, Qt::AltModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w.Core().Text().Content(), "abcd\r\n");
+
+  QTest::keyClick(box, Qt::Key_A, Qt::AltModifier);  // "&Arquivo"
+  QMenu* arquivo = testing::Named<QMenu>(&w, "mnuArquivo");
+  ASSERT_NE(arquivo, nullptr);
+  EXPECT_EQ(QApplication::activePopupWidget(), arquivo);
+  QTest::keyClick(arquivo, Qt::Key_Escape);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(w.Core().Text().Content(), "abcd\r\n");
+
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Q);
+  QTest::sendKeyEvent(QTest::Click, box, Qt::Key(0x20ac), QString::fromUtf8("€"), Qt::GroupSwitchModifier);
+  EXPECT_EQ(w.Core().Text().Content(), "abcdq\x80\r\n");
+}
+
+// Closing with unsaved edits asks first, through "&Fechar" and through the
+// window's close box alike; the answer decides whether the edits go.
+class ClosingTheViewer : public RecordViewerTest {
+ protected:
+  // A shown viewer with "Fim" typed on the line after the records.
+  void ShowEdited(RecordViewer& w) {
+    path = dir.File("dados.txt");
+    testing::WriteFileBytes(path, bytes);
+    w.SetQEMFileName(path);
+    w.ShowModeless();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    TextBox(w)->setFocus();
+    ClickAt(w, 6, 0);
+    QTest::keyClicks(TextBox(w), "Fim");
+    ASSERT_EQ(w.Core().Text().Line(6), "Fim");
+  }
+  // "Arquivo" → "&Fechar", by the keys a user presses.
+  void PressFechar(RecordViewer& w) {
+    QTest::keyClick(TextBox(w), Qt::Key_A, Qt::AltModifier);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_F);
+  }
+  // The window system's close box: a close event for the window.
+  void PressCloseBox(RecordViewer& w) {
+    QCloseEvent e;
+    QApplication::sendEvent(w.windowHandle(), &e);
+  }
+  void ExpectAsked() {
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Question);
+    EXPECT_EQ(env.prompts.shown[0].title, "Visualiza Registros");
+    EXPECT_EQ(env.prompts.shown[0].text, "O arquivo " + path + " foi alterado. Deseja salvar as alterações ?");
+    EXPECT_EQ(env.prompts.shown[0].buttons, PromptButtons::YesNoCancel);
+    env.prompts.shown.clear();
+  }
+
+  std::string path;
+  const std::string bytes = QemFile::Valid().Bytes();
+};
+
+TEST_F(ClosingTheViewer, FecharAsksCancelKeepsTheEditsAndSimSavesThemAndCloses) {
+  RecordViewer w(session);
+  ShowEdited(w);
+  env.prompts.Script(PromptAnswer::Cancel);
+  PressFechar(w);
+  ExpectAsked();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.Core().Text().Line(6), "Fim");
+  EXPECT_EQ(ReadFileBytes(path), bytes);
+
+  env.prompts.Script(PromptAnswer::Yes);
+  PressFechar(w);
+  ExpectAsked();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(ReadFileBytes(path), bytes + "Fim");
+}
+
+TEST_F(ClosingTheViewer, TheCloseBoxAsksAndNaoDropsTheEdits) {
+  RecordViewer w(session);
+  ShowEdited(w);
+  env.prompts.Script(PromptAnswer::No);
+  PressCloseBox(w);
+  ExpectAsked();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(ReadFileBytes(path), bytes);
+  // Shown again, it reads the file afresh; closed without edits, it asks nothing.
+  w.SetQEMFileName(path);
+  w.ShowModeless();
+  Activate(w);
+  EXPECT_EQ(w.Core().Text().Content(), bytes);
+  PressCloseBox(w);
+  EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(RecordViewerTest, AFileThatCannotBeReadLeavesNothingToSave) {

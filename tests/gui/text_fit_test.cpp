@@ -121,22 +121,24 @@ std::vector<std::string> Misfits(QWidget* root) {
         if (need > header->sectionSize(k)) misfit(header, text, need, header->sectionSize(k));
       }
     }
-    // The cells of the grids and of the media list.
+    // The cells of the grids and of the media list, in the room the view
+    // gives each cell (a grid's line and a tree's indentation taken off).
     const int cellMargin = 2 * (w->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1);
     if (auto* grid = qobject_cast<QTableWidget*>(w)) {
       for (int r = 0; r < grid->rowCount(); ++r)
         for (int c = 0; c < grid->columnCount(); ++c)
           if (QTableWidgetItem* item = grid->item(r, c); item && !item->text().isEmpty()) {
             const double need = Advance(item->font(), item->text()) + cellMargin;
-            if (need > grid->columnWidth(c)) misfit(grid, item->text(), need, grid->columnWidth(c));
+            const int room = grid->visualItemRect(item).width();
+            if (need > room) misfit(grid, item->text(), need, room);
           }
     } else if (auto* list = qobject_cast<QTreeWidget*>(w)) {
       for (int r = 0; r < list->topLevelItemCount(); ++r)
         for (int c = 0; c < list->columnCount(); ++c) {
           QTreeWidgetItem* item = list->topLevelItem(r);
           const double need = Advance(item->font(c), item->text(c)) + cellMargin;
-          if (!item->text(c).isEmpty() && need > list->columnWidth(c))
-            misfit(list, item->text(c), need, list->columnWidth(c));
+          const int room = list->visualRect(list->indexFromItem(item, c)).width();
+          if (!item->text(c).isEmpty() && need > room) misfit(list, item->text(c), need, room);
         }
     }
     // A list or preview keeps a margin above its window's bottom edge.

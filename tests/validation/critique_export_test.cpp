@@ -90,17 +90,36 @@ struct ToolRun {
   std::string out, err;
 };
 
-ToolRun RunTool(const std::string& args, const TempDir& dir) {
-  std::string cmd = BuiltProgramFolder() + "/tessivar-check " + args + " >" + dir.File("o") + " 2>" + dir.File("e");
+// The tool runs from a copy in a folder of the test's own: its program
+// folder, where its error log lands, goes with the test.
+struct ToolCopy {
+  ToolCopy() {
+    std::filesystem::copy_file(BuiltProgramFolder() + "/tessivar-check", program.File("tessivar-check"));
+    CopyBuiltLibraries(program.path(), {"libDllInscE32.so"});
+  }
+  TempDir program;
+};
+
+ToolRun RunTool(const ToolCopy& tool, const std::string& args, const TempDir& dir) {
+  std::string cmd = tool.program.File("tessivar-check") + " " + args + " >" + dir.File("o") + " 2>" + dir.File("e");
   int raw = std::system(cmd.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes(dir.File("o")), ReadFileBytes(dir.File("e"))};
 }
 
+// The size of the error log in the build's program folder (0 when none).
+uintmax_t BuiltLogSize() {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(BuiltProgramFolder() + "/QEM_ERROS.txt", ec);
+  return ec ? 0 : size;
+}
+
 TEST(TessivarCheck, VerdictOutputAndSummary) {
+  const uintmax_t builtLog = BuiltLogSize();
+  ToolCopy tool;
   TempDir dir;
   std::string good = dir.File("good.txt");
   WriteFileBytes(good, QemFile::Valid().Bytes());
-  ToolRun ok = RunTool("--today 2026-12-12 " + good, dir);
+  ToolRun ok = RunTool(tool, "--today 2026-12-12 " + good, dir);
   EXPECT_EQ(ok.status, 0);
   EXPECT_EQ(ok.out.substr(ok.out.find("\r\n") + 2), ToWindows1252("Linha\tTR\tCrítica\tDescrição\r\n"));
   EXPECT_EQ(ok.err, "RESUMO\t0\t0\t1\t0\t0\t1\t0\t0\t2\t0\t0\t1\t0\t0\t1\n");
@@ -109,7 +128,7 @@ TEST(TessivarCheck, VerdictOutputAndSummary) {
   f.lines.pop_back();
   std::string bad = dir.File("bad.txt");
   WriteFileBytes(bad, f.Bytes());
-  ToolRun no = RunTool("--today 2026-12-12 " + bad, dir);
+  ToolRun no = RunTool(tool, "--today 2026-12-12 " + bad, dir);
   EXPECT_EQ(no.status, 1);
   EXPECT_NE(no.out.find("\r\n5\t  \t" + ToWindows1252("Rejeição\tRegistro do tipo 90 não encontrado") + "\r\n"),
             std::string::npos);
@@ -117,15 +136,20 @@ TEST(TessivarCheck, VerdictOutputAndSummary) {
 
   // A file that could not be read is told apart from a rejected one.
   for (const std::string& unreadable : {dir.File("missing.txt"), dir.path()}) {
-    ToolRun run = RunTool(unreadable, dir);
+    ToolRun run = RunTool(tool, unreadable, dir);
     EXPECT_EQ(run.status, 4) << unreadable;
     EXPECT_EQ(run.err.rfind("PROMPT\tTessivar\tData e Hora:", 0), 0u) << unreadable;
   }
+  // Both are logged in the copy's folder, none in the build's.
+  const std::string log = ReadFileBytes(tool.program.File("QEM_ERROS.txt"));
+  EXPECT_NE(log.find("gsArquivoAtual=" + dir.File("missing.txt") + "\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("gsArquivoAtual=" + dir.path() + "\r\n"), std::string::npos) << log;
+  EXPECT_EQ(BuiltLogSize(), builtLog);
 
-  EXPECT_EQ(RunTool("", dir).status, 2);
+  EXPECT_EQ(RunTool(tool, "", dir).status, 2);
   for (const char* date : {"2026-13-45", "2026-02-31", "2026-02-29", "2026-04-31", "2026-00-10"})
-    EXPECT_EQ(RunTool(std::string("--today ") + date + " " + good, dir).status, 2) << date;
-  EXPECT_EQ(RunTool("--today 2028-02-29 " + good, dir).status, 0);
+    EXPECT_EQ(RunTool(tool, std::string("--today ") + date + " " + good, dir).status, 2) << date;
+  EXPECT_EQ(RunTool(tool, "--today 2028-02-29 " + good, dir).status, 0);
 }
 
 }  // namespace

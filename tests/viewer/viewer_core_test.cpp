@@ -1,6 +1,7 @@
 // The record viewer's core: the field under a column, the texts of the
-// status panels, the line model of the text, saving back, when a file is
-// read again or asked about, and the memory a file costs.
+// status panels, the line model of the text, saving back, closing over
+// unsaved edits, when a file is read again or asked about, and the memory
+// a file costs.
 #include "viewer/record_viewer.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +393,63 @@ TEST_F(ViewerCoreTest, AFileChangedOnDiskIsReadAgainOrAskedAboutNeverOverwritten
                                                 " foi removido ou renomeado depois de aberto nesta janela. "
                                                 "Deseja gravá-lo com o texto desta janela ?"});
   EXPECT_EQ(ReadFileBytes(path), read + "X");
+}
+
+TEST_F(ViewerCoreTest, ClosingAsksOnceAboutUnsavedEditsAndKeepsThemUnlessDropped) {
+  enum class Disk { Same, ChangedOver, BecameFolder };
+  struct Case {
+    const char* name;
+    bool edited;
+    Disk disk;                           // what another program did meanwhile
+    std::vector<PromptAnswer> answers;   // to the close question, then what saving asks
+    bool closes;
+    bool saved;                          // the edits reached the file
+  };
+  using enum PromptAnswer;
+  const Case cases[] = {
+      {"no edits", false, Disk::Same, {}, true, false},
+      {"Sim", true, Disk::Same, {Yes}, true, true},
+      {"Não", true, Disk::Same, {No}, true, false},
+      {"Cancelar", true, Disk::Same, {Cancel}, false, false},
+      {"Sim over a newer file, replaced", true, Disk::ChangedOver, {Yes, Yes}, true, true},
+      {"Sim over a newer file, kept", true, Disk::ChangedOver, {Yes, No}, false, false},
+      {"Sim, the save fails", true, Disk::BecameFolder, {Yes, Yes, Ok}, false, false},
+  };
+  const std::string read = QemFile::Valid().Bytes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core.Unload();
+    std::filesystem::remove_all(dir.File("dados.txt"));
+    Open(read);
+    if (c.edited) core.Text().Insert({6, 0}, "X");
+    if (c.disk == Disk::ChangedOver) ChangeOnDisk(path, Change::RenamedOver);
+    if (c.disk == Disk::BecameFolder) {
+      std::filesystem::remove(path);
+      std::filesystem::create_directory(path);
+    }
+    const std::string before = c.disk == Disk::BecameFolder ? "" : ReadFileBytes(path);
+    for (PromptAnswer a : c.answers) env.prompts.Script(a);
+
+    EXPECT_EQ(core.Close(), c.closes);
+    ASSERT_EQ(env.prompts.shown.size(), c.answers.size());
+    if (c.edited) {
+      const testing::ShownPrompt& asked = env.prompts.shown[0];
+      EXPECT_EQ(asked.icon, PromptIcon::Question);
+      EXPECT_EQ(asked.buttons, PromptButtons::YesNoCancel);
+      EXPECT_EQ(asked.title + ": " + asked.text,
+                "Visualiza Registros: O arquivo " + path + " foi alterado. Deseja salvar as alterações ?");
+    }
+    env.prompts.shown.clear();
+    if (c.disk != Disk::BecameFolder) EXPECT_EQ(ReadFileBytes(path), c.saved ? read + "X" : before);
+    if (c.closes) {
+      EXPECT_FALSE(core.Loaded());  // unloaded: the next showing reads the file afresh
+      EXPECT_EQ(core.Text().Content(), "");
+    } else {
+      EXPECT_EQ(core.Text().Content(), read + "X");  // the edits stay, with their file
+      EXPECT_TRUE(core.Text().Modified());
+      EXPECT_EQ(core.ShownFile(), path);
+    }
+  }
 }
 
 TEST_F(ViewerCoreTest, MemoryStaysNearTheFileSizeForAnyLineLengths) {

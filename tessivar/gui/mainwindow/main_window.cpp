@@ -250,6 +250,9 @@ bool MainWindow::Load() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // The viewer asks about its unsaved edits before the program ends; kept,
+  // they keep the program open.
+  if (viewer_ && !viewer_->close()) return event->ignore();
   if (core_.IsLoaded() && !unloaded_) Form_Unload();
   event->accept();
 }

@@ -107,12 +107,13 @@ mainwindow::VerdictPanes ResumoTab::MontaResultado(const validation::CritiqueLis
       }
     }
     // A column narrower than its widest text (a caption at this font, a big
-    // count) grows to it.
+    // count) grows to it; the grid line is drawn inside the column.
+    const int gridLine = grdResumo_->showGrid() ? 1 : 0;
     for (int c = 0; c < columns; ++c) {
       int width = Px(kColumnTwips);
       for (int r = 0; r < rows; ++r) {
         const QTableWidgetItem* item = grdResumo_->item(r, c);
-        width = std::max(width, CellWidthFor(grdResumo_, item->font(), item->text()));
+        width = std::max(width, CellWidthFor(grdResumo_, item->font(), item->text()) + gridLine);
       }
       grdResumo_->setColumnWidth(c, width);
     }

@@ -303,9 +303,12 @@ void RecordTextView::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Return:
     case Qt::Key_Enter: key = EditKey::Enter; break;
     default: {
-      // Only printable text is typed; other keys go on to the window.
+      // Only printable text is typed; other keys, and chords with Ctrl, Alt
+      // or Meta (the menus' mnemonics), go on to the window. AltGr composes
+      // characters without the Alt modifier: they are typed.
       const QString typed = e->text();
-      if (typed.isEmpty() || ctrl || std::any_of(typed.begin(), typed.end(), [](QChar c) { return !c.isPrint(); }))
+      const bool chord = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+      if (typed.isEmpty() || chord || std::any_of(typed.begin(), typed.end(), [](QChar c) { return !c.isPrint(); }))
         return QAbstractScrollArea::keyPressEvent(e);
       return Apply({.key = EditKey::Type, .text = S(typed)});
     }

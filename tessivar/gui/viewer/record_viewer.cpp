@@ -138,9 +138,10 @@ void RecordViewer::mnuSalvar_Click() {
 void RecordViewer::mnuFechar_Click() { close(); }
 
 void RecordViewer::closeEvent(QCloseEvent* e) {
+  // Unsaved edits are asked about first and may keep the window open;
+  // closing unloads the text, and the next showing reads the file afresh.
+  if (!core_.Close()) return e->ignore();
   QMainWindow::closeEvent(e);
-  // Closing unloads the text; the next showing reads the file afresh.
-  core_.Unload();
   rtbQEMFile_->SetText(&core_.Text());
   ShowText();
 }
