@@ -95,7 +95,10 @@ std::string ComposeErrorReport(const std::string& sAppTitle, const std::string& 
 void ReportError(const std::string& sAppTitle, const std::string& sModule, const std::string& sProcedure,
                  const std::string& sMessage, const std::string& sParams, int32_t lErrNumber,
                  const std::string& sErrDescription, const std::string& sErrSource, int32_t lErrLine,
-                 bool bEnd, bool bShowMessage, bool bWriteLog) {
+                 ReportMode mode) {
+  const bool bEnd = mode == ReportMode::Fatal || mode == ReportMode::FatalUnlogged;
+  const bool bShowMessage = mode != ReportMode::LogOnly;
+  const bool bWriteLog = mode != ReportMode::FatalUnlogged;
   const std::string report = ComposeErrorReport(sAppTitle, sModule, sProcedure, sMessage, sParams, lErrNumber,
                                                 sErrDescription, sErrSource, lErrLine);
   if (!bEnd) {

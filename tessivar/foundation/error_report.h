@@ -1,10 +1,10 @@
 #pragma once
 // The error report: composes a report of a failure, shows it, appends it to
 // "QEM_ERROS.txt" in the program folder and ends the program, as the
-// caller's three switches say (show first, log next, end last). A report
-// that ends the program ends it even when the box or the log fails. Any
-// other report goes on when its log cannot be written; only a box that
-// cannot be shown reaches its caller, as a Failure.
+// caller's mode says (show first, log next, end last). A report that ends
+// the program ends it even when the box or the log fails. Any other report
+// goes on when its log cannot be written; only a box that cannot be shown
+// reaches its caller, as a Failure.
 #include <cstdint>
 #include <string>
 
@@ -13,10 +13,18 @@
 
 namespace tessivar {
 
+// What a report does once composed.
+enum class ReportMode {
+  Fatal,          // shown, logged, and the program ends
+  FatalUnlogged,  // shown, and the program ends; the log is left alone
+  Recoverable,    // shown and logged; the caller goes on
+  LogOnly,        // logged alone; the caller tells the user in its own words
+};
+
 void ReportError(const std::string& sAppTitle, const std::string& sModule, const std::string& sProcedure,
                  const std::string& sMessage, const std::string& sParams, int32_t lErrNumber,
                  const std::string& sErrDescription, const std::string& sErrSource, int32_t lErrLine,
-                 bool bEnd, bool bShowMessage, bool bWriteLog);
+                 ReportMode mode);
 
 // The report text alone (UTF-8), as the message box shows it.
 std::string ComposeErrorReport(const std::string& sAppTitle, const std::string& sModule,
@@ -27,10 +35,9 @@ std::string ComposeErrorReport(const std::string& sAppTitle, const std::string& 
 
 // A failure handler's usual call: the program's title, no message.
 inline void ReportFailure(const std::string& sModule, const std::string& sProcedure, const std::string& sParams,
-                          const Failure& failure, int32_t lErrLine, bool bEnd, bool bShowMessage,
-                          bool bWriteLog) {
+                          const Failure& failure, int32_t lErrLine, ReportMode mode) {
   ReportError(kAppTitle, sModule, sProcedure, "", sParams, failure.Number(), failure.Description(),
-              failure.Source(), lErrLine, bEnd, bShowMessage, bWriteLog);
+              failure.Source(), lErrLine, mode);
 }
 
 // Lack of memory as a failure handler reports a std::bad_alloc, with the

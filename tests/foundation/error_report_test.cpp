@@ -87,7 +87,7 @@ TEST(ErrorReport, ShowsThenLogsThenEnds) {
   env.clock.now = {2026, 1, 2, 23, 59, 7, 0};
 
   EXPECT_THROW(ReportError("Tessivar", "modMain", "CheckCPF", "", "Value=-2345678909", 13, "Type mismatch", "Tessivar",
-                           0, true, true, true),
+                           0, ReportMode::Fatal),
                ProgramEnded);
 
   ASSERT_EQ(prompts.shown.size(), 1u);
@@ -110,35 +110,42 @@ TEST(ErrorReport, ShowsThenLogsThenEnds) {
   EXPECT_EQ(ReadFileBytes(LogPath()), expected);
 }
 
-TEST(ErrorReport, SwitchesChooseWhatHappens) {
-  {
+TEST(ErrorReport, ModeChoosesWhatHappens) {
+  struct Case {
+    ReportMode mode;
+    bool shown, logged, ended;
+  };
+  const Case cases[] = {
+      {ReportMode::Fatal, true, true, true},
+      {ReportMode::FatalUnlogged, true, false, true},
+      {ReportMode::Recoverable, true, true, false},
+      {ReportMode::LogOnly, false, true, false},
+  };
+  for (const Case& c : cases) {
     FakeEnvironment env;
-    ReportError("Tessivar", "frmMain", "Reseta", "", "", 5, "x", "", 10, false, false, false);
-    EXPECT_TRUE(env.prompts.shown.empty());
+    env.prompts.answerDefault = true;
+    bool ended = false;
+    try {
+      ReportError("Tessivar", "frmMain", "Form_Load", "", "", 5, "x", "", 10, c.mode);
+    } catch (const ProgramEnded&) {
+      ended = true;
+    }
+    const int mode = static_cast<int>(c.mode);
+    EXPECT_EQ(env.prompts.shown.size(), c.shown ? 1u : 0u) << mode;
     struct stat st{};
-    EXPECT_NE(::stat(LogPath().c_str(), &st), 0);
-  }
-  {
-    FakeEnvironment env;  // log only: silent, and the caller goes on
-    ReportError("Tessivar", "frmStatus", "AddErr", "", "", 5, "x", "", 10, false, false, true);
-    EXPECT_TRUE(env.prompts.shown.empty());
-    EXPECT_EQ(ReadFileBytes(LogPath()).rfind(kSeparator + "Data e Hora:", 0), 0u);
-  }
-  {
-    FakeEnvironment env;  // end without showing or logging
-    EXPECT_THROW(ReportError("Tessivar", "frmMain", "Form_Load", "", "", 5, "x", "", 10, true, false, false),
-                 ProgramEnded);
-    EXPECT_TRUE(env.prompts.shown.empty());
-    struct stat st{};
-    EXPECT_NE(::stat(LogPath().c_str(), &st), 0);
+    EXPECT_EQ(::stat(LogPath().c_str(), &st) == 0, c.logged) << mode;
+    if (c.logged) {
+      EXPECT_EQ(ReadFileBytes(LogPath()).rfind(kSeparator + "Data e Hora:", 0), 0u) << mode;
+    }
+    EXPECT_EQ(ended, c.ended) << mode;
   }
 }
 
 TEST(ErrorReport, AppendsBlocksToAnExistingLog) {
   FakeEnvironment env;
   WriteFileBytes(LogPath(), "old contents\r\n");
-  ReportError("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 53, "File not found", "", 30, false, false, true);
-  ReportError("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 70, "Permission denied", "", 40, false, false, true);
+  ReportError("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 53, "File not found", "", 30, ReportMode::LogOnly);
+  ReportError("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 70, "Permission denied", "", 40, ReportMode::LogOnly);
   const std::string first = ComposeErrorReport("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 53, "File not found", "", 30);
   const std::string second =
       ComposeErrorReport("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 70, "Permission denied", "", 40);
@@ -154,8 +161,8 @@ TEST(ErrorReport, LogThatCannotBeWritten) {
     env.prompts.answerDefault = true;
     // A report that does not end the program is shown and the caller goes on.
     EXPECT_NO_THROW(
-        ReportError("Tessivar", "frmMain", "LoadConfig", "", "", 53, "File not found", "", 20, false, true, true));
-    EXPECT_NO_THROW(ReportError("Tessivar", "modDec", "AddErr", "", "", 53, "File not found", "", 0, false, false, true));
+        ReportError("Tessivar", "frmMain", "LoadConfig", "", "", 53, "File not found", "", 20, ReportMode::Recoverable));
+    EXPECT_NO_THROW(ReportError("Tessivar", "modDec", "AddErr", "", "", 53, "File not found", "", 0, ReportMode::LogOnly));
     EXPECT_EQ(env.prompts.shown.size(), 1u);
   }
   {
@@ -163,7 +170,7 @@ TEST(ErrorReport, LogThatCannotBeWritten) {
     ASSERT_EQ(::mkdir(LogPath().c_str(), 0755), 0);
     env.prompts.answerDefault = true;
     // A report that ends the program still ends it.
-    EXPECT_THROW(ReportError("Tessivar", "modMain", "CheckDate", "", "", 6, "Overflow", "", 190, true, true, true),
+    EXPECT_THROW(ReportError("Tessivar", "modMain", "CheckDate", "", "", 6, "Overflow", "", 190, ReportMode::Fatal),
                  ProgramEnded);
     EXPECT_EQ(env.prompts.shown.size(), 1u);
   }

@@ -177,9 +177,9 @@ void CriticasTab::VerificaOpcao() {
       LoadErr(list.QtdRejeicoes(), 2);
     }
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "VerificaOpcao", "", f, 0, true, true, true);
+    ReportFailure("frmMain", "VerificaOpcao", "", f, 0, ReportMode::Fatal);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "VerificaOpcao", "", OutOfMemoryFailure(), 0, true, true, true);
+    ReportFailure("frmMain", "VerificaOpcao", "", OutOfMemoryFailure(), 0, ReportMode::Fatal);
   }
   lblSelErro_->show();
 }
@@ -226,11 +226,11 @@ void CriticasTab::LoadErr(int32_t plNumErros, int16_t piTipoErro) {
   } catch (const Failure& f) {
     ReportFailure("frmMain", "LoadErr",
                   "plNumErros=" + std::to_string(plNumErros) + "\r\npiTipoErro=" + std::to_string(piTipoErro), f,
-                  step, true, true, true);
+                  step, ReportMode::Fatal);
   } catch (const std::bad_alloc&) {
     ReportFailure("frmMain", "LoadErr",
                   "plNumErros=" + std::to_string(plNumErros) + "\r\npiTipoErro=" + std::to_string(piTipoErro),
-                  OutOfMemoryFailure(), step, true, true, true);
+                  OutOfMemoryFailure(), step, ReportMode::Fatal);
   }
 }
 
@@ -294,9 +294,9 @@ void CriticasTab::ShowCritiqueLine(int row) {
     caret.setPosition(0);
     rtbRow_->setTextCursor(caret);
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "lsvErro_ItemClick", "", f, 0, false, true, true);
+    ReportFailure("frmMain", "lsvErro_ItemClick", "", f, 0, ReportMode::Recoverable);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "lsvErro_ItemClick", "", OutOfMemoryFailure(), 0, false, true, true);
+    ReportFailure("frmMain", "lsvErro_ItemClick", "", OutOfMemoryFailure(), 0, ReportMode::Recoverable);
   }
 }
 

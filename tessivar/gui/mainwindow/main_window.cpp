@@ -242,9 +242,9 @@ bool MainWindow::Load() {
     core_.Loaded(limit);
     return true;
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "Form_Load", "", f, step, true, true, true);
+    ReportFailure("frmMain", "Form_Load", "", f, step, ReportMode::Fatal);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "Form_Load", "", OutOfMemoryFailure(), step, true, true, true);
+    ReportFailure("frmMain", "Form_Load", "", OutOfMemoryFailure(), step, ReportMode::Fatal);
   }
   return false;
 }
@@ -270,9 +270,9 @@ void MainWindow::Form_Unload() {
     state.files = settingsFiles_;
     mainwindow::SaveAtShutdown(state);
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "Form_Unload", "", f, 0, true, true, true);
+    ReportFailure("frmMain", "Form_Unload", "", f, 0, ReportMode::Fatal);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "Form_Unload", "", OutOfMemoryFailure(), 0, true, true, true);
+    ReportFailure("frmMain", "Form_Unload", "", OutOfMemoryFailure(), 0, ReportMode::Fatal);
   }
   // Closing the main window ends the program: every other window goes too.
   QTimer::singleShot(0, qApp, &QApplication::closeAllWindows);
@@ -315,7 +315,7 @@ void MainWindow::txtNum_LostFocus() {
     if (auto notice = core_.LimitBoxLeft(configurar()->LimitText()))
       BackToConfigurar(*notice, &ConfigurarTab::FocusLimit);
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "txtNum_lostFocus", "", f, 0, true, true, true);
+    ReportFailure("frmMain", "txtNum_lostFocus", "", f, 0, ReportMode::Fatal);
   }
 }
 
@@ -340,7 +340,7 @@ void MainWindow::tabGuia_Click(int newIndex) {
         BackToConfigurar(*notice, &ConfigurarTab::FocusHovPath);
     }
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "tabGuia_Click", "PreviousTab=" + std::to_string(previous), f, step, true, true, true);
+    ReportFailure("frmMain", "tabGuia_Click", "PreviousTab=" + std::to_string(previous), f, step, ReportMode::Fatal);
   }
 }
 
@@ -349,8 +349,8 @@ void MainWindow::tabguia_KeyDown(int keyCode, int shiftMask) {
     if (keySequence_.KeyDown(keyCode, shiftMask, tabGuia_->currentIndex())) sobre()->RevealHiddenLabel();
   } catch (const Failure& f) {
     ReportFailure("frmMain", "tabguia_KeyDown",
-                  "KeyCode=" + std::to_string(keyCode) + "\r\nShift=" + std::to_string(shiftMask), f, 0, true, true,
-                  true);
+                  "KeyCode=" + std::to_string(keyCode) + "\r\nShift=" + std::to_string(shiftMask), f, 0,
+                  ReportMode::Fatal);
   }
 }
 
@@ -375,7 +375,7 @@ void MainWindow::Reseta() {
     if (criticas_) criticas_->Reseta();
     core_.ResetSession();
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "Reseta", "", f, 0, true, true, true);
+    ReportFailure("frmMain", "Reseta", "", f, 0, ReportMode::Fatal);
   }
 }
 
@@ -384,7 +384,7 @@ void MainWindow::MontaResultado() {
     ShowTab(validation::MainTab::Resumo);
     criticas()->ShowVerdict(resumo()->MontaResultado(session_.critiques));
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "MontaResultado", "", f, 0, true, true, true);
+    ReportFailure("frmMain", "MontaResultado", "", f, 0, ReportMode::Fatal);
   }
 }
 
@@ -396,7 +396,7 @@ void MainWindow::cmdGeraMidia_Click() {
   try {
     MidiaGerar();
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "cmdGeraMidia_Click", "", f, 0, true, true, false);
+    ReportFailure("frmMain", "cmdGeraMidia_Click", "", f, 0, ReportMode::FatalUnlogged);
   }
 }
 
@@ -404,7 +404,7 @@ void MainWindow::cmdTransmite_Click() {
   try {
     mainwindow::TransmiteMidiaGerada(mediaState_, *media_);
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "cmdTransmite_Click", "", f, 0, true, true, false);
+    ReportFailure("frmMain", "cmdTransmite_Click", "", f, 0, ReportMode::FatalUnlogged);
   }
 }
 
@@ -431,9 +431,9 @@ void MainWindow::cmdValidar_Click() {
     run->ShowModal();
     if (run) run->deleteLater();
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "cmdValidar_Click", "", f, step, true, true, true);
+    ReportFailure("frmMain", "cmdValidar_Click", "", f, step, ReportMode::Fatal);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "cmdValidar_Click", "", OutOfMemoryFailure(), step, true, true, true);
+    ReportFailure("frmMain", "cmdValidar_Click", "", OutOfMemoryFailure(), step, ReportMode::Fatal);
   }
 }
 
@@ -449,9 +449,9 @@ void MainWindow::cmdVisualiza_Click() {
     viewer_->SetQEMFileName(choice.path);
     viewer_->ShowModeless();
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "cmdVisualiza_Click", "", f, 0, true, true, false);
+    ReportFailure("frmMain", "cmdVisualiza_Click", "", f, 0, ReportMode::FatalUnlogged);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "cmdVisualiza_Click", "", OutOfMemoryFailure(), 0, true, true, false);
+    ReportFailure("frmMain", "cmdVisualiza_Click", "", OutOfMemoryFailure(), 0, ReportMode::FatalUnlogged);
   }
 }
 
@@ -462,7 +462,7 @@ void MainWindow::cmdExport_Click() {
     window->ShowModal();
     if (window) window->deleteLater();
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "cmdExport_Click", "", f, 0, true, true, false);
+    ReportFailure("frmMain", "cmdExport_Click", "", f, 0, ReportMode::FatalUnlogged);
   }
 }
 
@@ -472,9 +472,9 @@ void MainWindow::cmdPrint_Click() {
     window->ShowModal();
     if (window) window->deleteLater();
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "cmdPrint_Click", "", f, 0, true, true, false);
+    ReportFailure("frmMain", "cmdPrint_Click", "", f, 0, ReportMode::FatalUnlogged);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "cmdPrint_Click", "", OutOfMemoryFailure(), 0, true, true, false);
+    ReportFailure("frmMain", "cmdPrint_Click", "", OutOfMemoryFailure(), 0, ReportMode::FatalUnlogged);
   }
 }
 
@@ -493,7 +493,7 @@ void MainWindow::cboArqQEM_LostFocus() {
     }
     if (!text.empty()) validar_->SetFileName(FileNameOf(text));
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "cboArqQEM_LostFocus", "", f, 0, true, true, true);
+    ReportFailure("frmMain", "cboArqQEM_LostFocus", "", f, 0, ReportMode::Fatal);
   }
 }
 

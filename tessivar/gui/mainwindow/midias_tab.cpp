@@ -26,9 +26,9 @@ void Guarded(const char* procedure, F&& body) {
   try {
     body();
   } catch (const Failure& f) {
-    ReportFailure("frmMain", procedure, "", f, 0, true, true, true);
+    ReportFailure("frmMain", procedure, "", f, 0, ReportMode::Fatal);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", procedure, "", OutOfMemoryFailure(), 0, true, true, true);
+    ReportFailure("frmMain", procedure, "", OutOfMemoryFailure(), 0, ReportMode::Fatal);
   }
 }
 }  // namespace

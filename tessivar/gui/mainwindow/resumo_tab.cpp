@@ -122,9 +122,9 @@ mainwindow::VerdictPanes ResumoTab::MontaResultado(const validation::CritiqueLis
     lblMsg_->setText(Q(verdict.lblMsg));
     if (verdict.enableGeraMidia) cmdGeraMidia_->setEnabled(true);
   } catch (const Failure& f) {
-    ReportFailure("frmMain", "MontaResultado", "", f, step, true, true, true);
+    ReportFailure("frmMain", "MontaResultado", "", f, step, ReportMode::Fatal);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "MontaResultado", "", OutOfMemoryFailure(), step, true, true, true);
+    ReportFailure("frmMain", "MontaResultado", "", OutOfMemoryFailure(), step, ReportMode::Fatal);
   }
   return verdict;
 }

@@ -23,8 +23,8 @@ constexpr const char* kPrinterMessage = "Um erro Ocorreu. Verifique as configura
 
 // Reports a failure with the message box and the log; the program goes on.
 void Report(const char* procedure, const std::string& message, const Failure& f, int step) {
-  ReportError(kAppTitle, kModule, procedure, message, "", f.Number(), f.Description(), f.Source(), step, false,
-              true, true);
+  ReportError(kAppTitle, kModule, procedure, message, "", f.Number(), f.Description(), f.Source(), step,
+              ReportMode::Recoverable);
 }
 
 }  // namespace

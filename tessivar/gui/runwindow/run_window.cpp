@@ -21,7 +21,7 @@ namespace tessivar::gui {
 namespace {
 
 void ReportOutOfMemory(const char* procedure) {
-  ReportFailure("frmStatus", procedure, "", OutOfMemoryFailure(), 0, true, true, true);
+  ReportFailure("frmStatus", procedure, "", OutOfMemoryFailure(), 0, ReportMode::Fatal);
 }
 
 }  // namespace

@@ -110,8 +110,7 @@ void RecordViewer::rtbQEMFile_Click() {
     ShowAnswer(a);
   } catch (const std::bad_alloc&) {
     ReportFailure("frmShowFile", "rtbQEMFile_Click", "",
-                  OutOfMemoryFailure(kAppTitle), 30, true, true,
-                  true);
+                  OutOfMemoryFailure(kAppTitle), 30, ReportMode::Fatal);
   }
   setCursor(Qt::ArrowCursor);
 }
@@ -121,8 +120,7 @@ void RecordViewer::SelTextField(int32_t pRow, int32_t pCol) {
     ShowAnswer(core_.SelTextField(pRow, pCol));
   } catch (const std::bad_alloc&) {
     ReportFailure("frmShowFile", "SelTextField", "pRow=" + std::to_string(pRow) + "\r\npCol=" + std::to_string(pCol),
-                  OutOfMemoryFailure(kAppTitle), 10, true, true,
-                  true);
+                  OutOfMemoryFailure(kAppTitle), 10, ReportMode::Fatal);
   }
 }
 
