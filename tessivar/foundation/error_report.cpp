@@ -130,4 +130,12 @@ void ReportError(const std::string& sAppTitle, const std::string& sModule, const
   CurrentServices().programEnd->End(kEndStatus);
 }
 
+void ReportFailureAt(const ReportSite& site, const Failure& failure, int32_t step) {
+  try {
+    ReportError(kAppTitle, site.module, site.procedure, site.message, site.params, failure.Number(),
+                failure.Description(), failure.Source(), step, site.mode);
+  } catch (const Failure&) {
+  }
+}
+
 }  // namespace tessivar

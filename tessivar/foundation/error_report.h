@@ -6,7 +6,9 @@
 // goes on when its log cannot be written; only a box that cannot be shown
 // reaches its caller, as a Failure.
 #include <cstdint>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "failure.h"
 #include "services.h"
@@ -40,9 +42,46 @@ inline void ReportFailure(const std::string& sModule, const std::string& sProced
               failure.Source(), lErrLine, mode);
 }
 
+// Where a handler's failures are reported from, and how.
+struct ReportSite {
+  std::string module;
+  std::string procedure;
+  ReportMode mode;
+  std::string params = {};
+  std::string message = {};  // in place of the default sentence
+};
+
+// Reports a handler's failure from its site, at the step the handler had
+// reached. A box that cannot be shown goes no further: the handler's caller
+// is the event loop, with nobody left to tell.
+void ReportFailureAt(const ReportSite& site, const Failure& failure, int32_t step);
+
 // Lack of memory as a failure handler reports a std::bad_alloc, with the
 // program as its source. Handlers catch only this and Failure, so the end of
 // the program (which tests see as an exception) passes.
 inline Failure OutOfMemoryFailure() { return OutOfMemoryFailure(kAppTitle); }
+
+// Runs a handler's body so that no failure leaves it: a Failure, or a lack
+// of memory, is reported from the site at the step the body had reached
+// (the site too is read then). The end of the program passes. True when the
+// body ran to its end.
+template <typename Body>
+bool Guarded(const ReportSite& site, const int& step, Body&& body) {
+  try {
+    std::forward<Body>(body)();
+    return true;
+  } catch (const Failure& f) {
+    ReportFailureAt(site, f, step);
+  } catch (const std::bad_alloc&) {
+    ReportFailureAt(site, OutOfMemoryFailure(), step);
+  }
+  return false;
+}
+
+// A body without steps.
+template <typename Body>
+bool Guarded(const ReportSite& site, Body&& body) {
+  return Guarded(site, 0, std::forward<Body>(body));
+}
 
 }  // namespace tessivar

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "codepage/windows1252.h"
@@ -174,6 +176,100 @@ TEST(ErrorReport, LogThatCannotBeWritten) {
                  ProgramEnded);
     EXPECT_EQ(env.prompts.shown.size(), 1u);
   }
+}
+
+// A handler's guard reports what its body throws, from the site and at the
+// step the body had reached, and lets nothing else leave but the program end.
+TEST(ErrorReportGuard, ReportsFromTheSiteAtTheStepReached) {
+  struct Case {
+    const char* name;
+    ReportSite site;
+    int failAt;  // the step at which the body throws; 0: it runs to its end
+    bool outOfMemory;
+    std::string report;  // the report's variable part, after "Rotina:"; "" when none
+    bool ended;
+  };
+  const Case cases[] = {
+      {"a body that ends reports nothing", {"frmMain", "Reseta", ReportMode::Fatal}, 0, false, "", false},
+      {"a failure, at its step, with the parameters",
+       {"frmMain", "LoadErr", ReportMode::Fatal, "plNumErros=3\r\npiTipoErro=1"}, 20, false,
+       "Tessivar.frmMain.LoadErr\r\nMensagem:Um erro ocorreu na execução desta rotina.\r\n"
+       "Param Entr:plNumErros=3\r\npiTipoErro=1\r\nErro Nro:53\r\nErro Desc:Arquivo não encontrado\r\n"
+       "Erro Orig:Tessivar\r\nErro Linha:20\r\n",
+       true},
+      {"a lack of memory, with the site's own message",
+       {"frmPrint", "cmdPrint_Click", ReportMode::Recoverable, "", "Verifique!"}, 30, true,
+       "Tessivar.frmPrint.cmdPrint_Click\r\nMensagem:Verifique!\r\nErro Nro:7\r\n"
+       "Erro Desc:Memória insuficiente\r\nErro Orig:Tessivar\r\nErro Linha:30\r\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    FakeEnvironment env;
+    env.prompts.answerDefault = true;
+    int step = 10;
+    bool ranToEnd = false, ended = false;
+    try {
+      ranToEnd = Guarded(c.site, step, [&] {
+        step = 20;
+        if (c.failAt == 20) throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle);
+        step = 30;
+        if (c.failAt == 30 && c.outOfMemory) throw std::bad_alloc();
+      });
+    } catch (const ProgramEnded&) {
+      ended = true;
+    }
+    EXPECT_EQ(ranToEnd, c.failAt == 0) << c.name;
+    EXPECT_EQ(ended, c.ended) << c.name;
+    if (c.report.empty()) {
+      EXPECT_TRUE(env.prompts.shown.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(env.prompts.shown.size(), 1u) << c.name;
+    const std::string& text = env.prompts.shown[0].text;
+    const size_t routine = text.find("Rotina:");
+    ASSERT_NE(routine, std::string::npos) << c.name;
+    EXPECT_EQ(text.substr(routine + 7), c.report) << c.name;
+    EXPECT_NE(ReadFileBytes(LogPath()).find(ToWindows1252(text)), std::string::npos) << c.name;
+  }
+}
+
+TEST(ErrorReportGuard, ReadsTheSiteWhenTheBodyFails) {
+  FakeEnvironment env;
+  env.prompts.answerDefault = true;
+  ReportSite site{"frmPrint", "cmdPrint_Click", ReportMode::Recoverable};
+  Guarded(site, [&] {
+    site = {"frmPrint", "ImprimeCriticas", ReportMode::LogOnly};
+    throw Failure(err::kDiskFull, StandardDescription(err::kDiskFull), kAppTitle);
+  });
+  EXPECT_TRUE(env.prompts.shown.empty());
+  EXPECT_NE(ReadFileBytes(LogPath()).find("Rotina:Tessivar.frmPrint.ImprimeCriticas\r\n"), std::string::npos);
+}
+
+// A box that cannot be shown stays in the guard; the end of the program, and
+// anything the guard does not report, go on to the caller.
+TEST(ErrorReportGuard, LetsOnlyTheProgramEndAndUnreportedExceptionsPass) {
+  class RefusingPrompts final : public PromptService {
+   public:
+    PromptAnswer Ask(PromptIcon, const std::string&, const std::string&, PromptButtons) override {
+      throw Failure(err::kDeviceIo, StandardDescription(err::kDeviceIo), kAppTitle);
+    }
+  };
+  FakeEnvironment env;
+  {
+    RefusingPrompts refusing;
+    Services only;
+    only.prompts = &refusing;
+    ScopedServices scoped(only);
+    EXPECT_NO_THROW(Guarded({"frmMain", "lsvErro_ItemClick", ReportMode::Recoverable}, [] {
+      throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle);
+    }));
+  }
+  EXPECT_THROW(Guarded({"frmMain", "mnuSystrayEncerrar_Click", ReportMode::Fatal},
+                       [] { CurrentServices().programEnd->End(0); }),
+               ProgramEnded);
+  EXPECT_THROW(Guarded({"frmMain", "Reseta", ReportMode::Fatal}, [] { throw std::logic_error("x"); }),
+               std::logic_error);
+  EXPECT_TRUE(env.prompts.shown.empty());
 }
 
 // What a report, a message or a list row says about a failure is Portuguese,
