@@ -26,12 +26,12 @@ class TessivarApplication final : public QApplication {
     try {
       return QApplication::notify(receiver, event);
     } catch (const tessivar::Failure& f) {
-      tessivar::ReportFailure("Tessivar", "Main", "", f, 0, true, true, true);
+      tessivar::ReportFailure("Tessivar", "Main", "", f, 0, tessivar::ReportMode::Fatal);
     } catch (const std::bad_alloc&) {
-      tessivar::ReportFailure("Tessivar", "Main", "", tessivar::OutOfMemoryFailure(), 0, true, true, true);
+      tessivar::ReportFailure("Tessivar", "Main", "", tessivar::OutOfMemoryFailure(), 0, tessivar::ReportMode::Fatal);
     } catch (const std::exception& e) {
-      tessivar::ReportFailure("Tessivar", "Main", "", tessivar::Failure(51, e.what(), "Tessivar"), 0, true, true,
-                              true);
+      tessivar::ReportFailure("Tessivar", "Main", "", tessivar::Failure(51, e.what(), "Tessivar"), 0,
+                              tessivar::ReportMode::Fatal);
     }
     return false;
   }

@@ -376,7 +376,7 @@ double cCRC32::GetLongFileCrc32(const std::string& sFilePath, const std::string&
     }
   } catch (const Failure& failure) {
     ReportError(kAppTitle, "cCRC32", "GetLongFileCrc32", "", "sFilePath=" + sFilePath, failure.Number(),
-                failure.Description(), failure.Source(), line, false, true, true);
+                failure.Description(), failure.Source(), line, ReportMode::Recoverable);
     file.Close();
     bar.SetVisible(false);
     throw;

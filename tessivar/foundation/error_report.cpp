@@ -95,7 +95,10 @@ std::string ComposeErrorReport(const std::string& sAppTitle, const std::string& 
 void ReportError(const std::string& sAppTitle, const std::string& sModule, const std::string& sProcedure,
                  const std::string& sMessage, const std::string& sParams, int32_t lErrNumber,
                  const std::string& sErrDescription, const std::string& sErrSource, int32_t lErrLine,
-                 bool bEnd, bool bShowMessage, bool bWriteLog) {
+                 ReportMode mode) {
+  const bool bEnd = mode == ReportMode::Fatal || mode == ReportMode::FatalUnlogged;
+  const bool bShowMessage = mode != ReportMode::LogOnly;
+  const bool bWriteLog = mode != ReportMode::FatalUnlogged;
   const std::string report = ComposeErrorReport(sAppTitle, sModule, sProcedure, sMessage, sParams, lErrNumber,
                                                 sErrDescription, sErrSource, lErrLine);
   if (!bEnd) {
@@ -125,6 +128,14 @@ void ReportError(const std::string& sAppTitle, const std::string& sModule, const
   } catch (const std::exception&) {
   }
   CurrentServices().programEnd->End(kEndStatus);
+}
+
+void ReportFailureAt(const ReportSite& site, const Failure& failure, int32_t step) {
+  try {
+    ReportError(kAppTitle, site.module, site.procedure, site.message, site.params, failure.Number(),
+                failure.Description(), failure.Source(), step, site.mode);
+  } catch (const Failure&) {
+  }
 }
 
 }  // namespace tessivar

@@ -33,7 +33,7 @@ constexpr int32_t kInvalidProcedureCall = 5;
 // file that cannot be counted is not accepted, and the program goes on.
 [[noreturn]] void Fail(const char* procedure, const std::string& path, const Failure& failure, int32_t line) {
   ReportError(kAppTitle, kModule, procedure, "", "pFilePath=" + path, failure.Number(), failure.Description(),
-              failure.Source(), line, false, true, true);
+              failure.Source(), line, ReportMode::Recoverable);
   throw failure;
 }
 

@@ -217,7 +217,8 @@ void ShowNotice(const Notice& notice) { Prompt(notice.icon, kAppTitle, std::stri
 bool CreateFileConfig(const std::string& gsArqConfig, bool endOnFailure) {
   auto report = [&](const Failure& f) {
     try {
-      ReportFailure("frmMain", "CreateFileConfig", "", f, 10, endOnFailure, true, true);
+      ReportFailure("frmMain", "CreateFileConfig", "", f, 10,
+                    endOnFailure ? ReportMode::Fatal : ReportMode::Recoverable);
     } catch (const Failure&) {
       // The log could not be written either; the box has been shown.
     }
@@ -242,7 +243,7 @@ bool CompleteFileConfig(const std::string& gsArqConfig) {
   if (LookAtOwnFile(gsArqConfig).kind == OwnFileKind::Missing) return CreateFileConfig(gsArqConfig, false);
   auto report = [&](const Failure& f) {
     try {
-      ReportFailure("frmMain", "CreateFileConfig", "", f, 20, false, true, true);
+      ReportFailure("frmMain", "CreateFileConfig", "", f, 20, ReportMode::Recoverable);
     } catch (const Failure&) {
     }
   };
@@ -264,7 +265,7 @@ bool CompleteFileConfig(const std::string& gsArqConfig) {
 LoadedConfig LoadConfig(const std::string& gsArqConfig) {
   LoadedConfig out;
   int32_t step = 0;
-  auto report = [&](const Failure& f) { ReportFailure("frmMain", "LoadConfig", "", f, step, false, true, true); };
+  auto report = [&](const Failure& f) { ReportFailure("frmMain", "LoadConfig", "", f, step, ReportMode::Recoverable); };
   try {
     IniFiles ini;
     step = 10;

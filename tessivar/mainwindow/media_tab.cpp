@@ -40,8 +40,8 @@ constexpr int kMaxNameDraws = 1000;
 void Report(const char* procedure, const std::string& message, const std::string& params, const Failure& f,
             int32_t line) {
   try {
-    ReportError(kAppTitle, kModule, procedure, message, params, f.Number(), f.Description(), f.Source(), line, false,
-                true, true);
+    ReportError(kAppTitle, kModule, procedure, message, params, f.Number(), f.Description(), f.Source(), line,
+                ReportMode::Recoverable);
   } catch (const Failure&) {
   }
 }

@@ -186,11 +186,10 @@ CritiqueLineView BuildCritiqueLine(const validation::ValidationSession& s, const
     try {
       body();
     } catch (const Failure& f) {
-      ReportFailure("frmMain", "lsvErro_ItemClick", "", f, step, false, true, true);
+      ReportFailure("frmMain", "lsvErro_ItemClick", "", f, step, ReportMode::Recoverable);
     } catch (const std::bad_alloc&) {
       ReportFailure("frmMain", "lsvErro_ItemClick", "",
-                    OutOfMemoryFailure(kAppTitle), step, false,
-                    true, true);
+                    OutOfMemoryFailure(kAppTitle), step, ReportMode::Recoverable);
     }
   };
   run(50, [&] { parts = ParseCritiqueTag(tag); });

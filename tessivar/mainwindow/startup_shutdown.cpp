@@ -51,7 +51,7 @@ void SaveRecentList(const std::string& path, const std::vector<std::string>& ent
 StartupState LoadStartupState(const StartupOptions& options) {
   StartupState s;
   int32_t step = 0;
-  auto report = [&](const Failure& f) { ReportFailure("frmMain", "Form_Load", "", f, step, true, true, true); };
+  auto report = [&](const Failure& f) { ReportFailure("frmMain", "Form_Load", "", f, step, ReportMode::Fatal); };
   try {
     const std::string folder = ProgramFolder();
     step = 60;
@@ -111,7 +111,7 @@ void SaveAtShutdown(const ShutdownState& state) {
   // written either is not passed on.
   auto report = [&](const Failure& f) {
     try {
-      ReportFailure("frmMain", "Form_Unload", "", f, step, false, true, true);
+      ReportFailure("frmMain", "Form_Unload", "", f, step, ReportMode::Recoverable);
     } catch (const Failure&) {
     }
   };

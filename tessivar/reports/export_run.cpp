@@ -50,11 +50,10 @@ ExportEnd Exporta(const validation::ValidationSession& s, ProgressSink& bar,
     }
     return ExportEnd::Finished;
   } catch (const Failure& f) {
-    ReportFailure("frmExport", "Exporta", "", f, step, false, true, true);
+    ReportFailure("frmExport", "Exporta", "", f, step, ReportMode::Recoverable);
   } catch (const std::bad_alloc&) {
     ReportFailure("frmExport", "Exporta", "",
-                  OutOfMemoryFailure(kAppTitle), step, false, true,
-                  true);
+                  OutOfMemoryFailure(kAppTitle), step, ReportMode::Recoverable);
   }
   return ExportEnd::Failed;
 }

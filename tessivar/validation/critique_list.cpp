@@ -77,7 +77,7 @@ void CritiqueList::AddErr(int32_t pRegistro, int16_t pNumero, int32_t pTipo, int
                          "\r\npTipo=" + std::to_string(pTipo) + "\r\npDescricao=" + std::to_string(pDescricao) +
                          "\r\npTR=" + FromWindows1252(pTR) + "\r\npRow=" + FromWindows1252(pRow) +
                          "\r\npIndex=" + std::to_string(pIndex);
-    ReportFailure("modDec", "AddErr", params, f, 0, false, false, true);
+    ReportFailure("modDec", "AddErr", params, f, 0, ReportMode::LogOnly);
     std::string path = gsArquivoAtual ? *gsArquivoAtual : std::string();
     std::string text = "Ocorreu um erro no processo de validação do arquivo " + path +
                        ".\r\nÉ provavel que o seu sistema esteja com pouca memória disponivel para armazenar os erros "
@@ -100,7 +100,7 @@ void CritiqueList::AcumulaTR(std::string_view pTR, int32_t pType) {
     AddToTotal(gaResumo[3 * SummaryIndex(*t) + (pType == 1 ? 0 : 1)], 1);
   } catch (const Failure& f) {
     ReportFailure("modDec", "AcumulaTR", "pTR=" + std::string(pTR) + "\r\npType=" + std::to_string(pType), f, 10,
-                  true, true, true);
+                  ReportMode::Fatal);
   }
 }
 

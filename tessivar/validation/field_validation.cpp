@@ -216,7 +216,7 @@ bool ValidaLinha(ValidationSession& s, std::string_view pRow, RecordType pTR, in
   } catch (const Failure& f) {
     ReportFailure("modDec", "ValidaLinha",
                   "Value=" + FromWindows1252(pRow) + "\r\nTipo=" + FromWindows1252(code) + "\r\nRec=" + std::to_string(pRegistro),
-                  f, 0, true, true, true);
+                  f, 0, ReportMode::Fatal);
     return false;
   }
   return result;

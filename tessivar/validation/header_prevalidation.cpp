@@ -211,7 +211,7 @@ bool PreValida(ValidationSession& s) {
     // A file that cannot be read is told to the user, naming it; the
     // program goes on.
     s.bFalhaArquivo = true;
-    ReportFailure("frmMain", "PreValida", "gsArquivoAtual=" + file.gsArquivoAtual, f, step, false, true, true);
+    ReportFailure("frmMain", "PreValida", "gsArquivoAtual=" + file.gsArquivoAtual, f, step, ReportMode::Recoverable);
     return false;
   }
 }

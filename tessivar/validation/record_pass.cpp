@@ -245,9 +245,9 @@ void Pass::Run(const std::string& path) {
     if (reading || f.Number() == err::kOverflow) {
       // The file itself failed us: say so and do not accept it.
       s_.bFalhaArquivo = true;
-      ReportFailure("frmStatus", "ValidaRegs", params, f, 20, false, true, true);
+      ReportFailure("frmStatus", "ValidaRegs", params, f, 20, ReportMode::Recoverable);
     } else {
-      ReportFailure("frmStatus", "ValidaRegs", params, f, 30, true, true, true);
+      ReportFailure("frmStatus", "ValidaRegs", params, f, 30, ReportMode::Fatal);
     }
   }
 }

@@ -119,7 +119,7 @@ bool ArquivoValido(ValidationSession& s, const std::string& sArqPath) {
     if (crit.QtdRejeicoes() > 0 || s.run.bCancelado || s.bFalhaArquivo) result = false;
     return result;
   } catch (const Failure& f) {
-    ReportFailure("frmStatus", "ArquivoValido", "sArqPath=" + sArqPath, f, step, true, true, true);
+    ReportFailure("frmStatus", "ArquivoValido", "sArqPath=" + sArqPath, f, step, ReportMode::Fatal);
     return false;
   }
 }

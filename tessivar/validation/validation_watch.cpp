@@ -72,7 +72,7 @@ void ReportFailedMove(ValidationSession& s, const std::string& procedure, const 
   ReportError(kAppTitle, "frmStatus", procedure,
               MediumClause(s) + " \"" + path + "\" foi gerada, mas o arquivo não pôde ser renomeado para \"" + target +
                   "\". O monitoramento do diretório foi encerrado.",
-              "sPathArq=" + target, f.Number(), f.Description(), f.Source(), step, false, true, true);
+              "sPathArq=" + target, f.Number(), f.Description(), f.Source(), step, ReportMode::Recoverable);
 }
 
 // One file taken from the watched folder, from validation to renaming.
@@ -125,7 +125,7 @@ void MonitoraDiretorio(ValidationSession& s, const std::string& folder) {
       // The folder went away or became unreadable: the watch cannot go on,
       // but nothing is lost by going on with the program.
       StopWatch(s);
-      ReportFailure("frmStatus", "IniciarValidacao", "sPath=" + folder, f, 20, false, true, true);
+      ReportFailure("frmStatus", "IniciarValidacao", "sPath=" + folder, f, 20, ReportMode::Recoverable);
       break;
     }
     for (const WatchedFolder::Entry& entry : ready) {
@@ -168,7 +168,7 @@ void IniciarValidacao(ValidationSession& s, const ValidationTarget& target) {
     s.RunWindow().StopAnimation();
   } catch (const Failure& f) {
     s.run.bProcessando = false;
-    ReportFailure("frmStatus", "IniciarValidacao", "", f, step, true, true, true);
+    ReportFailure("frmStatus", "IniciarValidacao", "", f, step, ReportMode::Fatal);
   }
 }
 
@@ -197,7 +197,7 @@ void cmdClose_Click(ValidationSession& s) {
       s.run.gbPararMonitor = true;
     }
   } catch (const Failure& f) {
-    ReportFailure("frmStatus", "cmdClose_Click", "", f, 0, true, true, true);
+    ReportFailure("frmStatus", "cmdClose_Click", "", f, 0, ReportMode::Fatal);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "codepage/windows1252.h"
@@ -87,7 +89,7 @@ TEST(ErrorReport, ShowsThenLogsThenEnds) {
   env.clock.now = {2026, 1, 2, 23, 59, 7, 0};
 
   EXPECT_THROW(ReportError("Tessivar", "modMain", "CheckCPF", "", "Value=-2345678909", 13, "Type mismatch", "Tessivar",
-                           0, true, true, true),
+                           0, ReportMode::Fatal),
                ProgramEnded);
 
   ASSERT_EQ(prompts.shown.size(), 1u);
@@ -110,35 +112,42 @@ TEST(ErrorReport, ShowsThenLogsThenEnds) {
   EXPECT_EQ(ReadFileBytes(LogPath()), expected);
 }
 
-TEST(ErrorReport, SwitchesChooseWhatHappens) {
-  {
+TEST(ErrorReport, ModeChoosesWhatHappens) {
+  struct Case {
+    ReportMode mode;
+    bool shown, logged, ended;
+  };
+  const Case cases[] = {
+      {ReportMode::Fatal, true, true, true},
+      {ReportMode::FatalUnlogged, true, false, true},
+      {ReportMode::Recoverable, true, true, false},
+      {ReportMode::LogOnly, false, true, false},
+  };
+  for (const Case& c : cases) {
     FakeEnvironment env;
-    ReportError("Tessivar", "frmMain", "Reseta", "", "", 5, "x", "", 10, false, false, false);
-    EXPECT_TRUE(env.prompts.shown.empty());
+    env.prompts.answerDefault = true;
+    bool ended = false;
+    try {
+      ReportError("Tessivar", "frmMain", "Form_Load", "", "", 5, "x", "", 10, c.mode);
+    } catch (const ProgramEnded&) {
+      ended = true;
+    }
+    const int mode = static_cast<int>(c.mode);
+    EXPECT_EQ(env.prompts.shown.size(), c.shown ? 1u : 0u) << mode;
     struct stat st{};
-    EXPECT_NE(::stat(LogPath().c_str(), &st), 0);
-  }
-  {
-    FakeEnvironment env;  // log only: silent, and the caller goes on
-    ReportError("Tessivar", "frmStatus", "AddErr", "", "", 5, "x", "", 10, false, false, true);
-    EXPECT_TRUE(env.prompts.shown.empty());
-    EXPECT_EQ(ReadFileBytes(LogPath()).rfind(kSeparator + "Data e Hora:", 0), 0u);
-  }
-  {
-    FakeEnvironment env;  // end without showing or logging
-    EXPECT_THROW(ReportError("Tessivar", "frmMain", "Form_Load", "", "", 5, "x", "", 10, true, false, false),
-                 ProgramEnded);
-    EXPECT_TRUE(env.prompts.shown.empty());
-    struct stat st{};
-    EXPECT_NE(::stat(LogPath().c_str(), &st), 0);
+    EXPECT_EQ(::stat(LogPath().c_str(), &st) == 0, c.logged) << mode;
+    if (c.logged) {
+      EXPECT_EQ(ReadFileBytes(LogPath()).rfind(kSeparator + "Data e Hora:", 0), 0u) << mode;
+    }
+    EXPECT_EQ(ended, c.ended) << mode;
   }
 }
 
 TEST(ErrorReport, AppendsBlocksToAnExistingLog) {
   FakeEnvironment env;
   WriteFileBytes(LogPath(), "old contents\r\n");
-  ReportError("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 53, "File not found", "", 30, false, false, true);
-  ReportError("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 70, "Permission denied", "", 40, false, false, true);
+  ReportError("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 53, "File not found", "", 30, ReportMode::LogOnly);
+  ReportError("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 70, "Permission denied", "", 40, ReportMode::LogOnly);
   const std::string first = ComposeErrorReport("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 53, "File not found", "", 30);
   const std::string second =
       ComposeErrorReport("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 70, "Permission denied", "", 40);
@@ -154,8 +163,8 @@ TEST(ErrorReport, LogThatCannotBeWritten) {
     env.prompts.answerDefault = true;
     // A report that does not end the program is shown and the caller goes on.
     EXPECT_NO_THROW(
-        ReportError("Tessivar", "frmMain", "LoadConfig", "", "", 53, "File not found", "", 20, false, true, true));
-    EXPECT_NO_THROW(ReportError("Tessivar", "modDec", "AddErr", "", "", 53, "File not found", "", 0, false, false, true));
+        ReportError("Tessivar", "frmMain", "LoadConfig", "", "", 53, "File not found", "", 20, ReportMode::Recoverable));
+    EXPECT_NO_THROW(ReportError("Tessivar", "modDec", "AddErr", "", "", 53, "File not found", "", 0, ReportMode::LogOnly));
     EXPECT_EQ(env.prompts.shown.size(), 1u);
   }
   {
@@ -163,10 +172,104 @@ TEST(ErrorReport, LogThatCannotBeWritten) {
     ASSERT_EQ(::mkdir(LogPath().c_str(), 0755), 0);
     env.prompts.answerDefault = true;
     // A report that ends the program still ends it.
-    EXPECT_THROW(ReportError("Tessivar", "modMain", "CheckDate", "", "", 6, "Overflow", "", 190, true, true, true),
+    EXPECT_THROW(ReportError("Tessivar", "modMain", "CheckDate", "", "", 6, "Overflow", "", 190, ReportMode::Fatal),
                  ProgramEnded);
     EXPECT_EQ(env.prompts.shown.size(), 1u);
   }
+}
+
+// A handler's guard reports what its body throws, from the site and at the
+// step the body had reached, and lets nothing else leave but the program end.
+TEST(ErrorReportGuard, ReportsFromTheSiteAtTheStepReached) {
+  struct Case {
+    const char* name;
+    ReportSite site;
+    int failAt;  // the step at which the body throws; 0: it runs to its end
+    bool outOfMemory;
+    std::string report;  // the report's variable part, after "Rotina:"; "" when none
+    bool ended;
+  };
+  const Case cases[] = {
+      {"a body that ends reports nothing", {"frmMain", "Reseta", ReportMode::Fatal}, 0, false, "", false},
+      {"a failure, at its step, with the parameters",
+       {"frmMain", "LoadErr", ReportMode::Fatal, "plNumErros=3\r\npiTipoErro=1"}, 20, false,
+       "Tessivar.frmMain.LoadErr\r\nMensagem:Um erro ocorreu na execução desta rotina.\r\n"
+       "Param Entr:plNumErros=3\r\npiTipoErro=1\r\nErro Nro:53\r\nErro Desc:Arquivo não encontrado\r\n"
+       "Erro Orig:Tessivar\r\nErro Linha:20\r\n",
+       true},
+      {"a lack of memory, with the site's own message",
+       {"frmPrint", "cmdPrint_Click", ReportMode::Recoverable, "", "Verifique!"}, 30, true,
+       "Tessivar.frmPrint.cmdPrint_Click\r\nMensagem:Verifique!\r\nErro Nro:7\r\n"
+       "Erro Desc:Memória insuficiente\r\nErro Orig:Tessivar\r\nErro Linha:30\r\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    FakeEnvironment env;
+    env.prompts.answerDefault = true;
+    int step = 10;
+    bool ranToEnd = false, ended = false;
+    try {
+      ranToEnd = Guarded(c.site, step, [&] {
+        step = 20;
+        if (c.failAt == 20) throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle);
+        step = 30;
+        if (c.failAt == 30 && c.outOfMemory) throw std::bad_alloc();
+      });
+    } catch (const ProgramEnded&) {
+      ended = true;
+    }
+    EXPECT_EQ(ranToEnd, c.failAt == 0) << c.name;
+    EXPECT_EQ(ended, c.ended) << c.name;
+    if (c.report.empty()) {
+      EXPECT_TRUE(env.prompts.shown.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(env.prompts.shown.size(), 1u) << c.name;
+    const std::string& text = env.prompts.shown[0].text;
+    const size_t routine = text.find("Rotina:");
+    ASSERT_NE(routine, std::string::npos) << c.name;
+    EXPECT_EQ(text.substr(routine + 7), c.report) << c.name;
+    EXPECT_NE(ReadFileBytes(LogPath()).find(ToWindows1252(text)), std::string::npos) << c.name;
+  }
+}
+
+TEST(ErrorReportGuard, ReadsTheSiteWhenTheBodyFails) {
+  FakeEnvironment env;
+  env.prompts.answerDefault = true;
+  ReportSite site{"frmPrint", "cmdPrint_Click", ReportMode::Recoverable};
+  Guarded(site, [&] {
+    site = {"frmPrint", "ImprimeCriticas", ReportMode::LogOnly};
+    throw Failure(err::kDiskFull, StandardDescription(err::kDiskFull), kAppTitle);
+  });
+  EXPECT_TRUE(env.prompts.shown.empty());
+  EXPECT_NE(ReadFileBytes(LogPath()).find("Rotina:Tessivar.frmPrint.ImprimeCriticas\r\n"), std::string::npos);
+}
+
+// A box that cannot be shown stays in the guard; the end of the program, and
+// anything the guard does not report, go on to the caller.
+TEST(ErrorReportGuard, LetsOnlyTheProgramEndAndUnreportedExceptionsPass) {
+  class RefusingPrompts final : public PromptService {
+   public:
+    PromptAnswer Ask(PromptIcon, const std::string&, const std::string&, PromptButtons) override {
+      throw Failure(err::kDeviceIo, StandardDescription(err::kDeviceIo), kAppTitle);
+    }
+  };
+  FakeEnvironment env;
+  {
+    RefusingPrompts refusing;
+    Services only;
+    only.prompts = &refusing;
+    ScopedServices scoped(only);
+    EXPECT_NO_THROW(Guarded({"frmMain", "lsvErro_ItemClick", ReportMode::Recoverable}, [] {
+      throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle);
+    }));
+  }
+  EXPECT_THROW(Guarded({"frmMain", "mnuSystrayEncerrar_Click", ReportMode::Fatal},
+                       [] { CurrentServices().programEnd->End(0); }),
+               ProgramEnded);
+  EXPECT_THROW(Guarded({"frmMain", "Reseta", ReportMode::Fatal}, [] { throw std::logic_error("x"); }),
+               std::logic_error);
+  EXPECT_TRUE(env.prompts.shown.empty());
 }
 
 // What a report, a message or a list row says about a failure is Portuguese,

@@ -282,8 +282,12 @@ TEST(ReportWindow, PrinterFailureIsReportedAndTheWindowStays) {
   env.prompts.Script(PromptAnswer::Ok);
   w.cmdPrint_Click();  // the program goes on: no end is requested
   ASSERT_EQ(env.prompts.shown.size(), 1u);
-  EXPECT_NE(env.prompts.shown[0].text.find("Um erro Ocorreu. Verifique as configurações da sua impressora!"),
-            std::string::npos);
+  const std::string& report = env.prompts.shown[0].text;
+  EXPECT_NE(report.find("Rotina:Tessivar.frmPrint.cmdPrint_Click\r\n"
+                        "Mensagem:Um erro Ocorreu. Verifique as configurações da sua impressora!\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Erro Linha:40\r\n"), std::string::npos) << report;
   const std::string log = testing::ReadFileBytes(env.folder() + "/QEM_ERROS.txt");
   EXPECT_NE(log.find("cmdPrint_Click"), std::string::npos);
   EXPECT_EQ(w.result(), 0);

@@ -88,7 +88,10 @@ TEST(ResumoTab, GridAndVerdictAfterAResult) {
   env.prompts.Script(PromptAnswer::Ok);
   EXPECT_THROW(tab.MontaResultado(s.critiques), testing::ProgramEnded);
   ASSERT_EQ(env.prompts.shown.size(), 1u);
-  EXPECT_NE(env.prompts.shown[0].text.find("MontaResultado"), std::string::npos);
+  const std::string& report = env.prompts.shown[0].text;
+  EXPECT_NE(report.find("Rotina:Tessivar.frmMain.MontaResultado\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Erro Linha:20\r\n"), std::string::npos) << report;
+  EXPECT_NE(testing::ReadFileBytes(env.folder() + "/QEM_ERROS.txt").find("MontaResultado"), std::string::npos);
 
   tab.Reseta();
   criticas.Reseta();

@@ -165,7 +165,7 @@ void CriticasTab::ShowVerdict(const mainwindow::VerdictPanes& verdict) {
 
 void CriticasTab::VerificaOpcao() {
   if (!session_) return;
-  try {
+  Guarded({"frmMain", "VerificaOpcao", ReportMode::Fatal}, [&] {
     WaitCursor wait;
     HideLine();
     const validation::CritiqueList& list = session_->critiques;
@@ -176,11 +176,7 @@ void CriticasTab::VerificaOpcao() {
     } else if (optErros_[2]->isChecked()) {
       LoadErr(list.QtdRejeicoes(), 2);
     }
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "VerificaOpcao", "", f, 0, true, true, true);
-  } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "VerificaOpcao", "", OutOfMemoryFailure(), 0, true, true, true);
-  }
+  });
   lblSelErro_->show();
 }
 
@@ -203,8 +199,10 @@ void CriticasTab::ApplyColumns() {
 
 void CriticasTab::LoadErr(int32_t plNumErros, int16_t piTipoErro) {
   if (!session_) return;
+  const std::string params =
+      "plNumErros=" + std::to_string(plNumErros) + "\r\npiTipoErro=" + std::to_string(piTipoErro);
   int step = 10;
-  try {
+  Guarded({"frmMain", "LoadErr", ReportMode::Fatal, params}, step, [&] {
     YieldService& yield = *CurrentServices().yield;
     if (yield.InputPending()) yield.Yield();
     step = 20;
@@ -223,15 +221,7 @@ void CriticasTab::LoadErr(int32_t plNumErros, int16_t piTipoErro) {
       std::string message = mainwindow::LimitMessage(listed, plNumErros, piTipoErro);
       if (!message.empty()) Prompt(PromptIcon::Information, kAppTitle, message);
     }
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "LoadErr",
-                  "plNumErros=" + std::to_string(plNumErros) + "\r\npiTipoErro=" + std::to_string(piTipoErro), f,
-                  step, true, true, true);
-  } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "LoadErr",
-                  "plNumErros=" + std::to_string(plNumErros) + "\r\npiTipoErro=" + std::to_string(piTipoErro),
-                  OutOfMemoryFailure(), step, true, true, true);
-  }
+  });
 }
 
 void CriticasTab::optErros_Click(int /*index*/) {
@@ -252,7 +242,7 @@ bool CriticasTab::eventFilter(QObject* watched, QEvent* event) {
 
 void CriticasTab::ShowCritiqueLine(int row) {
   if (!session_) return;
-  try {
+  Guarded({"frmMain", "lsvErro_ItemClick", ReportMode::Recoverable}, [&] {
     if (row >= 0 && row < model_->rowCount()) {
       showing_ = true;
       lsvErro_->setCurrentIndex(model_->index(row, 0));
@@ -293,11 +283,7 @@ void CriticasTab::ShowCritiqueLine(int row) {
     QTextCursor caret(rtbRow_->document());
     caret.setPosition(0);
     rtbRow_->setTextCursor(caret);
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "lsvErro_ItemClick", "", f, 0, false, true, true);
-  } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "lsvErro_ItemClick", "", OutOfMemoryFailure(), 0, false, true, true);
-  }
+  });
 }
 
 }  // namespace tessivar::gui

@@ -14,7 +14,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <new>
 
 #include "foundation/error_report.h"
 #include "foundation/file_version_utils.h"
@@ -204,12 +203,13 @@ void MainWindow::EnsurePages() {
 }
 
 bool MainWindow::Load() {
+  bool loaded = false;
   int step = 10;
-  try {
+  Guarded({"frmMain", "Form_Load", ReportMode::Fatal}, step, [&] {
     instanceLock_ = std::make_unique<mainwindow::SingleInstanceLock>(ProgramFolder());
     if (instanceLock_->AnotherInstanceRunning()) {
       mainwindow::ShowNotice(mainwindow::kSecondInstanceNotice);
-      return false;
+      return;
     }
     if (!instanceLock_->Held()) mainwindow::ShowNotice(mainwindow::kInstanceLockUnavailable);
     step = 40;
@@ -240,13 +240,9 @@ bool MainWindow::Load() {
     picBanner_->setCurrentIndex(0);
     core_.SetCurrentTab(static_cast<validation::MainTab>(tabGuia_->currentIndex()));
     core_.Loaded(limit);
-    return true;
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "Form_Load", "", f, step, true, true, true);
-  } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "Form_Load", "", OutOfMemoryFailure(), step, true, true, true);
-  }
-  return false;
+    loaded = true;
+  });
+  return loaded;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -259,7 +255,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::Form_Unload() {
   unloaded_ = true;
-  try {
+  Guarded({"frmMain", "Form_Unload", ReportMode::Fatal}, [&] {
     mainwindow::ShutdownState state;
     state.settings.hovPath = configurar()->HovPath();
     state.settings.limitText = configurar()->LimitText();
@@ -269,11 +265,7 @@ void MainWindow::Form_Unload() {
     state.recentFolders = validar_->RecentFolders();
     state.files = settingsFiles_;
     mainwindow::SaveAtShutdown(state);
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "Form_Unload", "", f, 0, true, true, true);
-  } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "Form_Unload", "", OutOfMemoryFailure(), 0, true, true, true);
-  }
+  });
   // Closing the main window ends the program: every other window goes too.
   QTimer::singleShot(0, qApp, &QApplication::closeAllWindows);
   QTimer::singleShot(0, qApp, &QApplication::quit);
@@ -311,19 +303,17 @@ void MainWindow::BackToConfigurar(const mainwindow::Notice& notice, void (Config
 }
 
 void MainWindow::txtNum_LostFocus() {
-  try {
+  Guarded({"frmMain", "txtNum_lostFocus", ReportMode::Fatal}, [&] {
     if (auto notice = core_.LimitBoxLeft(configurar()->LimitText()))
       BackToConfigurar(*notice, &ConfigurarTab::FocusLimit);
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "txtNum_lostFocus", "", f, 0, true, true, true);
-  }
+  });
 }
 
 void MainWindow::tabGuia_Click(int newIndex) {
   const auto previous = static_cast<int>(core_.PreviousTab());
   const auto to = static_cast<validation::MainTab>(newIndex);
   int step = 10;
-  try {
+  Guarded({"frmMain", "tabGuia_Click", ReportMode::Fatal, "PreviousTab=" + std::to_string(previous)}, step, [&] {
     if (!core_.IsLoaded()) {
       core_.TabChanged(to, "", false);
       return;
@@ -339,19 +329,14 @@ void MainWindow::tabGuia_Click(int newIndex) {
       if (auto notice = mainwindow::CheckHovPath(configurar()->HovPath()))
         BackToConfigurar(*notice, &ConfigurarTab::FocusHovPath);
     }
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "tabGuia_Click", "PreviousTab=" + std::to_string(previous), f, step, true, true, true);
-  }
+  });
 }
 
 void MainWindow::tabguia_KeyDown(int keyCode, int shiftMask) {
-  try {
+  const std::string params = "KeyCode=" + std::to_string(keyCode) + "\r\nShift=" + std::to_string(shiftMask);
+  Guarded({"frmMain", "tabguia_KeyDown", ReportMode::Fatal, params}, [&] {
     if (keySequence_.KeyDown(keyCode, shiftMask, tabGuia_->currentIndex())) sobre()->RevealHiddenLabel();
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "tabguia_KeyDown",
-                  "KeyCode=" + std::to_string(keyCode) + "\r\nShift=" + std::to_string(shiftMask), f, 0, true, true,
-                  true);
-  }
+  });
 }
 
 void MainWindow::cmdClose_Click() { close(); }
@@ -368,24 +353,20 @@ void MainWindow::SetVerdict(const std::string& summary, const std::string& criti
 }
 
 void MainWindow::Reseta() {
-  try {
+  Guarded({"frmMain", "Reseta", ReportMode::Fatal}, [&] {
     // Tabs not built yet are in their reset state already.
     if (resumo_) resumo_->Reseta();
     validar_->ClearFileFields();
     if (criticas_) criticas_->Reseta();
     core_.ResetSession();
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "Reseta", "", f, 0, true, true, true);
-  }
+  });
 }
 
 void MainWindow::MontaResultado() {
-  try {
+  Guarded({"frmMain", "MontaResultado", ReportMode::Fatal}, [&] {
     ShowTab(validation::MainTab::Resumo);
     criticas()->ShowVerdict(resumo()->MontaResultado(session_.critiques));
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "MontaResultado", "", f, 0, true, true, true);
-  }
+  });
 }
 
 void MainWindow::VerificaOpcao() { criticas()->VerificaOpcao(); }
@@ -393,24 +374,17 @@ void MainWindow::VerificaOpcao() { criticas()->VerificaOpcao(); }
 bool MainWindow::MidiaGerar() { return mainwindow::MidiaGerar(session_, *media_, mediaState_); }
 
 void MainWindow::cmdGeraMidia_Click() {
-  try {
-    MidiaGerar();
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "cmdGeraMidia_Click", "", f, 0, true, true, false);
-  }
+  Guarded({"frmMain", "cmdGeraMidia_Click", ReportMode::FatalUnlogged}, [&] { MidiaGerar(); });
 }
 
 void MainWindow::cmdTransmite_Click() {
-  try {
-    mainwindow::TransmiteMidiaGerada(mediaState_, *media_);
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "cmdTransmite_Click", "", f, 0, true, true, false);
-  }
+  Guarded({"frmMain", "cmdTransmite_Click", ReportMode::FatalUnlogged},
+          [&] { mainwindow::TransmiteMidiaGerada(mediaState_, *media_); });
 }
 
 void MainWindow::cmdValidar_Click() {
   int step = 10;
-  try {
+  Guarded({"frmMain", "cmdValidar_Click", ReportMode::Fatal}, step, [&] {
     if (!validar_->ModeChosen()) return;
     const bool fileMode = validar_->FileMode();
     const std::string path = validar_->ChosenPath();
@@ -430,15 +404,11 @@ void MainWindow::cmdValidar_Click() {
     step = 40;
     run->ShowModal();
     if (run) run->deleteLater();
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "cmdValidar_Click", "", f, step, true, true, true);
-  } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "cmdValidar_Click", "", OutOfMemoryFailure(), step, true, true, true);
-  }
+  });
 }
 
 void MainWindow::cmdVisualiza_Click() {
-  try {
+  Guarded({"frmMain", "cmdVisualiza_Click", ReportMode::FatalUnlogged}, [&] {
     mainwindow::FileToView choice = mainwindow::ChooseFileToView(
         validar_->FileBoxText(), session_.file.gsArquivoAtual, validar_->FileMode());
     if (choice.notice) {
@@ -448,38 +418,28 @@ void MainWindow::cmdVisualiza_Click() {
     if (!viewer_) viewer_ = new RecordViewer(session_, this);
     viewer_->SetQEMFileName(choice.path);
     viewer_->ShowModeless();
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "cmdVisualiza_Click", "", f, 0, true, true, false);
-  } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "cmdVisualiza_Click", "", OutOfMemoryFailure(), 0, true, true, false);
-  }
+  });
 }
 
 void MainWindow::cmdExport_Click() {
-  try {
+  Guarded({"frmMain", "cmdExport_Click", ReportMode::FatalUnlogged}, [&] {
     // On the heap, as the run window: the export yields while it writes.
     QPointer<ExportWindow> window = new ExportWindow(session_, this);
     window->ShowModal();
     if (window) window->deleteLater();
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "cmdExport_Click", "", f, 0, true, true, false);
-  }
+  });
 }
 
 void MainWindow::cmdPrint_Click() {
-  try {
+  Guarded({"frmMain", "cmdPrint_Click", ReportMode::FatalUnlogged}, [&] {
     QPointer<ReportWindow> window = new ReportWindow(reports::BuildCritiqueReportData(session_, criticas()->Listed()), this);
     window->ShowModal();
     if (window) window->deleteLater();
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "cmdPrint_Click", "", f, 0, true, true, false);
-  } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "cmdPrint_Click", "", OutOfMemoryFailure(), 0, true, true, false);
-  }
+  });
 }
 
 void MainWindow::cboArqQEM_LostFocus() {
-  try {
+  Guarded({"frmMain", "cboArqQEM_LostFocus", ReportMode::Fatal}, [&] {
     const std::string text = validar_->FileBoxText();
     const mainwindow::MainWindowCore::FileBoxAnswer answer = core_.FileBoxLeft(text);
     if (answer.ignored) return;
@@ -492,9 +452,7 @@ void MainWindow::cboArqQEM_LostFocus() {
       return;
     }
     if (!text.empty()) validar_->SetFileName(FileNameOf(text));
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "cboArqQEM_LostFocus", "", f, 0, true, true, true);
-  }
+  });
 }
 
 void MainWindow::mnuSystrayAbrir_Click() { RestoreFromTray(); }

@@ -19,18 +19,6 @@ namespace tessivar::gui {
 namespace {
 // The file name's own bytes, kept beside the text shown.
 constexpr int kNameRole = Qt::UserRole;
-
-// The last resort of a handler: a failure of the error report itself.
-template <typename F>
-void Guarded(const char* procedure, F&& body) {
-  try {
-    body();
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", procedure, "", f, 0, true, true, true);
-  } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", procedure, "", OutOfMemoryFailure(), 0, true, true, true);
-  }
-}
 }  // namespace
 
 MidiasTab::MidiasTab(QWidget* parent) : QWidget(parent) {
@@ -91,7 +79,7 @@ void MidiasTab::SetFolder(const std::string& folder) { txtPathMidias_->SetText(Q
 void MidiasTab::Relist() { cmdListar_->click(); }
 
 void MidiasTab::cmdListar_Click() {
-  Guarded("cmdListar_Click", [&] {
+  Guarded({"frmMain", "cmdListar_Click", ReportMode::Fatal}, [&] {
     std::optional<std::vector<mainwindow::MediaRow>> rows = mainwindow::ListarMidias(S(txtPathMidias_->Text()));
     if (!rows) return;
     lsvMidias_->clear();
@@ -124,7 +112,7 @@ void MidiasTab::lsvMidias_Click() {
 }
 
 void MidiasTab::cmdTransMidia_Click() {
-  Guarded("cmdTransMidia_Click", [&] {
+  Guarded({"frmMain", "cmdTransMidia_Click", ReportMode::Fatal}, [&] {
     QTreeWidgetItem* item = lsvMidias_->currentItem();
     if (item == nullptr || !item->isSelected() || window_ == nullptr) return;
     const std::string name = item->data(0, kNameRole).toByteArray().toStdString();
@@ -133,7 +121,7 @@ void MidiasTab::cmdTransMidia_Click() {
 }
 
 void MidiasTab::cmdDel_Click() {
-  Guarded("cmdDel_Click", [&] {
+  Guarded({"frmMain", "cmdDel_Click", ReportMode::Fatal}, [&] {
     QTreeWidgetItem* item = lsvMidias_->currentItem();
     if (item == nullptr || !item->isSelected()) return;
     const std::string name = item->data(0, kNameRole).toByteArray().toStdString();

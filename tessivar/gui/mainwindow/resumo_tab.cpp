@@ -86,7 +86,7 @@ void ResumoTab::SetVerdict(const std::string& text) { lblMsg_->setText(Q(text));
 mainwindow::VerdictPanes ResumoTab::MontaResultado(const validation::CritiqueList& list) {
   mainwindow::VerdictPanes verdict;
   int step = 10;
-  try {
+  Guarded({"frmMain", "MontaResultado", ReportMode::Fatal}, step, [&] {
     grdResumo_->show();
     step = 20;
     // The cells are worked out first: an overflow leaves the grid as it was.
@@ -121,11 +121,7 @@ mainwindow::VerdictPanes ResumoTab::MontaResultado(const validation::CritiqueLis
     verdict = mainwindow::ChooseVerdict(list.QtdRejeicoes(), list.QtdAdvertencias());
     lblMsg_->setText(Q(verdict.lblMsg));
     if (verdict.enableGeraMidia) cmdGeraMidia_->setEnabled(true);
-  } catch (const Failure& f) {
-    ReportFailure("frmMain", "MontaResultado", "", f, step, true, true, true);
-  } catch (const std::bad_alloc&) {
-    ReportFailure("frmMain", "MontaResultado", "", OutOfMemoryFailure(), step, true, true, true);
-  }
+  });
   return verdict;
 }
 

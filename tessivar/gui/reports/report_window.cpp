@@ -18,14 +18,10 @@ namespace tessivar::gui {
 namespace {
 
 constexpr const char* kModule = "frmPrint";
+// A failure here is shown and logged; the program goes on.
+constexpr ReportMode kMode = ReportMode::Recoverable;
 // What a failure of "&Continuar" adds to its report.
 constexpr const char* kPrinterMessage = "Um erro Ocorreu. Verifique as configurações da sua impressora!";
-
-// Reports a failure with the message box and the log; the program goes on.
-void Report(const char* procedure, const std::string& message, const Failure& f, int step) {
-  ReportError(kAppTitle, kModule, procedure, message, "", f.Number(), f.Description(), f.Source(), step, false,
-              true, true);
-}
 
 }  // namespace
 
@@ -74,7 +70,7 @@ bool ReportWindow::CheckRows() {
 
 void ReportWindow::cmdPrint_Click() {
   int step = 10;
-  try {
+  Guarded({kModule, "cmdPrint_Click", kMode, "", kPrinterMessage}, step, [&] {
     if (optVideo_->isChecked() && optVideo_->isEnabled()) {
       step = 20;
       fraMode_->hide();
@@ -94,32 +90,24 @@ void ReportWindow::cmdPrint_Click() {
     std::optional<PrintTarget> target = CurrentServices().printDialog->ChoosePrintTarget();
     if (!target) return;
     PrintOn(*target, "cmdPrint_Click", kPrinterMessage);
-  } catch (const Failure& f) {
-    Report("cmdPrint_Click", kPrinterMessage, f, step);
-  } catch (const std::bad_alloc&) {
-    Report("cmdPrint_Click", kPrinterMessage, OutOfMemoryFailure(), step);
-  }
+  });
 }
 
 void ReportWindow::oPrinter_StartPrint() {
   int step = 10;
-  try {
+  Guarded({kModule, "oPrinter_StartPrint", kMode}, step, [&] {
     std::optional<PrintTarget> target = CurrentServices().printDialog->ChoosePrintTarget();
     if (!target) return;
     step = 20;
     PrintOn(*target, "oPrinter_StartPrint", "");
-  } catch (const Failure& f) {
-    Report("oPrinter_StartPrint", "", f, step);
-  } catch (const std::bad_alloc&) {
-    Report("oPrinter_StartPrint", "", OutOfMemoryFailure(), step);
-  }
+  });
 }
 
 void ReportWindow::ShowPreview() {
   WaitCursor wait;
   if (!CheckRows()) return;
   int step = 10;
-  try {
+  Guarded({kModule, "ImprimeCriticas", kMode}, step, [&] {
     if (!metrics_) metrics_ = std::make_unique<QtTextMetrics>();
     reports::PageSize a4;
     reports::RecordingSurface pages(a4, *metrics_);
@@ -134,11 +122,7 @@ void ReportWindow::ShowPreview() {
     preview_->setGeometry(rect());
     preview_->onStartPrint = [this] { oPrinter_StartPrint(); };
     preview_->show();
-  } catch (const Failure& f) {
-    Report("ImprimeCriticas", "", f, step);
-  } catch (const std::bad_alloc&) {
-    Report("ImprimeCriticas", "", OutOfMemoryFailure(), step);
-  }
+  });
 }
 
 void ReportWindow::PrintOn(const PrintTarget& target, const char* procedure, const std::string& message) {
@@ -171,10 +155,11 @@ void ReportWindow::PrintOn(const PrintTarget& target, const char* procedure, con
         });
       }
     } catch (const Failure& f) {
+      // A lack of memory outside the drawing goes on to the handler, at its step.
       if (drawing)
-        Report("ImprimeCriticas", "", f, 50);
+        ReportFailureAt({kModule, "ImprimeCriticas", kMode}, f, 50);
       else
-        Report(procedure, message, f, 40);
+        ReportFailureAt({kModule, procedure, kMode, "", message}, f, 40);
       return;
     }
   }

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <new>
 
 #include "foundation/error_report.h"
 #include "gui/controls/frame_animation.h"
@@ -17,14 +16,6 @@
 #include "gui/tray/tray_icon.h"
 
 namespace tessivar::gui {
-
-namespace {
-
-void ReportOutOfMemory(const char* procedure) {
-  ReportFailure("frmStatus", procedure, "", OutOfMemoryFailure(), 0, true, true, true);
-}
-
-}  // namespace
 
 RunWindow::RunWindow(validation::ValidationSession& session, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -105,11 +96,8 @@ void RunWindow::showEvent(QShowEvent* e) {
 void RunWindow::Form_Activate() {
   QPointer<RunWindow> self(this);
   attached_.emplace(session_, *this);
-  try {
-    validation::IniciarValidacao(session_, target_);
-  } catch (const std::bad_alloc&) {
-    ReportOutOfMemory("IniciarValidacao");
-  }
+  Guarded({"frmStatus", "IniciarValidacao", ReportMode::Fatal},
+          [&] { validation::IniciarValidacao(session_, target_); });
   if (!self) return;
   finished_ = true;
   Form_Unload();
@@ -135,11 +123,7 @@ void RunWindow::Form_Unload() {
 
 void RunWindow::cmdClose_Click() {
   if (!Running()) return;
-  try {
-    validation::cmdClose_Click(session_);
-  } catch (const std::bad_alloc&) {
-    ReportOutOfMemory("cmdClose_Click");
-  }
+  Guarded({"frmStatus", "cmdClose_Click", ReportMode::Fatal}, [&] { validation::cmdClose_Click(session_); });
 }
 
 void RunWindow::reject() {

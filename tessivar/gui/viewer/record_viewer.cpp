@@ -103,27 +103,19 @@ void RecordViewer::ShowAnswer(const viewer::ClickAnswer& a) {
 
 void RecordViewer::rtbQEMFile_Click() {
   setCursor(Qt::WaitCursor);
-  try {
+  Guarded({"frmShowFile", "rtbQEMFile_Click", ReportMode::Fatal}, 30, [&] {
     const viewer::TextPos caret = rtbQEMFile_->Caret();
     const viewer::ClickAnswer a = core_.Click(caret.line, caret.column + 1);
     if (a.fieldPanels) rtbQEMFile_->CollapseSelection();
     ShowAnswer(a);
-  } catch (const std::bad_alloc&) {
-    ReportFailure("frmShowFile", "rtbQEMFile_Click", "",
-                  OutOfMemoryFailure(kAppTitle), 30, true, true,
-                  true);
-  }
+  });
   setCursor(Qt::ArrowCursor);
 }
 
 void RecordViewer::SelTextField(int32_t pRow, int32_t pCol) {
-  try {
-    ShowAnswer(core_.SelTextField(pRow, pCol));
-  } catch (const std::bad_alloc&) {
-    ReportFailure("frmShowFile", "SelTextField", "pRow=" + std::to_string(pRow) + "\r\npCol=" + std::to_string(pCol),
-                  OutOfMemoryFailure(kAppTitle), 10, true, true,
-                  true);
-  }
+  Guarded({"frmShowFile", "SelTextField", ReportMode::Fatal,
+           "pRow=" + std::to_string(pRow) + "\r\npCol=" + std::to_string(pCol)},
+          10, [&] { ShowAnswer(core_.SelTextField(pRow, pCol)); });
 }
 
 void RecordViewer::mnuSalvar_Click() {
