@@ -20,41 +20,10 @@
 #include "program_folder.h"
 #include "services.h"
 #include "tessivar_version.h"
+#include "wildcards.h"
 
 namespace tessivar {
 namespace {
-
-// "*" matches any run of characters, "?" any one character; nothing else is
-// special, so names with brackets or backslashes match literally.
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-// A trailing ".*" also matches a name without an extension, as the pattern
-// "*.*" matches every file for the program's users.
-bool NameMatches(std::string_view pattern, std::string_view name) {
-  if (WildcardMatch(pattern, name)) return true;
-  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-      name.find('.') == std::string_view::npos)
-    return WildcardMatch(pattern.substr(0, pattern.size() - 2), name);
-  return false;
-}
 
 int32_t SearchErrorNumber(int errnum) {
   // A folder that does not exist simply holds no match.
@@ -100,7 +69,7 @@ bool FileExists(const std::string& sPath, int32_t& lErrNumber) {
   while (const dirent* entry = ::readdir(dir.get())) {
     std::string_view name(entry->d_name);
     if (name.empty() || name.front() == '.') continue;
-    if (!NameMatches(last, name)) continue;
+    if (!WildcardMatch(last, name, {.dotStarTakesBareNames = true})) continue;
     if (entry->d_type == DT_DIR) continue;
     // Only regular files are "normal": folders, devices and FIFOs never match.
     if (IsRegularFile(BuildPath(folder, std::string(name)))) return true;

@@ -20,6 +20,7 @@
 #include "foundation/library_binding.h"
 #include "foundation/media_query.h"
 #include "foundation/program_folder.h"
+#include "foundation/wildcards.h"
 #include "mainwindow/main_settings.h"
 #include "tessivar_version.h"
 
@@ -54,27 +55,8 @@ bool ExistsAtAll(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// One character of a UTF-8 name: its bytes up to the next character start.
-size_t NextChar(std::string_view s, size_t i) {
-  ++i;
-  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-  return i;
-}
-
-// "*" any run of characters, "?" one character; ASCII letters of any case,
-// as file patterns match on the platform the media come from.
-bool MatchesPattern(std::string_view name, std::string_view pattern) {
-  if (pattern.empty()) return name.empty();
-  if (pattern[0] == '*') {
-    for (size_t i = 0;; i = NextChar(name, i)) {
-      if (MatchesPattern(name.substr(i), pattern.substr(1))) return true;
-      if (i >= name.size()) return false;
-    }
-  }
-  if (name.empty()) return false;
-  if (pattern[0] == '?') return MatchesPattern(name.substr(NextChar(name, 0)), pattern.substr(1));
-  return AsciiLower(name[0]) == AsciiLower(pattern[0]) && MatchesPattern(name.substr(1), pattern.substr(1));
-}
+// Media and receipts are named as on the platform they come from.
+constexpr WildcardRules kMediaNames{.ignoreAsciiCase = true, .utf8 = true};
 
 std::string Digits(int value, int width) {
   std::string s = std::to_string(value);
@@ -177,7 +159,7 @@ std::string MediumName(std::string_view uf, std::string_view cnpj, const LocalDa
 }
 
 bool IsMediumFileName(std::string_view name) {
-  return MatchesPattern(name, "??_??????????????_??????????????*.ZIP");
+  return WildcardMatch("??_??????????????_??????????????*.ZIP", name, kMediaNames);
 }
 
 std::vector<std::string> ReceiptLines(std::string_view uf, std::string_view cnpj, const std::string& crcText) {
@@ -212,7 +194,7 @@ bool KillFiles(const std::string& pPath, const std::string& pFile) {
     errno = 0;
     while (dirent* entry = ::readdir(dir.get())) {
       const std::string name = entry->d_name;
-      if (name == "." || name == ".." || !MatchesPattern(name, pFile)) continue;
+      if (name == "." || name == ".." || !WildcardMatch(pFile, name, kMediaNames)) continue;
       const std::string path = BuildPath(pPath, name);
       struct stat st{};
       if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
