@@ -1,6 +1,5 @@
 #include "file_version_utils.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,13 +7,13 @@
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include "ascii_text.h"
 #include "codepage/windows1252.h"
 #include "failure.h"
 #include "file_access.h"
+#include "folder_walk.h"
 #include "interfaces/forvask.h"
 #include "library_binding.h"
 #include "program_folder.h"
@@ -61,19 +60,19 @@ bool FileExists(const std::string& sPath, int32_t& lErrNumber) {
     return true;
   }
 
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir) {
-    lErrNumber = SearchErrorNumber(errno);
+  bool found = false;
+  const FolderWalk walk = WalkFolder(folder, [&](const FolderEntry& entry) {
+    std::string_view name = entry.Name();
+    if (name.front() == '.' || !WildcardMatch(last, name, {.dotStarTakesBareNames = true})) return true;
+    // Only regular files are "normal": folders, devices and FIFOs never match.
+    found = entry.IsRegularFile();
+    return !found;
+  });
+  if (!walk.opened) {
+    lErrNumber = SearchErrorNumber(walk.error);
     return false;
   }
-  while (const dirent* entry = ::readdir(dir.get())) {
-    std::string_view name(entry->d_name);
-    if (name.empty() || name.front() == '.') continue;
-    if (!WildcardMatch(last, name, {.dotStarTakesBareNames = true})) continue;
-    if (entry->d_type == DT_DIR) continue;
-    // Only regular files are "normal": folders, devices and FIFOs never match.
-    if (IsRegularFile(BuildPath(folder, std::string(name)))) return true;
-  }
+  if (found) return true;
   lErrNumber = err::kFileNotFound;
   return false;
 }

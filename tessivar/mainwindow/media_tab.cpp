@@ -1,6 +1,5 @@
 #include "mainwindow/media_tab.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "codepage/windows1252.h"
@@ -17,6 +15,7 @@
 #include "foundation/date_checks.h"
 #include "foundation/error_report.h"
 #include "foundation/file_access.h"
+#include "foundation/folder_walk.h"
 #include "foundation/library_binding.h"
 #include "foundation/media_query.h"
 #include "foundation/program_folder.h"
@@ -138,15 +137,9 @@ std::string ShortDate(SerialDate date) {
   return Digits(day, 2) + "/" + Digits(month, 2) + "/" + Digits(year, 4);
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-DirHandle OpenFolder(const std::string& folder) {
-  DirHandle dir(::opendir(folder.c_str()));
-  if (!dir) throw FailureFromErrno(errno, "opendir");
-  return dir;
+ // A walk's failure, named by the call that failed.
+void ThrowIfFailed(const FolderWalk& walk) {
+  if (walk.error != 0) throw FailureFromErrno(walk.error, walk.opened ? "readdir" : "opendir");
 }
 
 }  // namespace
@@ -190,18 +183,14 @@ bool KillFiles(const std::string& pPath, const std::string& pFile) {
     Report("KillFiles", file, "pPath=" + pPath + "\r\npFile=" + pFile, f, 10);
   };
   try {
-    DirHandle dir = OpenFolder(pPath);
-    errno = 0;
-    while (dirent* entry = ::readdir(dir.get())) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == ".." || !WildcardMatch(pFile, name, kMediaNames)) continue;
-      const std::string path = BuildPath(pPath, name);
+    ThrowIfFailed(WalkFolder(pPath, [&](const FolderEntry& entry) {
+      if (!WildcardMatch(pFile, entry.Name(), kMediaNames)) return true;
       struct stat st{};
-      if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+      if (!entry.StatItself(st) || S_ISDIR(st.st_mode)) return true;
+      const std::string path = BuildPath(pPath, std::string(entry.Name()));
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) report(FailureFromErrno(errno, "unlink"), path);
-      errno = 0;
-    }
-    if (errno != 0) throw FailureFromErrno(errno, "readdir");
+      return true;
+    }));
   } catch (const Failure& f) {
     report(f, "");
   } catch (const std::bad_alloc&) {
@@ -396,26 +385,15 @@ std::optional<std::vector<MediaRow>> ListarMidias(const std::string& folder) {
   if (!IsFolder(folder)) return std::nullopt;
   std::vector<MediaRow> rows;
   try {
-    DirHandle dir = OpenFolder(folder);
-    errno = 0;
-    while (dirent* entry = ::readdir(dir.get())) {
-      const std::string name = entry->d_name;
-      if (!IsMediumFileName(name)) {
-        errno = 0;
-        continue;
-      }
-      const std::string path = BuildPath(folder, name);
+    ThrowIfFailed(WalkFolder(folder, [&](const FolderEntry& entry) {
       // Only regular files (a link to one too); one gone meanwhile is skipped.
-      const bool regular = entry->d_type == DT_REG || ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
-                                                       IsRegularFile(path));
-      if (regular) {
-        std::string errorText;
-        const std::string info = ObterDadosMidia(path, errorText);
-        rows.push_back(MediaRowFromInfo(name, info, errorText));
-      }
-      errno = 0;
-    }
-    if (errno != 0) throw FailureFromErrno(errno, "readdir");
+      if (!IsMediumFileName(entry.Name()) || !entry.IsRegularFile()) return true;
+      const std::string name(entry.Name());
+      std::string errorText;
+      const std::string info = ObterDadosMidia(BuildPath(folder, name), errorText);
+      rows.push_back(MediaRowFromInfo(name, info, errorText));
+      return true;
+    }));
   } catch (const Failure& f) {
     Report("cmdListar_Click", "", "", f, 20);
   } catch (const std::bad_alloc&) {
