@@ -11,6 +11,7 @@
 
 #include "codepage/windows1252.h"
 #include "foundation/ascii_text.h"
+#include "foundation/cnpj_cpf_checks.h"
 #include "foundation/crc32.h"
 #include "foundation/date_checks.h"
 #include "foundation/error_report.h"
@@ -63,35 +64,6 @@ std::string Digits(int value, int width) {
   return s;
 }
 
-bool AllDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// The CNPJ's root through "00,000,000" (at least eight digits, grouped by
-// three with the Brazilian separator) and its branch through "0000-00". A
-// text that is no number stays as it is.
-std::string CnpjRoot(std::string_view text) {
-  if (!AllDigits(text)) return FromWindows1252(text);
-  std::string digits = std::to_string(std::stoull(std::string(text)));
-  if (digits.size() < 8) digits.insert(0, 8 - digits.size(), '0');
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
-    out += digits[i];
-  }
-  return out;
-}
-
-std::string CnpjBranch(std::string_view text) {
-  if (!AllDigits(text)) return FromWindows1252(text);
-  std::string digits = std::to_string(std::stoull(std::string(text)));
-  if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
-  return digits.substr(0, digits.size() - 2) + "-" + digits.substr(digits.size() - 2);
-}
-
 std::string HexUpper(uint32_t value) {
   char text[9];
   std::snprintf(text, sizeof text, "%X", value);
@@ -121,23 +93,7 @@ std::string Column(std::string_view info, size_t from, size_t count) {
   return FromWindows1252(text);
 }
 
-// "hhmmss" through "##:##:##": 093015 shows as 9:30:15.
-std::string TimeText(std::string_view hhmmss) {
-  if (!AllDigits(hhmmss) || hhmmss.size() != 6) return Trimmed(hhmmss);
-  const int hour = (hhmmss[0] - '0') * 10 + (hhmmss[1] - '0');
-  return std::to_string(hour) + ":" + std::string(hhmmss.substr(2, 2)) + ":" + std::string(hhmmss.substr(4, 2));
-}
-
-// The short date of a date value (dd/MM/yyyy); the zero date, which names
-// no date, shows nothing.
-std::string ShortDate(SerialDate date) {
-  if (date == kZeroDate) return "";
-  int year = 0, month = 0, day = 0;
-  SplitDate(date, year, month, day);
-  return Digits(day, 2) + "/" + Digits(month, 2) + "/" + Digits(year, 4);
-}
-
- // A walk's failure, named by the call that failed.
+// A walk's failure, named by the call that failed.
 void ThrowIfFailed(const FolderWalk& walk) {
   if (walk.error != 0) throw FailureFromErrno(walk.error, walk.opened ? "readdir" : "opendir");
 }
@@ -157,7 +113,8 @@ bool IsMediumFileName(std::string_view name) {
 
 std::vector<std::string> ReceiptLines(std::string_view uf, std::string_view cnpj, const std::string& crcText) {
   std::vector<std::string> lines = {
-      "  CNPJ: " + CnpjRoot(cnpj.substr(0, 8)) + "/" + CnpjBranch(cnpj.substr(cnpj.size() >= 6 ? cnpj.size() - 6 : 0)),
+      "  CNPJ: " + CnpjRootText(cnpj.substr(0, 8)) + "/" +
+          CnpjBranchText(cnpj.substr(cnpj.size() >= 6 ? cnpj.size() - 6 : 0)),
       "  CRC do arquivo: " + crcText, ""};
   if (EqualsIgnoringAsciiCase(FromWindows1252(uf), "RS")) {
     lines.insert(lines.end(), {"    Apontamos o recebimento do arquivo descrito acima. Para sua",
@@ -375,7 +332,7 @@ MediaRow MediaRowFromInfo(const std::string& fileName, const std::string& info, 
   row.protocolo = Column(t, 23, 7);
   const std::string_view ymd = t.substr(std::min<size_t>(38, t.size())).substr(0, 8);
   const std::string_view hms = t.substr(std::min<size_t>(46, t.size())).substr(0, 6);
-  row.dataTransmissao = Trimmed(ShortDate(MatchDate(ymd, "yyyymmdd")) + " " + TimeText(hms));
+  row.dataTransmissao = Trimmed(ShortDateText(MatchDate(ymd, "yyyymmdd")) + " " + TimeText(hms));
   const std::string destination = Column(t, 205, 55);
   row.destino = Column(t, 285, 2) + " - " + destination;
   return row;
