@@ -156,130 +156,211 @@ bool KillFiles(const std::string& pPath, const std::string& pFile) {
   return !reported;
 }
 
+namespace {
+
+// What the generator answered.
+struct GeneratorAnswer {
+  int32_t result = 0;
+  std::string failureText;  // UTF-8, without the blanks around it
+};
+
+// One generation, step by step; `step` is the failing line a failure
+// reports.
+class MediumGeneration {
+ public:
+  MediumGeneration(validation::ValidationSession& s, MediaWindow& window, MediaState& state,
+                   ForvaskExFunction* generator)
+      : s_(s),
+        window_(window),
+        state_(state),
+        generator_(generator),
+        path_(s.file.gsArquivoAtual),
+        uf_(s.file.gsUF, sizeof s.file.gsUF),
+        cnpj_(validation::FieldText(s.file.gtRegistro10.CNPJ)) {}
+
+  bool Run();
+  int step = 10;
+
+ private:
+  bool FileStillAsValidated();
+  std::string MediaFolder();
+  int32_t DrawMediumName(const std::string& folder);
+  std::string WriteReceipt(int32_t number);
+  GeneratorAnswer CallGenerator(const std::string& receipt);
+  void Generated();
+
+  validation::ValidationSession& s_;
+  MediaWindow& window_;
+  MediaState& state_;
+  ForvaskExFunction* generator_;
+  const std::string& path_;
+  const std::string_view uf_;
+  const std::string_view cnpj_;
+};
+
+bool MediumGeneration::Run() {
+  if (!FileStillAsValidated()) return false;
+
+  step = 40;
+  const std::string folder = MediaFolder();
+
+  step = 50;
+  double crc = 0;
+  try {
+    crc = cCRC32().GetLongFileCrc32(path_, path_, s_.file.gdTamanhoArquivo);
+  } catch (const Failure&) {
+    // Already shown and logged by the CRC itself.
+    KillFiles(ProgramFolder(), kReceiptPattern);
+    return false;
+  }
+  state_.gsCRCArquivo = HexUpper(static_cast<uint32_t>(static_cast<int32_t>(crc)));
+
+  step = 60;
+  const int32_t number = DrawMediumName(folder);
+
+  step = 70;
+  const std::string receipt = WriteReceipt(number);
+
+  step = 80;
+  const GeneratorAnswer answer = CallGenerator(receipt);
+
+  step = 90;
+  KillFiles(ProgramFolder(), kReceiptPattern);
+
+  step = 100;
+  if (answer.result == 1) {
+    Prompt(PromptIcon::Critical, "Gerar Midia",
+           "Ocorreu o seguinte erro ao Gerar a Midia de Transmissão: \n" + answer.failureText);
+    return false;
+  }
+
+  step = 110;
+  Generated();
+  return true;
+}
+
+// The file exists, has no rejection and is unchanged since its validation
+// (steps 10 to 30); a refusal is told to the user.
+bool MediumGeneration::FileStillAsValidated() {
+  if (!IsRegularFile(path_)) {
+    Prompt(PromptIcon::Critical, kAppTitle, "O Aquivo " + path_ + " não foi encontrado!");
+    return false;
+  }
+  step = 20;
+  if (s_.critiques.QtdRejeicoes() >= 1) {
+    Prompt(PromptIcon::Critical, kAppTitle,
+           "O Aquivo " + path_ + " contém erros! Este processo não poderá continuar");
+    return false;
+  }
+  step = 30;
+  struct stat st{};
+  if (::stat(path_.c_str(), &st) != 0) {
+    // Gone since the first look: the same answer as a missing file.
+    Prompt(PromptIcon::Critical, kAppTitle, "O Aquivo " + path_ + " não foi encontrado!");
+    return false;
+  }
+  if (validation::FileStampOf(st) != s_.file.gdtModificacao) {
+    Prompt(PromptIcon::Critical, kAppTitle, "O arquivo foi modificado! Voce deverá validá-lo novamente.");
+    window_.ShowTab(validation::MainTab::Validar);
+    return false;
+  }
+  return true;
+}
+
+// The folder of the media box, or else the program's "Midias", made when
+// missing.
+std::string MediumGeneration::MediaFolder() {
+  std::string folder = Trimmed(window_.MediaFolderText());
+  window_.SetMediaFolderText(folder);
+  if (IsFolder(folder)) return folder;
+  folder = BuildPath(ProgramFolder(), "Midias");
+  window_.SetMediaFolderText(folder);
+  if (!IsFolder(folder)) {
+    if (::mkdir(folder.c_str(), 0777) != 0) throw FailureFromErrno(errno, "mkdir");
+  } else {
+    window_.ListMedia();
+  }
+  return folder;
+}
+
+// Draws numbers until the medium's name is free; the name goes to
+// gsArquivoMidia.
+int32_t MediumGeneration::DrawMediumName(const std::string& folder) {
+  ClockService& clock = *CurrentServices().clock;
+  clock.Randomize();
+  for (int draw = 0;; ++draw) {
+    if (draw == kMaxNameDraws) {
+      throw Failure(err::kFileAlreadyExists,
+                    StandardDescription(err::kFileAlreadyExists) + ": " + state_.gsArquivoMidia, "MidiaGerar");
+    }
+    const auto number = static_cast<int32_t>(clock.Random() * 99999 + 1);
+    state_.gsArquivoMidia = BuildPath(folder, MediumName(uf_, cnpj_, clock.Now(), number, ".ZIP"));
+    if (!ExistsAtAll(state_.gsArquivoMidia)) return number;
+  }
+}
+
+// The receipt in the program folder; its path.
+std::string MediumGeneration::WriteReceipt(int32_t number) {
+  const std::string receipt =
+      BuildPath(ProgramFolder(), MediumName(uf_, cnpj_, CurrentServices().clock->Now(), number, ".cte"));
+  std::string content;
+  for (const std::string& line : ReceiptLines(uf_, cnpj_, state_.gsCRCArquivo)) content += line + "\r\n";
+  if (int e = ReplaceFileContent(receipt, ToWindows1252(content)); e != 0) throw FailureFromErrno(e, "receipt");
+  return receipt;
+}
+
+// Calls the generator; the medium's path, the CRC and the state come back
+// from its buffers.
+GeneratorAnswer MediumGeneration::CallGenerator(const std::string& receipt) {
+  ForvaskExFunction* forvaskEx = generator_ != nullptr ? generator_ : BoundGenerator();
+  std::vector<char> arquivos = Buffer(path_ + ",TXT,1;");
+  std::vector<char> midia = Buffer(state_.gsArquivoMidia);
+  std::vector<char> comprovante = Buffer(receipt);
+  std::vector<char> classe = Buffer("CL_PADRAO"), documento = Buffer("QEM"), texto = Buffer("ECF/QEM");
+  std::vector<char> senha = Buffer(kPassword), codigo = Buffer("11");
+  std::vector<char> maior = Buffer(std::to_string(kVersionMajor));
+  std::vector<char> menor = Buffer(std::to_string(kVersionMinor));
+  std::vector<char> revisao = Buffer(std::to_string(kVersionRevision));
+  std::vector<char> estado = Buffer(std::string(uf_)), crcText = Buffer(state_.gsCRCArquivo);
+  std::vector<char> chave = Buffer(kSecondKey);
+  std::vector<char> erro = Buffer("", kErrorBufferSize);
+  GeneratorAnswer answer;
+  answer.result = forvaskEx(arquivos.data(), midia.data(), comprovante.data(), classe.data(), documento.data(),
+                            texto.data(), senha.data(), codigo.data(), maior.data(), menor.data(), revisao.data(),
+                            estado.data(), crcText.data(), chave.data(), erro.data(), kErrorBufferSize);
+  state_.gsArquivoMidia = BufferText(midia);
+  state_.gsCRCArquivo = BufferText(crcText);
+  const std::string ufBack = BufferText(estado);
+  for (size_t k = 0; k < sizeof s_.file.gsUF; ++k) s_.file.gsUF[k] = k < ufBack.size() ? ufBack[k] : ' ';
+  answer.failureText =
+      LibraryMessageToUtf8(Trimmed(BufferText(erro)), {path_, state_.gsArquivoMidia, BufferText(comprovante)});
+  return answer;
+}
+
+// The buttons change; in file mode the user may transmit at once.
+void MediumGeneration::Generated() {
+  window_.MediumGenerated();
+  if (!window_.FileMode()) return;
+  if (Prompt(PromptIcon::Question, "Transmitir Arquivo", "Mídia gerada com sucesso. Deseja transmitir agora ?",
+             PromptButtons::YesNo) == PromptAnswer::Yes) {
+    TransmiteArq(state_.gsArquivoMidia, window_);
+  }
+  window_.ShowTab(validation::MainTab::Midias);
+}
+
+}  // namespace
+
 bool MidiaGerar(validation::ValidationSession& s, MediaWindow& window, MediaState& state,
                 ForvaskExFunction* generator) {
-  const std::string& path = s.file.gsArquivoAtual;
-  const std::string_view uf(s.file.gsUF, sizeof s.file.gsUF);
-  const std::string_view cnpj = validation::FieldText(s.file.gtRegistro10.CNPJ);
-  int step = 10;
+  MediumGeneration generation(s, window, state, generator);
   try {
     try {
-      if (!IsRegularFile(path)) {
-        Prompt(PromptIcon::Critical, kAppTitle, "O Aquivo " + path + " não foi encontrado!");
-        return false;
-      }
-      step = 20;
-      if (s.critiques.QtdRejeicoes() >= 1) {
-        Prompt(PromptIcon::Critical, kAppTitle,
-               "O Aquivo " + path + " contém erros! Este processo não poderá continuar");
-        return false;
-      }
-      step = 30;
-      struct stat st{};
-      if (::stat(path.c_str(), &st) != 0) {
-        // Gone since the first look: the same answer as a missing file.
-        Prompt(PromptIcon::Critical, kAppTitle, "O Aquivo " + path + " não foi encontrado!");
-        return false;
-      }
-      if (validation::FileStampOf(st) != s.file.gdtModificacao) {
-        Prompt(PromptIcon::Critical, kAppTitle, "O arquivo foi modificado! Voce deverá validá-lo novamente.");
-        window.ShowTab(validation::MainTab::Validar);
-        return false;
-      }
-
-      step = 40;
-      std::string folder = Trimmed(window.MediaFolderText());
-      window.SetMediaFolderText(folder);
-      if (!IsFolder(folder)) {
-        folder = BuildPath(ProgramFolder(), "Midias");
-        window.SetMediaFolderText(folder);
-        if (!IsFolder(folder)) {
-          if (::mkdir(folder.c_str(), 0777) != 0) throw FailureFromErrno(errno, "mkdir");
-        } else {
-          window.ListMedia();
-        }
-      }
-
-      step = 50;
-      double crc = 0;
-      try {
-        crc = cCRC32().GetLongFileCrc32(path, path, s.file.gdTamanhoArquivo);
-      } catch (const Failure&) {
-        // Already shown and logged by the CRC itself.
-        KillFiles(ProgramFolder(), kReceiptPattern);
-        return false;
-      }
-      state.gsCRCArquivo = HexUpper(static_cast<uint32_t>(static_cast<int32_t>(crc)));
-
-      step = 60;
-      ClockService& clock = *CurrentServices().clock;
-      clock.Randomize();
-      int32_t number = 0;
-      for (int draw = 0;; ++draw) {
-        if (draw == kMaxNameDraws) {
-          throw Failure(err::kFileAlreadyExists,
-                        StandardDescription(err::kFileAlreadyExists) + ": " + state.gsArquivoMidia, "MidiaGerar");
-        }
-        number = static_cast<int32_t>(clock.Random() * 99999 + 1);
-        state.gsArquivoMidia = BuildPath(folder, MediumName(uf, cnpj, clock.Now(), number, ".ZIP"));
-        if (!ExistsAtAll(state.gsArquivoMidia)) break;
-      }
-
-      step = 70;
-      const std::string receipt = BuildPath(ProgramFolder(), MediumName(uf, cnpj, clock.Now(), number, ".cte"));
-      std::string content;
-      for (const std::string& line : ReceiptLines(uf, cnpj, state.gsCRCArquivo)) content += line + "\r\n";
-      if (int e = ReplaceFileContent(receipt, ToWindows1252(content)); e != 0) throw FailureFromErrno(e, "receipt");
-
-      step = 80;
-      ForvaskExFunction* forvaskEx = generator != nullptr ? generator : BoundGenerator();
-      std::vector<char> arquivos = Buffer(path + ",TXT,1;");
-      std::vector<char> midia = Buffer(state.gsArquivoMidia);
-      std::vector<char> comprovante = Buffer(receipt);
-      std::vector<char> classe = Buffer("CL_PADRAO"), documento = Buffer("QEM"), texto = Buffer("ECF/QEM");
-      std::vector<char> senha = Buffer(kPassword), codigo = Buffer("11");
-      std::vector<char> maior = Buffer(std::to_string(kVersionMajor));
-      std::vector<char> menor = Buffer(std::to_string(kVersionMinor));
-      std::vector<char> revisao = Buffer(std::to_string(kVersionRevision));
-      std::vector<char> estado = Buffer(std::string(uf)), crcText = Buffer(state.gsCRCArquivo);
-      std::vector<char> chave = Buffer(kSecondKey);
-      std::vector<char> erro = Buffer("", kErrorBufferSize);
-      const int32_t result = forvaskEx(arquivos.data(), midia.data(), comprovante.data(), classe.data(),
-                                       documento.data(), texto.data(), senha.data(), codigo.data(), maior.data(),
-                                       menor.data(), revisao.data(), estado.data(), crcText.data(), chave.data(),
-                                       erro.data(), kErrorBufferSize);
-      state.gsArquivoMidia = BufferText(midia);
-      state.gsCRCArquivo = BufferText(crcText);
-      const std::string ufBack = BufferText(estado);
-      for (size_t k = 0; k < sizeof s.file.gsUF; ++k) s.file.gsUF[k] = k < ufBack.size() ? ufBack[k] : ' ';
-      const std::string failureText =
-          LibraryMessageToUtf8(Trimmed(BufferText(erro)), {path, state.gsArquivoMidia, BufferText(comprovante)});
-
-      step = 90;
-      KillFiles(ProgramFolder(), kReceiptPattern);
-
-      step = 100;
-      if (result == 1) {
-        Prompt(PromptIcon::Critical, "Gerar Midia",
-               "Ocorreu o seguinte erro ao Gerar a Midia de Transmissão: \n" + failureText);
-        return false;
-      }
-
-      step = 110;
-      window.MediumGenerated();
-      if (window.FileMode()) {
-        if (Prompt(PromptIcon::Question, "Transmitir Arquivo", "Mídia gerada com sucesso. Deseja transmitir agora ?",
-                   PromptButtons::YesNo) == PromptAnswer::Yes) {
-          TransmiteArq(state.gsArquivoMidia, window);
-        }
-        window.ShowTab(validation::MainTab::Midias);
-      }
-      return true;
+      return generation.Run();
     } catch (const std::bad_alloc&) {
       throw OutOfMemoryFailure();
     }
   } catch (const Failure& f) {
-    Report("MidiaGerar", "", "", f, step);
+    Report("MidiaGerar", "", "", f, generation.step);
     KillFiles(ProgramFolder(), kReceiptPattern);
     return false;
   }
