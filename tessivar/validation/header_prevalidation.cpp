@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "codepage/windows1252.h"
+#include "foundation/cnpj_cpf_checks.h"
 #include "foundation/date_checks.h"
 #include "foundation/error_report.h"
 #include "foundation/line_reader.h"
@@ -39,10 +40,7 @@ std::string DateText(std::string_view aaaammdd) {
 
 std::string CnpjText(std::string_view cnpj) {
   if (!IsDigits(cnpj) || cnpj.size() != 14) return FromWindows1252(cnpj);
-  std::string base(cnpj.substr(0, 8));
-  std::string out = base.substr(0, 2) + "." + base.substr(2, 3) + "." + base.substr(5, 3);
-  std::string tail(cnpj.substr(8, 6));
-  return out + "/" + tail.substr(0, 4) + "-" + tail.substr(4, 2);
+  return CnpjRootText(cnpj.substr(0, 8)) + "/" + CnpjBranchText(cnpj.substr(8, 6));
 }
 
 std::string Coded(std::string_view code, std::initializer_list<std::pair<const char*, const char*>> names) {
