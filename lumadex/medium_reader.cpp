@@ -209,6 +209,15 @@ class Descompactacao {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  // The steps of a call, in their order.
+  int32_t AbrirMidia();
+  int32_t LerEnvelope(unsigned char* envelope);
+  int32_t LerCabecalho(const unsigned char* envelope, unsigned char* h);
+  int32_t ConferirIdentificacao(const unsigned char* h);
+  int32_t LerAreaParametros(const unsigned char* h);
+  int32_t ConferirComprovante(const unsigned char* h);
+  int32_t ConferirArquivoCompactado(const unsigned char* h);
+  std::string Incompleto() const;
   int32_t PassosDoArquivo();
   int32_t VerificarMembros(const std::vector<engine::Membro>& membros);
   int32_t VerificarAreaParametros(const std::string& plana);
@@ -237,12 +246,38 @@ class Descompactacao {
   uint64_t tamanhoArquivo_ = 0;
   uint64_t posicao_ = 0;  // where the next part of the medium starts
   int64_t tamanhoParametros_ = 0;
+  bool comEnvelope_ = false;
 };
 
+// Each step answers 0 to go on, or the call's result after a failure.
 int32_t Descompactacao::Executar() {
-  Estado& e = Biblioteca();
-  const char* nome = nome_;
+  if (int32_t r = AbrirMidia()) return r;
+  unsigned char envelope[medium::kTamanhoEnvelope];
+  if (int32_t r = LerEnvelope(envelope)) return r;
+  unsigned char h[medium::kTamanhoCabecalho];
+  if (int32_t r = LerCabecalho(envelope, h)) return r;
+  if (int32_t r = ConferirIdentificacao(h)) return r;
+  if (int32_t r = LerAreaParametros(h)) return r;
+  if (int32_t r = ConferirComprovante(h)) return r;
 
+  if (versao_ != nullptr) {
+    const std::string texto = AparadoCampo(h, medium::kVersao1) + "." + AparadoCampo(h, medium::kVersao2) + "." +
+                              AparadoCampo(h, medium::kVersao3);
+    std::memcpy(versao_, texto.c_str(), texto.size() + 1);
+  }
+  if (info_ != nullptr) {
+    std::memcpy(info_, h + medium::kInfoAdicionais.offset, medium::kInfoAdicionais.tamanho);
+    info_[medium::kInfoAdicionais.tamanho] = '\0';
+    FecharMidia();
+    return 0;
+  }
+
+  if (int32_t r = ConferirArquivoCompactado(h)) return r;
+  return PassosDoArquivo();
+}
+
+int32_t Descompactacao::AbrirMidia() {
+  const char* nome = nome_;
   if (Vazio(nome)) return Falhar(2200, 1, "Faltou informar o nome do arquivo HOV!");
 
   struct stat st {};
@@ -263,68 +298,76 @@ int32_t Descompactacao::Executar() {
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   tamanhoArquivo_ = static_cast<uint64_t>(st.st_size);
   GravarLog(3, "   Abriu arquivo[%d]: %s\n", fd_, nome);
+  return 0;
+}
 
+int32_t Descompactacao::LerEnvelope(unsigned char* envelope) {
   if (tamEnvelope_ != 0 && tamEnvelope_ != static_cast<int32_t>(medium::kTamanhoEnvelope)) {
     return Falhar(2203, 1,
                   Formatar("Problemas de vers\xE3" "o da DLL %s.\nDiferen\xE7" "as no tamanho do envelope (%d x %d)!",
                            "Lumadex", tamEnvelope_, static_cast<int>(medium::kTamanhoEnvelope)));
   }
-  const bool comEnvelope = tamEnvelope_ != 0;
+  comEnvelope_ = tamEnvelope_ != 0;
+  if (!comEnvelope_) return 0;
 
-  unsigned char envelope[medium::kTamanhoEnvelope];
-  if (comEnvelope) {
-    const long long n = tessivar::ReadFull(fd_, envelope, sizeof envelope);
-    if (n < 0) {
-      return Falhar(2209, 1, Formatar("Erro de leitura no arquivo %s.\n%s", nome, TextoErroSistema(errno)));
-    }
-    if (n < static_cast<long long>(sizeof envelope)) {
-      return Falhar(2210, 1, Formatar("Envelope incompleto no arquivo %s", nome));
-    }
-    const unsigned char* copia = envelope + medium::kEnvelopeCopiaCabecalho;
-    e.senha = SenhaDoCampo(copia);
-    tamanhoParametros_ = medium::LerNumeroCampo(copia + medium::kTamanhoParametros.offset,
-                                                medium::kTamanhoParametros.tamanho);
+  const long long n = tessivar::ReadFull(fd_, envelope, medium::kTamanhoEnvelope);
+  if (n < 0) {
+    return Falhar(2209, 1, Formatar("Erro de leitura no arquivo %s.\n%s", nome_, TextoErroSistema(errno)));
+  }
+  if (n < static_cast<long long>(medium::kTamanhoEnvelope)) {
+    return Falhar(2210, 1, Formatar("Envelope incompleto no arquivo %s", nome_));
+  }
+  const unsigned char* copia = envelope + medium::kEnvelopeCopiaCabecalho;
+  Biblioteca().senha = SenhaDoCampo(copia);
+  tamanhoParametros_ = medium::LerNumeroCampo(copia + medium::kTamanhoParametros.offset,
+                                              medium::kTamanhoParametros.tamanho);
+  return 0;
+}
+
+int32_t Descompactacao::LerCabecalho(const unsigned char* envelope, unsigned char* h) {
+  const char* nome = nome_;
+  const long long n = tessivar::ReadFull(fd_, h, medium::kTamanhoCabecalho);
+  if (n < 0) {
+    return Falhar(2211, 1, Formatar("Erro de leitura no arquivo %s.\n%s", nome, TextoErroSistema(errno)));
+  }
+  if (n < static_cast<long long>(medium::kTamanhoCabecalho)) {
+    return Falhar(2212, 1, Formatar("Cabe\xE7" "alho incompleto no arquivo %s", nome));
+  }
+  posicao_ = (comEnvelope_ ? medium::kTamanhoEnvelope : 0) + medium::kTamanhoCabecalho;
+
+  // The envelope carries its own plain copy of the header.
+  if (comEnvelope_) {
+    std::memcpy(h, envelope + medium::kEnvelopeCopiaCabecalho, medium::kTamanhoCabecalho);
+    return 0;
   }
 
-  unsigned char h[medium::kTamanhoCabecalho];
-  {
-    const long long n = tessivar::ReadFull(fd_, h, sizeof h);
-    if (n < 0) {
-      return Falhar(2211, 1, Formatar("Erro de leitura no arquivo %s.\n%s", nome, TextoErroSistema(errno)));
-    }
-    if (n < static_cast<long long>(sizeof h)) {
-      return Falhar(2212, 1, Formatar("Cabe\xE7" "alho incompleto no arquivo %s", nome));
-    }
-  }
-  posicao_ = (comEnvelope ? medium::kTamanhoEnvelope : 0) + medium::kTamanhoCabecalho;
-
-  if (comEnvelope) {
-    std::memcpy(h, envelope + medium::kEnvelopeCopiaCabecalho, sizeof h);
-  } else {
-    unsigned char plano[medium::kTamanhoCabecalho - medium::kInicioEmbaralhado];
-    Decripto(h + medium::kInicioEmbaralhado, plano, sizeof plano);
-    std::memcpy(h + medium::kInicioEmbaralhado, plano, sizeof plano);
-    const std::string verificacao = medium::TextoVerificacao(h);
-    if (std::memcmp(verificacao.data(), h + medium::kVerificacao.offset, medium::kVerificacao.tamanho) != 0) {
-      return Falhar(2228, 1, Formatar("Cabe\xE7" "alho com erro de CRC no arquivo %s", nome));
-    }
-
-    e.senha = SenhaDoCampo(h);
-
-    if (!Vazio(dirExtracao_) || !Vazio(nomeNaMidia_)) {
-      const bool temSenha = !Aparado(e.senha.data(), e.senha.size()).empty();
-      if (temSenha) {
-        if (SoBrancos(senhaMidia_)) return Falhar(2239, 1, "Faltou fornecer a senha da m\xED" "dia");
-        // The whole password must match, not a leading part of it.
-        if (e.senha != senhaMidia_) return Falhar(2240, 1, "Senha da m\xED" "dia \xE9" " inv\xE1" "lida");
-      } else if (!SoBrancos(senhaMidia_)) {
-        return Falhar(2241, 1, "Senha da m\xED" "dia \xE9" " inv\xE1" "lida");
-      }
-    }
-    tamanhoParametros_ = medium::LerNumeroCampo(h + medium::kTamanhoParametros.offset,
-                                                medium::kTamanhoParametros.tamanho);
+  unsigned char plano[medium::kTamanhoCabecalho - medium::kInicioEmbaralhado];
+  Decripto(h + medium::kInicioEmbaralhado, plano, sizeof plano);
+  std::memcpy(h + medium::kInicioEmbaralhado, plano, sizeof plano);
+  const std::string verificacao = medium::TextoVerificacao(h);
+  if (std::memcmp(verificacao.data(), h + medium::kVerificacao.offset, medium::kVerificacao.tamanho) != 0) {
+    return Falhar(2228, 1, Formatar("Cabe\xE7" "alho com erro de CRC no arquivo %s", nome));
   }
 
+  Estado& e = Biblioteca();
+  e.senha = SenhaDoCampo(h);
+  if (!Vazio(dirExtracao_) || !Vazio(nomeNaMidia_)) {
+    const bool temSenha = !Aparado(e.senha.data(), e.senha.size()).empty();
+    if (temSenha) {
+      if (SoBrancos(senhaMidia_)) return Falhar(2239, 1, "Faltou fornecer a senha da m\xED" "dia");
+      // The whole password must match, not a leading part of it.
+      if (e.senha != senhaMidia_) return Falhar(2240, 1, "Senha da m\xED" "dia \xE9" " inv\xE1" "lida");
+    } else if (!SoBrancos(senhaMidia_)) {
+      return Falhar(2241, 1, "Senha da m\xED" "dia \xE9" " inv\xE1" "lida");
+    }
+  }
+  tamanhoParametros_ = medium::LerNumeroCampo(h + medium::kTamanhoParametros.offset,
+                                              medium::kTamanhoParametros.tamanho);
+  return 0;
+}
+
+int32_t Descompactacao::ConferirIdentificacao(const unsigned char* h) {
+  const char* nome = nome_;
   if (!Vazio(tipoClasse_) && AparadoCampo(h, medium::kClasse) != tipoClasse_) {
     return Falhar(2238, 1, Formatar("Arquivo %s n\xE3" "o \xE9" " da classe %s", nome, tipoClasse_));
   }
@@ -334,24 +377,31 @@ int32_t Descompactacao::Executar() {
   if (!Vazio(chave_) && AparadoCampo(h, medium::kChaveSeguranca) != chave_) {
     return Falhar(2230, 1, Formatar("Arquivo %s com chave de seguran\xE7" "a incorreta", nome));
   }
+  return 0;
+}
 
-  // The parameter area. Its size is checked against the file before
-  // anything is allocated.
+std::string Descompactacao::Incompleto() const {
+  return Formatar("Cabe\xE7" "alho incompleto no arquivo %s", nome_);
+}
+
+int32_t Descompactacao::LerAreaParametros(const unsigned char* h) {
+  Estado& e = Biblioteca();
+  const char* nome = nome_;
+  // Its size is checked against the file before anything is allocated.
   const int64_t p = tamanhoParametros_;
   const bool areaCabe = p >= 0 && static_cast<uint64_t>(p) <= tamanhoArquivo_ - posicao_;
-  const std::string incompleto = Formatar("Cabe\xE7" "alho incompleto no arquivo %s", nome);
   if (ptrArea_ != nullptr) {
     if (tamArea_ == nullptr) {
       return Falhar(2205, 1, "Faltou informar ponteiro para tamanho da \xE1" "rea de par\xE2" "metros!");
     }
-    if (!areaCabe) return Falhar(2214, 1, incompleto);
+    if (!areaCabe) return Falhar(2214, 1, Incompleto());
     *tamArea_ = static_cast<int32_t>(p);
     // A caller that let go of the old area no longer shows its address; that
     // block is left to it.
     if (*ptrArea_ != e.area && e.area != nullptr) e.areasLargadas.push_back(e.area);
     else std::free(e.area);
   } else {
-    if (!areaCabe) return Falhar(2214, 1, incompleto);
+    if (!areaCabe) return Falhar(2214, 1, Incompleto());
     std::free(e.area);
   }
   e.area = static_cast<char*>(std::malloc(static_cast<std::size_t>(p) + 1));
@@ -360,58 +410,47 @@ int32_t Descompactacao::Executar() {
   }
   e.area[p] = '\0';
   if (ptrArea_ != nullptr) *ptrArea_ = e.area;
-  {
-    const long long n = tessivar::ReadFull(fd_, e.area, static_cast<std::size_t>(p));
-    if (n < 0) {
-      return Falhar(2213, 1, Formatar("Erro de leitura no arquivo %s.\n%s", nome, TextoErroSistema(errno)));
-    }
-    if (n < p) return Falhar(2214, 1, incompleto);
-  }
-  posicao_ += static_cast<uint64_t>(p);
-  {
-    const std::string digesto = medium::Md5Hex(e.area, static_cast<std::size_t>(p));
-    if (std::memcmp(digesto.data(), h + medium::kDigestoParametros.offset, 32) != 0) {
-      return Falhar(2215, 1,
-                    Formatar("Assinatura do cabe\xE7" "alho no arquivo %s est\xE1" " incorreta!", nome));
-    }
-  }
 
-  // The receipt: read, descrambled, its digest checked, then dropped.
+  const long long n = tessivar::ReadFull(fd_, e.area, static_cast<std::size_t>(p));
+  if (n < 0) {
+    return Falhar(2213, 1, Formatar("Erro de leitura no arquivo %s.\n%s", nome, TextoErroSistema(errno)));
+  }
+  if (n < p) return Falhar(2214, 1, Incompleto());
+  posicao_ += static_cast<uint64_t>(p);
+
+  const std::string digesto = medium::Md5Hex(e.area, static_cast<std::size_t>(p));
+  if (std::memcmp(digesto.data(), h + medium::kDigestoParametros.offset, 32) != 0) {
+    return Falhar(2215, 1, Formatar("Assinatura do cabe\xE7" "alho no arquivo %s est\xE1" " incorreta!", nome));
+  }
+  return 0;
+}
+
+// The receipt: read, descrambled, its digest checked, then dropped.
+int32_t Descompactacao::ConferirComprovante(const unsigned char* h) {
+  const char* nome = nome_;
   const int64_t r = medium::LerNumeroCampo(h + medium::kTamanhoComprovante.offset,
                                            medium::kTamanhoComprovante.tamanho);
-  if (r != 0) {
-    if (r < 0 || static_cast<uint64_t>(r) > tamanhoArquivo_ - posicao_) {
-      return Falhar(2217, 1, incompleto);
-    }
-    std::vector<unsigned char> comprovante(static_cast<std::size_t>(r));
-    const long long n = tessivar::ReadFull(fd_, comprovante.data(), comprovante.size());
-    if (n < 0) {
-      return Falhar(2216, 1, Formatar("Erro de leitura no arquivo %s.\n%s", nome, TextoErroSistema(errno)));
-    }
-    if (n < r) return Falhar(2217, 1, incompleto);
-    std::vector<unsigned char> plano(comprovante.size());
-    Decripto(comprovante.data(), plano.data(), plano.size());
-    const std::string digesto = medium::Md5Hex(plano.data(), plano.size());
-    if (std::memcmp(digesto.data(), h + medium::kDigestoComprovante.offset, 32) != 0) {
-      return Falhar(2218, 1,
-                    Formatar("Assinatura do comprovante no arquivo %s est\xE1" " incorreta!", nome));
-    }
-    posicao_ += static_cast<uint64_t>(r);
+  if (r == 0) return 0;
+  if (r < 0 || static_cast<uint64_t>(r) > tamanhoArquivo_ - posicao_) return Falhar(2217, 1, Incompleto());
+  std::vector<unsigned char> comprovante(static_cast<std::size_t>(r));
+  const long long n = tessivar::ReadFull(fd_, comprovante.data(), comprovante.size());
+  if (n < 0) {
+    return Falhar(2216, 1, Formatar("Erro de leitura no arquivo %s.\n%s", nome, TextoErroSistema(errno)));
   }
+  if (n < r) return Falhar(2217, 1, Incompleto());
+  std::vector<unsigned char> plano(comprovante.size());
+  Decripto(comprovante.data(), plano.data(), plano.size());
+  const std::string digesto = medium::Md5Hex(plano.data(), plano.size());
+  if (std::memcmp(digesto.data(), h + medium::kDigestoComprovante.offset, 32) != 0) {
+    return Falhar(2218, 1, Formatar("Assinatura do comprovante no arquivo %s est\xE1" " incorreta!", nome));
+  }
+  posicao_ += static_cast<uint64_t>(r);
+  return 0;
+}
 
-  if (versao_ != nullptr) {
-    const std::string texto = AparadoCampo(h, medium::kVersao1) + "." + AparadoCampo(h, medium::kVersao2) + "." +
-                              AparadoCampo(h, medium::kVersao3);
-    std::memcpy(versao_, texto.c_str(), texto.size() + 1);
-  }
-  if (info_ != nullptr) {
-    std::memcpy(info_, h + medium::kInfoAdicionais.offset, medium::kInfoAdicionais.tamanho);
-    info_[medium::kInfoAdicionais.tamanho] = '\0';
-    FecharMidia();
-    return 0;
-  }
-
-  // The archive part: its own reader for the engine, and its digest.
+// The archive part: its own reader for the engine, and its digest.
+int32_t Descompactacao::ConferirArquivoCompactado(const unsigned char* h) {
+  const char* nome = nome_;
   {
     const int copia = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     leitor_ = copia >= 0 ? ::fdopen(copia, "rb") : nullptr;
@@ -450,7 +489,7 @@ int32_t Descompactacao::Executar() {
     leitor_ = nullptr;
     return Falhar(2221, 1, Formatar("Erro na assinatura do arquivo %s", nome));
   }
-  return PassosDoArquivo();
+  return 0;
 }
 
 int32_t Descompactacao::PassosDoArquivo() {

@@ -33,7 +33,7 @@ reports::CritiqueReportData Data(int rows) {
                                           "Registro fora de ordem"};
   for (int i = 1; i <= rows; ++i)
     d.rows.push_back({{std::to_string(i + 2), kMessages[i % 4], i % 3 ? "65" : "66"},
-                      i % 5 ? reports::RowIcon::Rejection : reports::RowIcon::Warning});
+                      i % 5 ? validation::CritiqueKind::Rejection : validation::CritiqueKind::Warning});
   d.filePath = "/dados/arquivos/QEM_2026_01.txt";
   d.validatedAt = "01/02/2026 03:04:05";
   d.version = "Versão 1.0.0";

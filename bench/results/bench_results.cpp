@@ -45,7 +45,8 @@ validation::ValidationSession& Session() {
     for (int32_t i = 1; i <= kCritiques; ++i) {
       static const char* const kTypes[] = {"65", "66", "65", "XX"};
       uint8_t entry = static_cast<uint8_t>(i % 3 == 0 ? 0 : 22 + i % 18);
-      session->critiques.AddErr(i + 2, 0, 2, static_cast<int16_t>(1 + i % 40), kTypes[i % 4], "", entry);
+      session->critiques.AddErr(i + 2, 0, validation::CritiqueKind::Rejection, static_cast<int16_t>(1 + i % 40),
+                                kTypes[i % 4], "", entry);
     }
     return session;
   }();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ascii_text.h"
+#include "codepage/windows1252.h"
 
 namespace tessivar {
 namespace {
@@ -62,6 +63,34 @@ bool CheckCPF(std::string_view value) {
   const int second = CheckDigit(WeightedSum(value, kSecondWeights) + 2 * first);
   const char expected[2] = {static_cast<char>('0' + first), static_cast<char>('0' + second)};
   return value.substr(value.size() - 2) == std::string_view(expected, 2);
+}
+
+namespace {
+
+// The number's digits without leading zeros, filled to `width` on the left.
+std::string Filled(std::string_view digits, size_t width) {
+  std::string out = std::to_string(std::stoull(std::string(digits)));
+  if (out.size() < width) out.insert(0, width - out.size(), '0');
+  return out;
+}
+
+}  // namespace
+
+std::string CnpjRootText(std::string_view root) {
+  if (!AllDigits(root)) return FromWindows1252(root);
+  const std::string digits = Filled(root, 8);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string CnpjBranchText(std::string_view branch) {
+  if (!AllDigits(branch)) return FromWindows1252(branch);
+  const std::string digits = Filled(branch, 6);
+  return digits.substr(0, digits.size() - 2) + "-" + digits.substr(digits.size() - 2);
 }
 
 }  // namespace tessivar

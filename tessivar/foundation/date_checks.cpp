@@ -1,5 +1,6 @@
 #include "date_checks.h"
 
+#include <cstdio>
 #include <limits>
 
 #include "ascii_text.h"
@@ -142,6 +143,28 @@ bool CheckDate(std::string_view sValue, std::string_view sFormat) {
   const size_t dayPos = FindMarker(sFormat, "dd");
   if (dayPos != std::string_view::npos && !ParsePiece(Mid(sValue, dayPos, 2), day)) return false;
   return ValidDay(year, month, day);
+}
+
+std::string ShortDateText(SerialDate date) {
+  if (date == kZeroDate) return "";
+  int year = 0, month = 0, day = 0;
+  SplitDate(date, year, month, day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", day, month, year);
+  return text;
+}
+
+std::string TimeText(std::string_view hhmmss) {
+  bool digits = hhmmss.size() == 6;
+  for (char c : hhmmss) digits = digits && c >= '0' && c <= '9';
+  if (!digits) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!hhmmss.empty() && blank(hhmmss.front())) hhmmss.remove_prefix(1);
+    while (!hhmmss.empty() && blank(hhmmss.back())) hhmmss.remove_suffix(1);
+    return std::string(hhmmss);
+  }
+  const int hour = (hhmmss[0] - '0') * 10 + (hhmmss[1] - '0');
+  return std::to_string(hour) + ":" + std::string(hhmmss.substr(2, 2)) + ":" + std::string(hhmmss.substr(4, 2));
 }
 
 }  // namespace tessivar

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace tessivar {
@@ -37,6 +38,13 @@ SerialDate DateSerial(int year, int month, int day);
 void SplitDate(SerialDate date, int& year, int& month, int& day);
 // The last day (28..31) of the month of `date`.
 int LastDayOfMonthOf(SerialDate date);
+
+// The short date of a date value, "dd/mm/yyyy"; the zero date, which names
+// no date, shows nothing.
+std::string ShortDateText(SerialDate date);
+// Six digits "hhmmss" through "##:##:##" (093015 shows as 9:30:15); another
+// text as it is, without the blanks and tabs around it.
+std::string TimeText(std::string_view hhmmss);
 
 namespace date_detail {
 

@@ -1,6 +1,5 @@
 #include "file_version_utils.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,53 +7,22 @@
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include "ascii_text.h"
 #include "codepage/windows1252.h"
 #include "failure.h"
 #include "file_access.h"
+#include "folder_walk.h"
 #include "interfaces/forvask.h"
 #include "library_binding.h"
 #include "program_folder.h"
 #include "services.h"
 #include "tessivar_version.h"
+#include "wildcards.h"
 
 namespace tessivar {
 namespace {
-
-// "*" matches any run of characters, "?" any one character; nothing else is
-// special, so names with brackets or backslashes match literally.
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-// A trailing ".*" also matches a name without an extension, as the pattern
-// "*.*" matches every file for the program's users.
-bool NameMatches(std::string_view pattern, std::string_view name) {
-  if (WildcardMatch(pattern, name)) return true;
-  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-      name.find('.') == std::string_view::npos)
-    return WildcardMatch(pattern.substr(0, pattern.size() - 2), name);
-  return false;
-}
 
 int32_t SearchErrorNumber(int errnum) {
   // A folder that does not exist simply holds no match.
@@ -92,19 +60,19 @@ bool FileExists(const std::string& sPath, int32_t& lErrNumber) {
     return true;
   }
 
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir) {
-    lErrNumber = SearchErrorNumber(errno);
+  bool found = false;
+  const FolderWalk walk = WalkFolder(folder, [&](const FolderEntry& entry) {
+    std::string_view name = entry.Name();
+    if (name.front() == '.' || !WildcardMatch(last, name, {.dotStarTakesBareNames = true})) return true;
+    // Only regular files are "normal": folders, devices and FIFOs never match.
+    found = entry.IsRegularFile();
+    return !found;
+  });
+  if (!walk.opened) {
+    lErrNumber = SearchErrorNumber(walk.error);
     return false;
   }
-  while (const dirent* entry = ::readdir(dir.get())) {
-    std::string_view name(entry->d_name);
-    if (name.empty() || name.front() == '.') continue;
-    if (!NameMatches(last, name)) continue;
-    if (entry->d_type == DT_DIR) continue;
-    // Only regular files are "normal": folders, devices and FIFOs never match.
-    if (IsRegularFile(BuildPath(folder, std::string(name)))) return true;
-  }
+  if (found) return true;
   lErrNumber = err::kFileNotFound;
   return false;
 }

@@ -1,6 +1,5 @@
 #include "mainwindow/media_tab.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,18 +7,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "codepage/windows1252.h"
 #include "foundation/ascii_text.h"
+#include "foundation/cnpj_cpf_checks.h"
 #include "foundation/crc32.h"
 #include "foundation/date_checks.h"
 #include "foundation/error_report.h"
 #include "foundation/file_access.h"
+#include "foundation/folder_walk.h"
 #include "foundation/library_binding.h"
 #include "foundation/media_query.h"
 #include "foundation/program_folder.h"
+#include "foundation/wildcards.h"
 #include "mainwindow/main_settings.h"
 #include "tessivar_version.h"
 
@@ -54,61 +55,13 @@ bool ExistsAtAll(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// One character of a UTF-8 name: its bytes up to the next character start.
-size_t NextChar(std::string_view s, size_t i) {
-  ++i;
-  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-  return i;
-}
-
-// "*" any run of characters, "?" one character; ASCII letters of any case,
-// as file patterns match on the platform the media come from.
-bool MatchesPattern(std::string_view name, std::string_view pattern) {
-  if (pattern.empty()) return name.empty();
-  if (pattern[0] == '*') {
-    for (size_t i = 0;; i = NextChar(name, i)) {
-      if (MatchesPattern(name.substr(i), pattern.substr(1))) return true;
-      if (i >= name.size()) return false;
-    }
-  }
-  if (name.empty()) return false;
-  if (pattern[0] == '?') return MatchesPattern(name.substr(NextChar(name, 0)), pattern.substr(1));
-  return AsciiLower(name[0]) == AsciiLower(pattern[0]) && MatchesPattern(name.substr(1), pattern.substr(1));
-}
+// Media and receipts are named as on the platform they come from.
+constexpr WildcardRules kMediaNames{.ignoreAsciiCase = true, .utf8 = true};
 
 std::string Digits(int value, int width) {
   std::string s = std::to_string(value);
   if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), '0');
   return s;
-}
-
-bool AllDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// The CNPJ's root through "00,000,000" (at least eight digits, grouped by
-// three with the Brazilian separator) and its branch through "0000-00". A
-// text that is no number stays as it is.
-std::string CnpjRoot(std::string_view text) {
-  if (!AllDigits(text)) return FromWindows1252(text);
-  std::string digits = std::to_string(std::stoull(std::string(text)));
-  if (digits.size() < 8) digits.insert(0, 8 - digits.size(), '0');
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
-    out += digits[i];
-  }
-  return out;
-}
-
-std::string CnpjBranch(std::string_view text) {
-  if (!AllDigits(text)) return FromWindows1252(text);
-  std::string digits = std::to_string(std::stoull(std::string(text)));
-  if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
-  return digits.substr(0, digits.size() - 2) + "-" + digits.substr(digits.size() - 2);
 }
 
 std::string HexUpper(uint32_t value) {
@@ -140,31 +93,9 @@ std::string Column(std::string_view info, size_t from, size_t count) {
   return FromWindows1252(text);
 }
 
-// "hhmmss" through "##:##:##": 093015 shows as 9:30:15.
-std::string TimeText(std::string_view hhmmss) {
-  if (!AllDigits(hhmmss) || hhmmss.size() != 6) return Trimmed(hhmmss);
-  const int hour = (hhmmss[0] - '0') * 10 + (hhmmss[1] - '0');
-  return std::to_string(hour) + ":" + std::string(hhmmss.substr(2, 2)) + ":" + std::string(hhmmss.substr(4, 2));
-}
-
-// The short date of a date value (dd/MM/yyyy); the zero date, which names
-// no date, shows nothing.
-std::string ShortDate(SerialDate date) {
-  if (date == kZeroDate) return "";
-  int year = 0, month = 0, day = 0;
-  SplitDate(date, year, month, day);
-  return Digits(day, 2) + "/" + Digits(month, 2) + "/" + Digits(year, 4);
-}
-
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-DirHandle OpenFolder(const std::string& folder) {
-  DirHandle dir(::opendir(folder.c_str()));
-  if (!dir) throw FailureFromErrno(errno, "opendir");
-  return dir;
+// A walk's failure, named by the call that failed.
+void ThrowIfFailed(const FolderWalk& walk) {
+  if (walk.error != 0) throw FailureFromErrno(walk.error, walk.opened ? "readdir" : "opendir");
 }
 
 }  // namespace
@@ -177,12 +108,13 @@ std::string MediumName(std::string_view uf, std::string_view cnpj, const LocalDa
 }
 
 bool IsMediumFileName(std::string_view name) {
-  return MatchesPattern(name, "??_??????????????_??????????????*.ZIP");
+  return WildcardMatch("??_??????????????_??????????????*.ZIP", name, kMediaNames);
 }
 
 std::vector<std::string> ReceiptLines(std::string_view uf, std::string_view cnpj, const std::string& crcText) {
   std::vector<std::string> lines = {
-      "  CNPJ: " + CnpjRoot(cnpj.substr(0, 8)) + "/" + CnpjBranch(cnpj.substr(cnpj.size() >= 6 ? cnpj.size() - 6 : 0)),
+      "  CNPJ: " + CnpjRootText(cnpj.substr(0, 8)) + "/" +
+          CnpjBranchText(cnpj.substr(cnpj.size() >= 6 ? cnpj.size() - 6 : 0)),
       "  CRC do arquivo: " + crcText, ""};
   if (EqualsIgnoringAsciiCase(FromWindows1252(uf), "RS")) {
     lines.insert(lines.end(), {"    Apontamos o recebimento do arquivo descrito acima. Para sua",
@@ -208,18 +140,14 @@ bool KillFiles(const std::string& pPath, const std::string& pFile) {
     Report("KillFiles", file, "pPath=" + pPath + "\r\npFile=" + pFile, f, 10);
   };
   try {
-    DirHandle dir = OpenFolder(pPath);
-    errno = 0;
-    while (dirent* entry = ::readdir(dir.get())) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == ".." || !MatchesPattern(name, pFile)) continue;
-      const std::string path = BuildPath(pPath, name);
+    ThrowIfFailed(WalkFolder(pPath, [&](const FolderEntry& entry) {
+      if (!WildcardMatch(pFile, entry.Name(), kMediaNames)) return true;
       struct stat st{};
-      if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+      if (!entry.StatItself(st) || S_ISDIR(st.st_mode)) return true;
+      const std::string path = BuildPath(pPath, std::string(entry.Name()));
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) report(FailureFromErrno(errno, "unlink"), path);
-      errno = 0;
-    }
-    if (errno != 0) throw FailureFromErrno(errno, "readdir");
+      return true;
+    }));
   } catch (const Failure& f) {
     report(f, "");
   } catch (const std::bad_alloc&) {
@@ -228,130 +156,211 @@ bool KillFiles(const std::string& pPath, const std::string& pFile) {
   return !reported;
 }
 
+namespace {
+
+// What the generator answered.
+struct GeneratorAnswer {
+  int32_t result = 0;
+  std::string failureText;  // UTF-8, without the blanks around it
+};
+
+// One generation, step by step; `step` is the failing line a failure
+// reports.
+class MediumGeneration {
+ public:
+  MediumGeneration(validation::ValidationSession& s, MediaWindow& window, MediaState& state,
+                   ForvaskExFunction* generator)
+      : s_(s),
+        window_(window),
+        state_(state),
+        generator_(generator),
+        path_(s.file.gsArquivoAtual),
+        uf_(s.file.gsUF, sizeof s.file.gsUF),
+        cnpj_(validation::FieldText(s.file.gtRegistro10.CNPJ)) {}
+
+  bool Run();
+  int step = 10;
+
+ private:
+  bool FileStillAsValidated();
+  std::string MediaFolder();
+  int32_t DrawMediumName(const std::string& folder);
+  std::string WriteReceipt(int32_t number);
+  GeneratorAnswer CallGenerator(const std::string& receipt);
+  void Generated();
+
+  validation::ValidationSession& s_;
+  MediaWindow& window_;
+  MediaState& state_;
+  ForvaskExFunction* generator_;
+  const std::string& path_;
+  const std::string_view uf_;
+  const std::string_view cnpj_;
+};
+
+bool MediumGeneration::Run() {
+  if (!FileStillAsValidated()) return false;
+
+  step = 40;
+  const std::string folder = MediaFolder();
+
+  step = 50;
+  double crc = 0;
+  try {
+    crc = cCRC32().GetLongFileCrc32(path_, path_, s_.file.gdTamanhoArquivo);
+  } catch (const Failure&) {
+    // Already shown and logged by the CRC itself.
+    KillFiles(ProgramFolder(), kReceiptPattern);
+    return false;
+  }
+  state_.gsCRCArquivo = HexUpper(static_cast<uint32_t>(static_cast<int32_t>(crc)));
+
+  step = 60;
+  const int32_t number = DrawMediumName(folder);
+
+  step = 70;
+  const std::string receipt = WriteReceipt(number);
+
+  step = 80;
+  const GeneratorAnswer answer = CallGenerator(receipt);
+
+  step = 90;
+  KillFiles(ProgramFolder(), kReceiptPattern);
+
+  step = 100;
+  if (answer.result == 1) {
+    Prompt(PromptIcon::Critical, "Gerar Midia",
+           "Ocorreu o seguinte erro ao Gerar a Midia de Transmissão: \n" + answer.failureText);
+    return false;
+  }
+
+  step = 110;
+  Generated();
+  return true;
+}
+
+// The file exists, has no rejection and is unchanged since its validation
+// (steps 10 to 30); a refusal is told to the user.
+bool MediumGeneration::FileStillAsValidated() {
+  if (!IsRegularFile(path_)) {
+    Prompt(PromptIcon::Critical, kAppTitle, "O Aquivo " + path_ + " não foi encontrado!");
+    return false;
+  }
+  step = 20;
+  if (s_.critiques.QtdRejeicoes() >= 1) {
+    Prompt(PromptIcon::Critical, kAppTitle,
+           "O Aquivo " + path_ + " contém erros! Este processo não poderá continuar");
+    return false;
+  }
+  step = 30;
+  struct stat st{};
+  if (::stat(path_.c_str(), &st) != 0) {
+    // Gone since the first look: the same answer as a missing file.
+    Prompt(PromptIcon::Critical, kAppTitle, "O Aquivo " + path_ + " não foi encontrado!");
+    return false;
+  }
+  if (validation::FileStampOf(st) != s_.file.gdtModificacao) {
+    Prompt(PromptIcon::Critical, kAppTitle, "O arquivo foi modificado! Voce deverá validá-lo novamente.");
+    window_.ShowTab(validation::MainTab::Validar);
+    return false;
+  }
+  return true;
+}
+
+// The folder of the media box, or else the program's "Midias", made when
+// missing.
+std::string MediumGeneration::MediaFolder() {
+  std::string folder = Trimmed(window_.MediaFolderText());
+  window_.SetMediaFolderText(folder);
+  if (IsFolder(folder)) return folder;
+  folder = BuildPath(ProgramFolder(), "Midias");
+  window_.SetMediaFolderText(folder);
+  if (!IsFolder(folder)) {
+    if (::mkdir(folder.c_str(), 0777) != 0) throw FailureFromErrno(errno, "mkdir");
+  } else {
+    window_.ListMedia();
+  }
+  return folder;
+}
+
+// Draws numbers until the medium's name is free; the name goes to
+// gsArquivoMidia.
+int32_t MediumGeneration::DrawMediumName(const std::string& folder) {
+  ClockService& clock = *CurrentServices().clock;
+  clock.Randomize();
+  for (int draw = 0;; ++draw) {
+    if (draw == kMaxNameDraws) {
+      throw Failure(err::kFileAlreadyExists,
+                    StandardDescription(err::kFileAlreadyExists) + ": " + state_.gsArquivoMidia, "MidiaGerar");
+    }
+    const auto number = static_cast<int32_t>(clock.Random() * 99999 + 1);
+    state_.gsArquivoMidia = BuildPath(folder, MediumName(uf_, cnpj_, clock.Now(), number, ".ZIP"));
+    if (!ExistsAtAll(state_.gsArquivoMidia)) return number;
+  }
+}
+
+// The receipt in the program folder; its path.
+std::string MediumGeneration::WriteReceipt(int32_t number) {
+  const std::string receipt =
+      BuildPath(ProgramFolder(), MediumName(uf_, cnpj_, CurrentServices().clock->Now(), number, ".cte"));
+  std::string content;
+  for (const std::string& line : ReceiptLines(uf_, cnpj_, state_.gsCRCArquivo)) content += line + "\r\n";
+  if (int e = ReplaceFileContent(receipt, ToWindows1252(content)); e != 0) throw FailureFromErrno(e, "receipt");
+  return receipt;
+}
+
+// Calls the generator; the medium's path, the CRC and the state come back
+// from its buffers.
+GeneratorAnswer MediumGeneration::CallGenerator(const std::string& receipt) {
+  ForvaskExFunction* forvaskEx = generator_ != nullptr ? generator_ : BoundGenerator();
+  std::vector<char> arquivos = Buffer(path_ + ",TXT,1;");
+  std::vector<char> midia = Buffer(state_.gsArquivoMidia);
+  std::vector<char> comprovante = Buffer(receipt);
+  std::vector<char> classe = Buffer("CL_PADRAO"), documento = Buffer("QEM"), texto = Buffer("ECF/QEM");
+  std::vector<char> senha = Buffer(kPassword), codigo = Buffer("11");
+  std::vector<char> maior = Buffer(std::to_string(kVersionMajor));
+  std::vector<char> menor = Buffer(std::to_string(kVersionMinor));
+  std::vector<char> revisao = Buffer(std::to_string(kVersionRevision));
+  std::vector<char> estado = Buffer(std::string(uf_)), crcText = Buffer(state_.gsCRCArquivo);
+  std::vector<char> chave = Buffer(kSecondKey);
+  std::vector<char> erro = Buffer("", kErrorBufferSize);
+  GeneratorAnswer answer;
+  answer.result = forvaskEx(arquivos.data(), midia.data(), comprovante.data(), classe.data(), documento.data(),
+                            texto.data(), senha.data(), codigo.data(), maior.data(), menor.data(), revisao.data(),
+                            estado.data(), crcText.data(), chave.data(), erro.data(), kErrorBufferSize);
+  state_.gsArquivoMidia = BufferText(midia);
+  state_.gsCRCArquivo = BufferText(crcText);
+  const std::string ufBack = BufferText(estado);
+  for (size_t k = 0; k < sizeof s_.file.gsUF; ++k) s_.file.gsUF[k] = k < ufBack.size() ? ufBack[k] : ' ';
+  answer.failureText =
+      LibraryMessageToUtf8(Trimmed(BufferText(erro)), {path_, state_.gsArquivoMidia, BufferText(comprovante)});
+  return answer;
+}
+
+// The buttons change; in file mode the user may transmit at once.
+void MediumGeneration::Generated() {
+  window_.MediumGenerated();
+  if (!window_.FileMode()) return;
+  if (Prompt(PromptIcon::Question, "Transmitir Arquivo", "Mídia gerada com sucesso. Deseja transmitir agora ?",
+             PromptButtons::YesNo) == PromptAnswer::Yes) {
+    TransmiteArq(state_.gsArquivoMidia, window_);
+  }
+  window_.ShowTab(validation::MainTab::Midias);
+}
+
+}  // namespace
+
 bool MidiaGerar(validation::ValidationSession& s, MediaWindow& window, MediaState& state,
                 ForvaskExFunction* generator) {
-  const std::string& path = s.file.gsArquivoAtual;
-  const std::string_view uf(s.file.gsUF, sizeof s.file.gsUF);
-  const std::string_view cnpj = validation::FieldText(s.file.gtRegistro10.CNPJ);
-  int step = 10;
+  MediumGeneration generation(s, window, state, generator);
   try {
     try {
-      if (!IsRegularFile(path)) {
-        Prompt(PromptIcon::Critical, kAppTitle, "O Aquivo " + path + " não foi encontrado!");
-        return false;
-      }
-      step = 20;
-      if (s.critiques.QtdRejeicoes() >= 1) {
-        Prompt(PromptIcon::Critical, kAppTitle,
-               "O Aquivo " + path + " contém erros! Este processo não poderá continuar");
-        return false;
-      }
-      step = 30;
-      struct stat st{};
-      if (::stat(path.c_str(), &st) != 0) {
-        // Gone since the first look: the same answer as a missing file.
-        Prompt(PromptIcon::Critical, kAppTitle, "O Aquivo " + path + " não foi encontrado!");
-        return false;
-      }
-      if (validation::FileStampOf(st) != s.file.gdtModificacao) {
-        Prompt(PromptIcon::Critical, kAppTitle, "O arquivo foi modificado! Voce deverá validá-lo novamente.");
-        window.ShowTab(validation::MainTab::Validar);
-        return false;
-      }
-
-      step = 40;
-      std::string folder = Trimmed(window.MediaFolderText());
-      window.SetMediaFolderText(folder);
-      if (!IsFolder(folder)) {
-        folder = BuildPath(ProgramFolder(), "Midias");
-        window.SetMediaFolderText(folder);
-        if (!IsFolder(folder)) {
-          if (::mkdir(folder.c_str(), 0777) != 0) throw FailureFromErrno(errno, "mkdir");
-        } else {
-          window.ListMedia();
-        }
-      }
-
-      step = 50;
-      double crc = 0;
-      try {
-        crc = cCRC32().GetLongFileCrc32(path, path, s.file.gdTamanhoArquivo);
-      } catch (const Failure&) {
-        // Already shown and logged by the CRC itself.
-        KillFiles(ProgramFolder(), kReceiptPattern);
-        return false;
-      }
-      state.gsCRCArquivo = HexUpper(static_cast<uint32_t>(static_cast<int32_t>(crc)));
-
-      step = 60;
-      ClockService& clock = *CurrentServices().clock;
-      clock.Randomize();
-      int32_t number = 0;
-      for (int draw = 0;; ++draw) {
-        if (draw == kMaxNameDraws) {
-          throw Failure(err::kFileAlreadyExists,
-                        StandardDescription(err::kFileAlreadyExists) + ": " + state.gsArquivoMidia, "MidiaGerar");
-        }
-        number = static_cast<int32_t>(clock.Random() * 99999 + 1);
-        state.gsArquivoMidia = BuildPath(folder, MediumName(uf, cnpj, clock.Now(), number, ".ZIP"));
-        if (!ExistsAtAll(state.gsArquivoMidia)) break;
-      }
-
-      step = 70;
-      const std::string receipt = BuildPath(ProgramFolder(), MediumName(uf, cnpj, clock.Now(), number, ".cte"));
-      std::string content;
-      for (const std::string& line : ReceiptLines(uf, cnpj, state.gsCRCArquivo)) content += line + "\r\n";
-      if (int e = ReplaceFileContent(receipt, ToWindows1252(content)); e != 0) throw FailureFromErrno(e, "receipt");
-
-      step = 80;
-      ForvaskExFunction* forvaskEx = generator != nullptr ? generator : BoundGenerator();
-      std::vector<char> arquivos = Buffer(path + ",TXT,1;");
-      std::vector<char> midia = Buffer(state.gsArquivoMidia);
-      std::vector<char> comprovante = Buffer(receipt);
-      std::vector<char> classe = Buffer("CL_PADRAO"), documento = Buffer("QEM"), texto = Buffer("ECF/QEM");
-      std::vector<char> senha = Buffer(kPassword), codigo = Buffer("11");
-      std::vector<char> maior = Buffer(std::to_string(kVersionMajor));
-      std::vector<char> menor = Buffer(std::to_string(kVersionMinor));
-      std::vector<char> revisao = Buffer(std::to_string(kVersionRevision));
-      std::vector<char> estado = Buffer(std::string(uf)), crcText = Buffer(state.gsCRCArquivo);
-      std::vector<char> chave = Buffer(kSecondKey);
-      std::vector<char> erro = Buffer("", kErrorBufferSize);
-      const int32_t result = forvaskEx(arquivos.data(), midia.data(), comprovante.data(), classe.data(),
-                                       documento.data(), texto.data(), senha.data(), codigo.data(), maior.data(),
-                                       menor.data(), revisao.data(), estado.data(), crcText.data(), chave.data(),
-                                       erro.data(), kErrorBufferSize);
-      state.gsArquivoMidia = BufferText(midia);
-      state.gsCRCArquivo = BufferText(crcText);
-      const std::string ufBack = BufferText(estado);
-      for (size_t k = 0; k < sizeof s.file.gsUF; ++k) s.file.gsUF[k] = k < ufBack.size() ? ufBack[k] : ' ';
-      const std::string failureText =
-          LibraryMessageToUtf8(Trimmed(BufferText(erro)), {path, state.gsArquivoMidia, BufferText(comprovante)});
-
-      step = 90;
-      KillFiles(ProgramFolder(), kReceiptPattern);
-
-      step = 100;
-      if (result == 1) {
-        Prompt(PromptIcon::Critical, "Gerar Midia",
-               "Ocorreu o seguinte erro ao Gerar a Midia de Transmissão: \n" + failureText);
-        return false;
-      }
-
-      step = 110;
-      window.MediumGenerated();
-      if (window.FileMode()) {
-        if (Prompt(PromptIcon::Question, "Transmitir Arquivo", "Mídia gerada com sucesso. Deseja transmitir agora ?",
-                   PromptButtons::YesNo) == PromptAnswer::Yes) {
-          TransmiteArq(state.gsArquivoMidia, window);
-        }
-        window.ShowTab(validation::MainTab::Midias);
-      }
-      return true;
+      return generation.Run();
     } catch (const std::bad_alloc&) {
       throw OutOfMemoryFailure();
     }
   } catch (const Failure& f) {
-    Report("MidiaGerar", "", "", f, step);
+    Report("MidiaGerar", "", "", f, generation.step);
     KillFiles(ProgramFolder(), kReceiptPattern);
     return false;
   }
@@ -404,7 +413,7 @@ MediaRow MediaRowFromInfo(const std::string& fileName, const std::string& info, 
   row.protocolo = Column(t, 23, 7);
   const std::string_view ymd = t.substr(std::min<size_t>(38, t.size())).substr(0, 8);
   const std::string_view hms = t.substr(std::min<size_t>(46, t.size())).substr(0, 6);
-  row.dataTransmissao = Trimmed(ShortDate(MatchDate(ymd, "yyyymmdd")) + " " + TimeText(hms));
+  row.dataTransmissao = Trimmed(ShortDateText(MatchDate(ymd, "yyyymmdd")) + " " + TimeText(hms));
   const std::string destination = Column(t, 205, 55);
   row.destino = Column(t, 285, 2) + " - " + destination;
   return row;
@@ -414,26 +423,15 @@ std::optional<std::vector<MediaRow>> ListarMidias(const std::string& folder) {
   if (!IsFolder(folder)) return std::nullopt;
   std::vector<MediaRow> rows;
   try {
-    DirHandle dir = OpenFolder(folder);
-    errno = 0;
-    while (dirent* entry = ::readdir(dir.get())) {
-      const std::string name = entry->d_name;
-      if (!IsMediumFileName(name)) {
-        errno = 0;
-        continue;
-      }
-      const std::string path = BuildPath(folder, name);
+    ThrowIfFailed(WalkFolder(folder, [&](const FolderEntry& entry) {
       // Only regular files (a link to one too); one gone meanwhile is skipped.
-      const bool regular = entry->d_type == DT_REG || ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
-                                                       IsRegularFile(path));
-      if (regular) {
-        std::string errorText;
-        const std::string info = ObterDadosMidia(path, errorText);
-        rows.push_back(MediaRowFromInfo(name, info, errorText));
-      }
-      errno = 0;
-    }
-    if (errno != 0) throw FailureFromErrno(errno, "readdir");
+      if (!IsMediumFileName(entry.Name()) || !entry.IsRegularFile()) return true;
+      const std::string name(entry.Name());
+      std::string errorText;
+      const std::string info = ObterDadosMidia(BuildPath(folder, name), errorText);
+      rows.push_back(MediaRowFromInfo(name, info, errorText));
+      return true;
+    }));
   } catch (const Failure& f) {
     Report("cmdListar_Click", "", "", f, 20);
   } catch (const std::bad_alloc&) {

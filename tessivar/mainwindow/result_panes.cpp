@@ -104,7 +104,7 @@ std::vector<int32_t> SelectCritiques(const validation::ValidationSession& s, int
   std::vector<int32_t> taken;
   taken.reserve(static_cast<size_t>(std::max(0, std::min(n, limit))));
   for (int32_t j = 1; j <= n && static_cast<int32_t>(taken.size()) < limit; ++j)
-    if (piTipoErro == 0 || list[j].Tipo == piTipoErro) taken.push_back(j);
+    if (piTipoErro == 0 || static_cast<int32_t>(list[j].Tipo) == piTipoErro) taken.push_back(j);
   return taken;
 }
 
@@ -123,7 +123,10 @@ CritiqueRow CritiqueRowOf(const validation::ValidationSession& s, int32_t j) {
   if (c.Indice > 0 && c.Indice < fields.size()) row.message = fields[c.Indice].Campo + ": ";
   row.message += s.tables.Message(c.Descricao);
   row.recordType = FromWindows1252(c.TRText());
-  row.icon = c.Tipo == 1 ? CritiqueIcon::Warning : c.Tipo == 2 ? CritiqueIcon::Rejection : CritiqueIcon::None;
+  // Only the two kinds the engine raises carry an icon.
+  row.kind = c.Tipo == validation::CritiqueKind::Warning || c.Tipo == validation::CritiqueKind::Rejection
+                 ? c.Tipo
+                 : validation::CritiqueKind::None;
   return row;
 }
 

@@ -48,14 +48,12 @@ struct VerdictPanes {
 VerdictPanes ChooseVerdict(int32_t qtdRejeicoes, int32_t qtdAdvertencias);
 
 // ---- critique list ------------------------------------------------------------
-enum class CritiqueIcon { None, Warning, Rejection };
-
 // One item of the list. Texts are UTF-8.
 struct CritiqueRow {
   std::string line;         // "Linha": the line number
   std::string message;      // "Mensagem de Erro": "field: message" or the message
   std::string recordType;   // "Registro": two characters, blanks for the whole file
-  CritiqueIcon icon = CritiqueIcon::None;
+  validation::CritiqueKind kind = validation::CritiqueKind::None;  // its icon
   std::string tag;          // "entry;index"
 };
 

@@ -27,7 +27,7 @@ std::string ExportCritiqueLine(const validation::ValidationSession& s, int32_t i
   line += '\t';
   line.append(c.TR, 2);
   line += '\t';
-  line += c.Tipo == 1 ? "Advertência" : "Rejeição";
+  line += c.Tipo == validation::CritiqueKind::Warning ? "Advertência" : "Rejeição";
   line += '\t';
   if (c.Indice != 0 && c.Indice < s.tables.gaCamposTR.size()) {
     line += s.tables.gaCamposTR[c.Indice].Campo;
@@ -61,7 +61,7 @@ class LineEncoder {
     line += '\t';
     line.append(c.TR, 2);
     line += '\t';
-    line += c.Tipo == 1 ? advertencia_ : rejeicao_;
+    line += c.Tipo == validation::CritiqueKind::Warning ? advertencia_ : rejeicao_;
     line += '\t';
     if (c.Indice != 0 && c.Indice < fields_.size()) line += fields_[c.Indice];
     line += MessageBytes(c.Descricao);

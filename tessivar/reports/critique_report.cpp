@@ -114,8 +114,9 @@ void Cabecalho(PrintEngine& e, const ColumnPlaces& p, const CritiqueReportData& 
 
 void Row(PrintEngine& e, const ColumnPlaces& p, const ReportRow& row) {
   e.SetValues({.fontSize = 8, .column = kLeft});
-  if (row.icon != RowIcon::None)
-    e.PrintImage(row.icon == RowIcon::Warning ? ReportPicture::Warning : ReportPicture::Rejection, kLeft,
+  if (row.kind != validation::CritiqueKind::None)
+    e.PrintImage(row.kind == validation::CritiqueKind::Warning ? ReportPicture::Warning : ReportPicture::Rejection,
+                 kLeft,
                  e.CurrentY());
   PrintColumns(e, p, row.texts, kRowTextLeft);
   e.PrintBlankLine(1);
@@ -195,11 +196,7 @@ CritiqueReportData BuildCritiqueReportData(const validation::ValidationSession& 
     ReportRow row;
     std::string texts[] = {std::move(item.line), std::move(item.message), std::move(item.recordType)};
     row.texts.assign(std::make_move_iterator(texts), std::make_move_iterator(texts + columns));
-    switch (item.icon) {
-      case mainwindow::CritiqueIcon::Warning: row.icon = RowIcon::Warning; break;
-      case mainwindow::CritiqueIcon::Rejection: row.icon = RowIcon::Rejection; break;
-      case mainwindow::CritiqueIcon::None: row.icon = RowIcon::None; break;
-    }
+    row.kind = item.kind;
     data.rows.push_back(std::move(row));
   }
   data.filePath = s.file.gsArquivoAtual;

@@ -13,8 +13,6 @@
 
 namespace tessivar::reports {
 
-enum class RowIcon { None, Warning, Rejection };
-
 // A column of the list: its caption and its width on screen (any unit: only
 // the shares of the total count). A column of width 0 is not shown.
 struct ReportColumn {
@@ -25,7 +23,7 @@ struct ReportColumn {
 // One row of the list: the item text, then one text per further column.
 struct ReportRow {
   std::vector<std::string> texts;
-  RowIcon icon = RowIcon::None;
+  validation::CritiqueKind kind = validation::CritiqueKind::None;  // its icon
 };
 
 // A plain copy of what the list shows, taken when the report opens. Texts

@@ -39,9 +39,9 @@ void CritiqueList::SetBreak() {
     flags_.bCancelado = true;
 }
 
-void CritiqueList::Store(int32_t pRegistro, int32_t pTipo, int16_t pDescricao, std::string_view pTR,
+void CritiqueList::Store(int32_t pRegistro, CritiqueKind pTipo, int16_t pDescricao, std::string_view pTR,
                          uint8_t pIndex) {
-  if (pTipo == 2) {
+  if (pTipo == CritiqueKind::Rejection) {
     AddToTotal(glQtdRejeicoes, 1);
     if (glQtdRejeicoes > kMaxStoredRejections) return;
   }
@@ -65,16 +65,17 @@ void CritiqueList::Store(int32_t pRegistro, int32_t pTipo, int16_t pDescricao, s
   }
 }
 
-void CritiqueList::AddErr(int32_t pRegistro, int16_t pNumero, int32_t pTipo, int16_t pDescricao,
+void CritiqueList::AddErr(int32_t pRegistro, int16_t pNumero, CritiqueKind pTipo, int16_t pDescricao,
                           std::string_view pTR, std::string_view pRow, uint8_t pIndex) {
-  if (pTipo == 1) return;
+  if (pTipo == CritiqueKind::Warning) return;
   if (Break()) return;
   try {
     Store(pRegistro, pTipo, pDescricao, pTR, pIndex);
   } catch (const std::bad_alloc&) {
     Failure f(err::kOutOfMemory, StandardDescription(err::kOutOfMemory), "AddErr");
     std::string params = "pRegistro=" + std::to_string(pRegistro) + "\r\npNumero=" + std::to_string(pNumero) +
-                         "\r\npTipo=" + std::to_string(pTipo) + "\r\npDescricao=" + std::to_string(pDescricao) +
+                         "\r\npTipo=" + std::to_string(static_cast<int32_t>(pTipo)) +
+                         "\r\npDescricao=" + std::to_string(pDescricao) +
                          "\r\npTR=" + FromWindows1252(pTR) + "\r\npRow=" + FromWindows1252(pRow) +
                          "\r\npIndex=" + std::to_string(pIndex);
     ReportFailure("modDec", "AddErr", params, f, 0, ReportMode::LogOnly);
@@ -92,14 +93,15 @@ void CritiqueList::AddErr(int32_t pRegistro, int16_t pNumero, int32_t pTipo, int
   }
 }
 
-void CritiqueList::AcumulaTR(std::string_view pTR, int32_t pType) {
+void CritiqueList::AcumulaTR(std::string_view pTR, CritiqueKind pType) {
   try {
     // A stored code is exactly two characters.
     std::optional<RecordType> t = pTR.size() == 2 ? RecordTypeOf(pTR) : std::nullopt;
     if (!t) return;
-    AddToTotal(gaResumo[3 * SummaryIndex(*t) + (pType == 1 ? 0 : 1)], 1);
+    AddToTotal(gaResumo[3 * SummaryIndex(*t) + (pType == CritiqueKind::Warning ? 0 : 1)], 1);
   } catch (const Failure& f) {
-    ReportFailure("modDec", "AcumulaTR", "pTR=" + std::string(pTR) + "\r\npType=" + std::to_string(pType), f, 10,
+    ReportFailure("modDec", "AcumulaTR",
+                  "pTR=" + std::string(pTR) + "\r\npType=" + std::to_string(static_cast<int32_t>(pType)), f, 10,
                   ReportMode::Fatal);
   }
 }
@@ -111,11 +113,11 @@ void CritiqueList::CalculaResumo() {
   bool bRejeitado = false;
   for (int32_t i = 1; i <= n; ++i) {
     const tCritica& c = (*this)[i];
-    if (c.Tipo == 2) bRejeitado = true;
+    if (c.Tipo == CritiqueKind::Rejection) bRejeitado = true;
     if (i == n) {
-      AcumulaTR(c.TRText(), bRejeitado ? 2 : 1);
+      AcumulaTR(c.TRText(), bRejeitado ? CritiqueKind::Rejection : CritiqueKind::Warning);
     } else if ((*this)[i + 1].Registro != c.Registro) {
-      AcumulaTR(c.TRText(), bRejeitado ? 2 : 1);
+      AcumulaTR(c.TRText(), bRejeitado ? CritiqueKind::Rejection : CritiqueKind::Warning);
       bRejeitado = false;
     }
     if (i % 3000 == 0) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "validation/critique_kind.h"
 #include "validation/record_type.h"
 
 namespace tessivar::validation {
@@ -14,7 +15,7 @@ namespace tessivar::validation {
 // One critique.
 struct tCritica {
   int32_t Registro = 0;   // 1-based line number (comment lines count)
-  int32_t Tipo = 0;       // 2 rejection (1 warning, never stored)
+  CritiqueKind Tipo = CritiqueKind::None;  // rejection (a warning is never stored)
   int16_t Descricao = 0;  // message number
   char TR[2] = {' ', ' '};  // record type; two blanks for the whole file
   uint8_t Indice = 0;     // layout entry, 0 for the whole record
@@ -46,12 +47,12 @@ class CritiqueList {
   int32_t QtdRejeicoes() const { return glQtdCriticas > 0 ? glQtdRejeicoes : 0; }
 
   // Appends one critique (pNumero and pRow only reach the failure log).
-  void AddErr(int32_t pRegistro, int16_t pNumero, int32_t pTipo, int16_t pDescricao, std::string_view pTR,
+  void AddErr(int32_t pRegistro, int16_t pNumero, CritiqueKind pTipo, int16_t pDescricao, std::string_view pTR,
               std::string_view pRow, uint8_t pIndex);
 
   // Adds the warned and rejected records of the list to gaResumo.
   void CalculaResumo();
-  void AcumulaTR(std::string_view pTR, int32_t pType);
+  void AcumulaTR(std::string_view pTR, CritiqueKind pType);
 
   // The run window's Break property.
   bool Break() const { return flags_.bInterromper; }
@@ -81,7 +82,7 @@ class CritiqueList {
   const std::string* gsArquivoAtual = nullptr;
 
  private:
-  void Store(int32_t pRegistro, int32_t pTipo, int16_t pDescricao, std::string_view pTR, uint8_t pIndex);
+  void Store(int32_t pRegistro, CritiqueKind pTipo, int16_t pDescricao, std::string_view pTR, uint8_t pIndex);
   RunFlags& flags_;
 };
 

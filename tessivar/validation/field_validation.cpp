@@ -35,6 +35,8 @@ int16_t ConsisteInscricaoEstadual(std::string_view ie, char (&uf)[2], char (&ieB
 
 namespace {
 
+constexpr CritiqueKind kRejection = CritiqueKind::Rejection, kWarning = CritiqueKind::Warning;
+
 // The check digits of a 14-character field, remembered for the next line:
 // a CNPJ of fourteen digits, or (cpf) a CPF in its last eleven. The two
 // forms differ in their first byte, so one remembered field serves both.
@@ -95,7 +97,7 @@ struct Checker {
   uint8_t entry = 0;
   bool failed = false;
 
-  void Raise(int16_t message, int32_t kind, bool fails = true) {
+  void Raise(int16_t message, CritiqueKind kind, bool fails = true) {
     s.critiques.AddErr(line, 0, kind, message, tr, row, entry);
     if (fails) failed = true;
   }
@@ -103,7 +105,7 @@ struct Checker {
   // The format tests below ask only "digits throughout?": a blank is no
   // digit, so the blank test and the numeric test are one.
   void Numeric(const FieldPlan& f, std::string_view v) {
-    if (!cls.Digits(f.columns)) return Raise(52, 2);
+    if (!cls.Digits(f.columns)) return Raise(52, kRejection);
     if (f.obrigatorio && cls.ZeroDigits(f.columns)) return Raise(17, f.gravidade);
     if (f.temDominio && !s.tables.CheckDomain(entry, v)) return Raise(38, f.gravidade);
   }
@@ -127,41 +129,41 @@ struct Checker {
   }
 
   void Date(const FieldPlan& f, std::string_view v) {
-    if (!cls.Digits(f.columns)) return Raise(37, 2);
+    if (!cls.Digits(f.columns)) return Raise(37, kRejection);
     bool zero = cls.ZeroDigits(f.columns);
     if (f.obrigatorio) {
-      if (zero) return Raise(17, 2);
-      if (!CheckDateYmd(v)) return Raise(39, 2);
+      if (zero) return Raise(17, kRejection);
+      if (!CheckDateYmd(v)) return Raise(39, kRejection);
     } else if (!zero && !CheckDateYmd(v)) {
-      Raise(39, 1, false);
+      Raise(39, kWarning, false);
     }
   }
 
   void CnpjCpf(const FieldPlan& f, std::string_view v) {
     if (v.size() >= 3 && v.substr(0, 3) == "   ") {  // CPF form
       std::string_view t = TrimSpaces(v);
-      if (!IsDigits(t) || t.size() < 11) return Raise(37, 2);
+      if (!IsDigits(t) || t.size() < 11) return Raise(37, kRejection);
       if (f.obrigatorio) {
-        if (IsZeroValue(v)) return Raise(17, 2);
-        if (!CheckCPF(t)) return Raise(40, 2);
+        if (IsZeroValue(v)) return Raise(17, kRejection);
+        if (!CheckCPF(t)) return Raise(40, kRejection);
       } else if (!IsZeroValue(v) && !CheckCPF(v)) {
-        Raise(40, 1, false);
+        Raise(40, kWarning, false);
       }
       return;
     }
-    if (!cls.Digits(f.columns)) return Raise(37, 2);
+    if (!cls.Digits(f.columns)) return Raise(37, kRejection);
     bool zero = cls.ZeroDigits(f.columns);
     if (f.obrigatorio) {
-      if (zero) return Raise(17, 2);
-      if (!ValidCnpj(s, v)) return Raise(40, 2);
+      if (zero) return Raise(17, kRejection);
+      if (!ValidCnpj(s, v)) return Raise(40, kRejection);
     } else if (!zero && !ValidCnpj(s, v)) {
-      Raise(40, 1, false);
+      Raise(40, kWarning, false);
     }
   }
 
   void StateRegistration(const FieldPlan& f, std::string_view v) {
     bool blank = cls.AllBlank(f.columns);
-    if (f.obrigatorio && blank) return Raise(17, 2);
+    if (f.obrigatorio && blank) return Raise(17, kRejection);
     if (!f.obrigatorio && blank) return;
     char back[14];
     int16_t r = ConsisteInscricaoEstadual(v, s.file.gsUF, back);
@@ -169,9 +171,9 @@ struct Checker {
     std::string_view after(back, v.size() < 14 ? v.size() : 14);
     bool zero = IsZeroValue(after);
     if (f.obrigatorio) {
-      if (r == 1 && !zero) Raise(7, 2);
+      if (r == 1 && !zero) Raise(7, kRejection);
     } else if (r == 1 || zero) {
-      Raise(7, 2);
+      Raise(7, kRejection);
     }
   }
 };
@@ -200,7 +202,7 @@ bool ValidaLinha(ValidationSession& s, std::string_view pRow, RecordType pTR, in
       c.entry = static_cast<uint8_t>(i);
       c.failed = false;
       if (f.fixed) {
-        if (v != f.conteudo) c.Raise(36, 2);
+        if (v != f.conteudo) c.Raise(36, kRejection);
       } else {
         switch (f.tipo) {
           case 1: c.Numeric(f, v); break;

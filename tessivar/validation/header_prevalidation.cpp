@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "codepage/windows1252.h"
+#include "foundation/cnpj_cpf_checks.h"
 #include "foundation/date_checks.h"
 #include "foundation/error_report.h"
 #include "foundation/line_reader.h"
@@ -39,10 +40,7 @@ std::string DateText(std::string_view aaaammdd) {
 
 std::string CnpjText(std::string_view cnpj) {
   if (!IsDigits(cnpj) || cnpj.size() != 14) return FromWindows1252(cnpj);
-  std::string base(cnpj.substr(0, 8));
-  std::string out = base.substr(0, 2) + "." + base.substr(2, 3) + "." + base.substr(5, 3);
-  std::string tail(cnpj.substr(8, 6));
-  return out + "/" + tail.substr(0, 4) + "-" + tail.substr(4, 2);
+  return CnpjRootText(cnpj.substr(0, 8)) + "/" + CnpjBranchText(cnpj.substr(8, 6));
 }
 
 std::string Coded(std::string_view code, std::initializer_list<std::pair<const char*, const char*>> names) {
@@ -75,143 +73,202 @@ std::array<std::string, 13> Record10Labels(std::string_view r) {
   return l;
 }
 
-bool PreValida(ValidationSession& s) {
-  CritiqueList& crit = s.critiques;
-  CurrentFile& file = s.file;
-  auto message = [&](PromptIcon icon, const std::string& title, const std::string& text) {
-    s.MainWindow().RestoreFromTray();
-    Prompt(icon, title, text);
-  };
+namespace {
+
+// Lines 1 and 2 must be a record 10 and a record 11 of 126 characters.
+struct HeaderLine {
+  RecordType type;
+  const char* typeTitle;
+  const char* typeText;
+  const char* sizeTitle;
+  const char* sizeText;
+};
+const HeaderLine kHeader[2] = {
+    {RecordType::R10, "TR10 Inválido", "A primeira linha do arquivo deve conter um registro tipo 10!",
+     "Registro Tipo 10", "Registro com tamanho inválido\r\nO Registro tipo 10 deve conter 126 bytes"},
+    {RecordType::R11, "TR11 Inválido", "A segunda linha do arquivo deve conter um registro tipo 11!",
+     "Registro Tipo 11", "Registro com tamanho inválido\r\nO Registro tipo 11 deve conter 126 bytes"},
+};
+// No header line needs more than its 126 bytes: a longer one is rejected
+// without reading on to its end, however far that is.
+constexpr uint64_t kHeaderLimit = 126;
+
+// One pre-validation, step by step; `step` is the failing line a failure
+// reports.
+class HeaderCheck {
+ public:
+  explicit HeaderCheck(ValidationSession& s) : s_(s), crit_(s.critiques), file_(s.file) {}
+
+  bool Run();
   int step = 10;
-  try {
-    file.gsUF[0] = file.gsUF[1] = ' ';
-    // A new header check starts from an empty list and zero counters, and a
-    // stop left by an earlier run must not swallow its critiques.
-    s.run.bCancelado = false;
-    s.run.bInterromper = false;
-    crit.SetQtdCriticas(0);
-    crit.ClearResumo();
 
-    step = 20;
-    LineReader reader;
-    reader.Open(file.gsArquivoAtual);
+ private:
+  void Message(PromptIcon icon, const std::string& title, const std::string& text) {
+    s_.MainWindow().RestoreFromTray();
+    Prompt(icon, title, text);
+  }
+  void Reset();
+  bool ReadHeaderLines();
+  void StampFile();
+  bool HeaderRejected();
+  bool ThirdRecordRejected(std::optional<RecordType> third, std::string_view row3, std::string_view purpose);
+  void MarkRejected(std::optional<RecordType> third);
 
-    step = 30;
-    // Lines 1 and 2 must be a record 10 and a record 11 of 126 characters.
-    struct HeaderLine {
-      RecordType type;
-      const char* typeTitle;
-      const char* typeText;
-      const char* sizeTitle;
-      const char* sizeText;
-    };
-    static const HeaderLine kHeader[2] = {
-        {RecordType::R10, "TR10 Inválido", "A primeira linha do arquivo deve conter um registro tipo 10!",
-         "Registro Tipo 10", "Registro com tamanho inválido\r\nO Registro tipo 10 deve conter 126 bytes"},
-        {RecordType::R11, "TR11 Inválido", "A segunda linha do arquivo deve conter um registro tipo 11!",
-         "Registro Tipo 11", "Registro com tamanho inválido\r\nO Registro tipo 11 deve conter 126 bytes"},
-    };
-    // No header line needs more than its 126 bytes: a longer one is
-    // rejected without reading on to its end, however far that is.
-    constexpr uint64_t kHeaderLimit = 126;
-    TextLine line;
-    int n = 0;
-    while (n < 2 && reader.Next(line, kHeaderLimit)) {
-      const HeaderLine& h = kHeader[n++];
-      if (RecordTypeOf(line.text) != h.type) {
-        message(PromptIcon::Critical, h.typeTitle, h.typeText);
-        return false;
-      }
-      if (line.length != 126) {
-        message(PromptIcon::Critical, h.sizeTitle, h.sizeText);
-        return false;
-      }
-      if (n == 1) {
-        file.gtRegistro10.Assign(line.text);
-      } else {
-        file.gtRegistro11.Assign(line.text);
-      }
-    }
-    if (n < 2) {
-      message(PromptIcon::Critical, "Arquivo Invalido", "TR10 e/ou TR11 não encontrado!");
+  ValidationSession& s_;
+  CritiqueList& crit_;
+  CurrentFile& file_;
+  LineReader reader_;
+  TextLine line_;
+};
+
+bool HeaderCheck::Run() {
+  Reset();
+
+  step = 20;
+  reader_.Open(file_.gsArquivoAtual);
+
+  step = 30;
+  if (!ReadHeaderLines()) return false;
+
+  step = 50;
+  std::array<std::string, 13> labels = Record10Labels(file_.gtRegistro10.Line());
+  s_.MainWindow().ShowRecord10(labels);
+
+  step = 60;
+  StampFile();
+
+  step = 70;
+  if (HeaderRejected()) return false;
+
+  step = 80;
+  std::optional<RecordType> third;  // 65, 90, or neither
+  std::string_view row3;
+  if (reader_.Next(line_, kHeaderLimit)) {
+    row3 = line_.text;
+    third = RecordTypeOf(row3);
+  }
+
+  step = 90;
+  const bool rejected = ThirdRecordRejected(third, row3, labels[12]);
+
+  step = 100;
+  if (!rejected) return true;
+  MarkRejected(third);
+  return false;
+}
+
+void HeaderCheck::Reset() {
+  file_.gsUF[0] = file_.gsUF[1] = ' ';
+  // A new header check starts from an empty list and zero counters, and a
+  // stop left by an earlier run must not swallow its critiques.
+  s_.run.bCancelado = false;
+  s_.run.bInterromper = false;
+  crit_.SetQtdCriticas(0);
+  crit_.ClearResumo();
+}
+
+bool HeaderCheck::ReadHeaderLines() {
+  int n = 0;
+  while (n < 2 && reader_.Next(line_, kHeaderLimit)) {
+    const HeaderLine& h = kHeader[n++];
+    if (RecordTypeOf(line_.text) != h.type) {
+      Message(PromptIcon::Critical, h.typeTitle, h.typeText);
       return false;
     }
+    if (line_.length != 126) {
+      Message(PromptIcon::Critical, h.sizeTitle, h.sizeText);
+      return false;
+    }
+    if (n == 1) {
+      file_.gtRegistro10.Assign(line_.text);
+    } else {
+      file_.gtRegistro11.Assign(line_.text);
+    }
+  }
+  if (n < 2) {
+    Message(PromptIcon::Critical, "Arquivo Invalido", "TR10 e/ou TR11 não encontrado!");
+    return false;
+  }
+  return true;
+}
 
-    step = 50;
-    std::array<std::string, 13> labels = Record10Labels(file.gtRegistro10.Line());
-    s.MainWindow().ShowRecord10(labels);
+void HeaderCheck::StampFile() {
+  struct stat st{};
+  if (::stat(file_.gsArquivoAtual.c_str(), &st) != 0) throw FailureFromErrno(errno, "PreValida");
+  file_.gdtModificacao = FileStampOf(st);
+  file_.gdTamanhoArquivo = static_cast<double>(st.st_size);
+}
 
-    step = 60;
-    struct stat st{};
-    if (::stat(file.gsArquivoAtual.c_str(), &st) != 0) throw FailureFromErrno(errno, "PreValida");
-    file.gdtModificacao = FileStampOf(st);
-    file.gdTamanhoArquivo = static_cast<double>(st.st_size);
+// The field checks of lines 1 and 2; a rejection shows the result at once.
+bool HeaderCheck::HeaderRejected() {
+  ValidaLinha(s_, file_.gtRegistro10.Line(), RecordType::R10, 1);
+  ValidaLinha(s_, file_.gtRegistro11.Line(), RecordType::R11, 2);
+  if (crit_.QtdRejeicoes() == 0) return false;
+  Message(PromptIcon::Critical, "TR10/TR11 Inválido",
+          "Registro Tipo 10 e/ou Tipo 11 com problema! A validação não pôde prosseguir. Verifique as "
+          "inconsistências e processe o arquivo novamente!");
+  s_.MainWindow().VerificaOpcao();
+  s_.MainWindow().SetVerdict("ARQUIVO REJEITADO", "");
+  crit_.Lidos(RecordType::R10) = 1;
+  crit_.Lidos(RecordType::R11) = 1;
+  crit_.CalculaResumo();
+  s_.MainWindow().MontaResultado();
+  s_.MainWindow().ShowTab(MainTab::Criticas);
+  return true;
+}
 
-    step = 70;
-    ValidaLinha(s, file.gtRegistro10.Line(), RecordType::R10, 1);
-    ValidaLinha(s, file.gtRegistro11.Line(), RecordType::R11, 2);
-    if (crit.QtdRejeicoes() > 0) {
-      message(PromptIcon::Critical, "TR10/TR11 Inválido",
-              "Registro Tipo 10 e/ou Tipo 11 com problema! A validação não pôde prosseguir. Verifique as "
+// A record 65 must name a known state that takes the file's purpose
+// (`purpose`: the label of its code); a record 90 passes as it is.
+bool HeaderCheck::ThirdRecordRejected(std::optional<RecordType> third, std::string_view row3,
+                                      std::string_view purpose) {
+  bool rejected = false;
+  if (third == RecordType::R65) {
+    std::string_view uf = Mid(row3, 104, 2);
+    file_.gsUF[0] = uf.size() > 0 ? uf[0] : ' ';
+    file_.gsUF[1] = uf.size() > 1 ? uf[1] : ' ';
+    if (!KnownState(file_.gsUF)) {
+      Message(PromptIcon::Critical, "TR10/TR11 Inválido",
+              "Primeiro registro tipo 65 com UF inválida! A validação não pôde prosseguir. Verifique as "
               "inconsistências e processe o arquivo novamente!");
-      s.MainWindow().VerificaOpcao();
-      s.MainWindow().SetVerdict("ARQUIVO REJEITADO", "");
-      crit.Lidos(RecordType::R10) = 1;
-      crit.Lidos(RecordType::R11) = 1;
-      crit.CalculaResumo();
-      s.MainWindow().MontaResultado();
-      s.MainWindow().ShowTab(MainTab::Criticas);
-      return false;
-    }
-
-    step = 80;
-    std::optional<RecordType> third;  // 65, 90, or neither
-    std::string_view row3;
-    if (reader.Next(line, kHeaderLimit)) {
-      row3 = line.text;
-      third = RecordTypeOf(row3);
-    }
-
-    step = 90;
-    bool rejected = false;
-    if (third == RecordType::R65) {
-      std::string_view uf = Mid(row3, 104, 2);
-      file.gsUF[0] = uf.size() > 0 ? uf[0] : ' ';
-      file.gsUF[1] = uf.size() > 1 ? uf[1] : ' ';
-      if (!KnownState(file.gsUF)) {
-        message(PromptIcon::Critical, "TR10/TR11 Inválido",
-                "Primeiro registro tipo 65 com UF inválida! A validação não pôde prosseguir. Verifique as "
-                "inconsistências e processe o arquivo novamente!");
-        rejected = true;
-      }
-      // The purpose code as the label shows it: its first non-blank character.
-      std::string_view caption = TrimSpaces(labels[12]);
-      unsigned char fc = caption.empty() ? 0 : static_cast<unsigned char>(caption[0]);
-      if (fc > static_cast<unsigned char>('2') && uf == "RN") {
-        message(PromptIcon::None, kAppTitle, "UF=RN aceita apenas finalidade 1 e 2");
-        rejected = true;
-      } else if (fc == '4' && uf != "BA") {
-        message(PromptIcon::None, kAppTitle, "Finalidade 4 é válida apenas para a Bahia");
-        rejected = true;
-      }
-    } else if (third != RecordType::R90) {
-      message(PromptIcon::None, kAppTitle, "O terceiro registro do arquivo deve ser TR65 ou TR90");
       rejected = true;
     }
+    // The purpose code as the label shows it: its first non-blank character.
+    std::string_view caption = TrimSpaces(purpose);
+    unsigned char fc = caption.empty() ? 0 : static_cast<unsigned char>(caption[0]);
+    if (fc > static_cast<unsigned char>('2') && uf == "RN") {
+      Message(PromptIcon::None, kAppTitle, "UF=RN aceita apenas finalidade 1 e 2");
+      rejected = true;
+    } else if (fc == '4' && uf != "BA") {
+      Message(PromptIcon::None, kAppTitle, "Finalidade 4 é válida apenas para a Bahia");
+      rejected = true;
+    }
+  } else if (third != RecordType::R90) {
+    Message(PromptIcon::None, kAppTitle, "O terceiro registro do arquivo deve ser TR65 ou TR90");
+    rejected = true;
+  }
+  return rejected;
+}
 
-    step = 100;
-    if (!rejected) return true;
-    s.MainWindow().SetVerdict("ARQUIVO REJEITADO", "ARQUIVO REJEITADO");
-    crit.Lidos(RecordType::R10) = 1;
-    crit.Lidos(RecordType::R11) = 1;
-    if (third == RecordType::R65) crit.Lidos(RecordType::R65) = 1;
-    if (third == RecordType::R90) crit.Lidos(RecordType::R90) = 1;
-    return false;
+void HeaderCheck::MarkRejected(std::optional<RecordType> third) {
+  s_.MainWindow().SetVerdict("ARQUIVO REJEITADO", "ARQUIVO REJEITADO");
+  crit_.Lidos(RecordType::R10) = 1;
+  crit_.Lidos(RecordType::R11) = 1;
+  if (third == RecordType::R65) crit_.Lidos(RecordType::R65) = 1;
+  if (third == RecordType::R90) crit_.Lidos(RecordType::R90) = 1;
+}
+
+}  // namespace
+
+bool PreValida(ValidationSession& s) {
+  HeaderCheck check(s);
+  try {
+    return check.Run();
   } catch (const Failure& f) {
     // A file that cannot be read is told to the user, naming it; the
     // program goes on.
     s.bFalhaArquivo = true;
-    ReportFailure("frmMain", "PreValida", "gsArquivoAtual=" + file.gsArquivoAtual, f, step, ReportMode::Recoverable);
+    ReportFailure("frmMain", "PreValida", "gsArquivoAtual=" + s.file.gsArquivoAtual, f, check.step,
+                  ReportMode::Recoverable);
     return false;
   }
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "validation/critique_kind.h"
 #include "validation/record_type.h"
 #include "validation/text_fields.h"
 
@@ -26,7 +27,7 @@ struct tCampoTR {
   bool TemDominio = false;
   bool Obrigatorio = false;
   bool SoRegra = false;   // only the record rules look at it
-  int32_t Gravidade = 0;  // 2 rejection, 1 warning
+  CritiqueKind Gravidade = CritiqueKind::None;
 };
 
 // One allowed value of a coded field.
@@ -57,7 +58,7 @@ struct FieldPlan {
   bool gravidade2 = false;
   bool fixed = false;      // has fixed content
   bool blankIe = false;    // the "IE" of record 66, which must stay blank
-  int32_t gravidade = 0;
+  CritiqueKind gravidade = CritiqueKind::None;
   std::string_view conteudo;
   ColumnSet columns;  // the field's columns
 };

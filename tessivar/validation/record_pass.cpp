@@ -66,7 +66,7 @@ void CheckSum(ValidationSession& s, SomaPeriodo& table, int32_t lRow, RecordType
   for (const tSomaPeriodo& e : table.Entries()) {
     if (e.Usado || e.Periodo == 0) continue;
     int16_t msg = s.tables.AddErrTable("Registro tipo 66 não encontrado para o período " + std::to_string(e.Periodo));
-    s.critiques.AddErr(lRow, 0, 2, msg, RecordCode(sTR), "", 0);
+    s.critiques.AddErr(lRow, 0, CritiqueKind::Rejection, msg, RecordCode(sTR), "", 0);
   }
 }
 
@@ -136,7 +136,7 @@ class Pass {
   void Run(const std::string& path);
 
  private:
-  void Critique(int16_t message, uint8_t entry, int32_t kind = 2) {
+  void Critique(int16_t message, uint8_t entry, CritiqueKind kind = CritiqueKind::Rejection) {
     crit_.AddErr(i_, 0, kind, message, tr_, row_, entry);
   }
   void Count(RecordType type) { AddToTotal(crit_.Lidos(type), 1); }
@@ -214,7 +214,7 @@ void Pass::Run(const std::string& path) {
           Critique(42, 0);
           if (type) Count(*type);
         } else {
-          if (same) Critique(42, 0, 1);
+          if (same) Critique(42, 0, CritiqueKind::Warning);
           if (!type) {
             Critique(34, 0);
           } else {
@@ -238,7 +238,7 @@ void Pass::Run(const std::string& path) {
     reading = false;
     Progress(false);
     if (crit_.Lidos(R90) == 0 && crit_.glQtdRejeicoes <= kMaxStoredRejections) {
-      crit_.AddErr(i_, 0, 2, 35, "", "", 0);
+      crit_.AddErr(i_, 0, CritiqueKind::Rejection, 35, "", "", 0);
     }
   } catch (const Failure& f) {
     std::string params = "pFilePath=" + path + "\r\nsRow=" + FromWindows1252(row_) + "\r\ni=" + std::to_string(i_);
@@ -270,7 +270,7 @@ void Pass::Record10() {
   if (di_ > df_) Critique(6, 10);
   std::string_view ie = TrimSpaces(FieldText(r10_.IE));
   if (ie.empty()) {
-    Critique(17, 3, 1);
+    Critique(17, 3, CritiqueKind::Warning);
   } else {
     char back[14];
     int16_t r = ConsisteInscricaoEstadual(ie, r10_.UF, back);

@@ -1,6 +1,5 @@
 #include "validation/validation_watch.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "foundation/error_report.h"
 #include "foundation/file_access.h"
 #include "foundation/file_version_utils.h"
+#include "foundation/folder_walk.h"
 #include "foundation/program_folder.h"
 #include "foundation/services.h"
 #include "validation/validation_run.h"
@@ -249,32 +249,17 @@ bool IsCandidateName(const std::string& name) {
 }
 
 std::vector<WatchedFolder::Entry> WatchedFolder::StableCandidates() {
-  int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw FailureFromErrno(errno, "IniciarValidacao");
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    const int e = errno;
-    ::close(fd);
-    throw FailureFromErrno(e, "IniciarValidacao");
-  }
   std::map<std::string, FileIdentity> listed;
-  int readError = 0;
-  for (;;) {
-    errno = 0;
-    dirent* d = ::readdir(dir);
-    if (!d) {
-      readError = errno;
-      break;
-    }
-    std::string name = d->d_name;
-    if (!IsCandidateName(name)) continue;
+  const FolderWalk walk = WalkFolder(folder_, [&](const FolderEntry& entry) {
+    std::string name(entry.Name());
+    if (!IsCandidateName(name)) return true;
     // The entry itself: a link, a folder or a FIFO is neither taken nor waited for.
     struct stat st{};
-    if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!entry.StatItself(st) || !S_ISREG(st.st_mode)) return true;
     listed.emplace(std::move(name), IdentityOf(st));
-  }
-  ::closedir(dir);
-  if (readError != 0) throw FailureFromErrno(readError, "IniciarValidacao");
+    return true;
+  });
+  if (walk.error != 0) throw FailureFromErrno(walk.error, "IniciarValidacao");
 
   const int64_t now = MillisecondsOf(Now());
   std::map<std::string, Sighting> seen;

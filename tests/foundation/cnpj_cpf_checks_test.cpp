@@ -66,5 +66,20 @@ TEST(CnpjCpfChecks, CheckCPF) {
   EXPECT_TRUE(env.prompts.shown.empty());
 }
 
+TEST(CnpjText, ShowsTheRootAndTheBranchGroupedOrAsTheyAre) {
+  struct Case {
+    std::string root, branch, shown;
+  } cases[] = {
+      {"12345678", "000195", "12.345.678/0001-95"},
+      {"00000001", "000001", "00.000.001/0000-01"},  // filled to eight and six digits
+      {"1", "1", "00.000.001/0000-01"},
+      {"123456789", "1234567", "123.456.789/12345-67"},  // longer numbers keep every digit
+      {"1234567A", "0001 5", "1234567A/0001 5"},          // no number: as it is
+      {"", "", "/"},
+      {"\xC7" "A", "\xE7", "\xC3\x87" "A/\xC3\xA7"},  // Windows-1252 in, UTF-8 out
+  };
+  for (const Case& c : cases) EXPECT_EQ(CnpjRootText(c.root) + "/" + CnpjBranchText(c.branch), c.shown) << c.root;
+}
+
 }  // namespace
 }  // namespace tessivar

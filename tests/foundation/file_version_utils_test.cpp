@@ -24,6 +24,7 @@ TEST(FileVersionUtils, FileExists) {
   WriteFileBytes(dir.File("a.txt"), "x");
   WriteFileBytes(dir.File("README"), "x");
   WriteFileBytes(dir.File(".hidden.csv"), "x");
+  WriteFileBytes(dir.File("*b.log"), "x");
   WriteFileBytes(dir.File("ro.dat"), "x");
   ASSERT_EQ(::chmod(dir.File("ro.dat").c_str(), 0444), 0);
   ASSERT_EQ(::mkdir(dir.File("sub.dir").c_str(), 0755), 0);
@@ -52,6 +53,7 @@ TEST(FileVersionUtils, FileExists) {
       {dir.File("sub*"), false, 53},   // only a folder matches
       {dir.File("*.fifo"), false, 53},
       {dir.File("[a].txt"), false, 53},
+      {dir.File("*.log"), true, 0},  // a star in the name is an ordinary character
       {dir.File("nowhere/*.txt"), false, 53},
       {dir.File("nowhere/a.txt"), false, 53},
       {dir.File("a.txt/b"), false, 53},

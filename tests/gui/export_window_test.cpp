@@ -29,7 +29,8 @@ class ExportWindowTest : public ::testing::Test {
   ExportWindowTest() {
     session.file.gsArquivoAtual = dir.File("dados.txt");
     testing::WriteFileBytes(session.file.gsArquivoAtual, "dados");
-    for (int i = 1; i <= 1000; ++i) session.critiques.AddErr(i, 0, 2, 34, "65", "", 0);
+    for (int i = 1; i <= 1000; ++i)
+      session.critiques.AddErr(i, 0, validation::CritiqueKind::Rejection, 34, "65", "", 0);
     target = dir.File("criticas.txt");
   }
   std::string Expected() {

@@ -367,7 +367,7 @@ TEST_F(ShownWindow, TheTrayMenuAnswersTheKeyboard) {
   SetTrayArea(&tray);
   MinimizeToTray(*window, "Tessivar");
   ASSERT_FALSE(window->isVisible());
-  TrayIconMouse(kTrayRightButtonUp);
+  TrayIconMouse(QSystemTrayIcon::Context);
   QMenu* menu = W<QMenu>("mnuSystray");
   ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
   QTest::keyClick(menu, Qt::Key_Down);  // "Abrir Tessivar"

@@ -318,12 +318,19 @@ TEST(MainWindowTray, MinimisingHidesEveryWindowAndAClickBringsThemBack) {
   EXPECT_EQ(tray.tip, "Tessivar");
   EXPECT_EQ(CurrentTrayIconData().window, &run);
 
+  // Other clicks on the icon leave everything as it is.
+  TrayIconMouse(QSystemTrayIcon::DoubleClick);
+  TrayIconMouse(QSystemTrayIcon::MiddleClick);
+  EXPECT_FALSE(m.isVisible());
+  EXPECT_FALSE(Named<QMenu>(&m, "mnuSystray")->isVisible());
+  EXPECT_EQ(tray.deleted, 0);
+
   // A right click opens the main window's menu, whoever holds the icon.
-  TrayIconMouse(kTrayRightButtonUp);
+  TrayIconMouse(QSystemTrayIcon::Context);
   QMenu* menu = Named<QMenu>(&m, "mnuSystray");
   EXPECT_TRUE(menu->isVisible());
   menu->hide();
-  TrayIconMouse(kTrayLeftButtonUp);
+  TrayIconMouse(QSystemTrayIcon::Trigger);
   EXPECT_TRUE(m.isVisible());
   EXPECT_TRUE(run.isVisible());
   EXPECT_EQ(tray.deleted, 1);

@@ -93,7 +93,7 @@ reports::CritiqueReportData Data(int rows) {
   d.columns = {{"Linha", 63}, {"Mensagem de Erro", 335}, {"Registro", 53}};
   for (int i = 1; i <= rows; ++i)
     d.rows.push_back({{std::to_string(i + 2), Marker(i) + ": CNPJ inválido", "65"},
-                      i % 2 ? reports::RowIcon::Rejection : reports::RowIcon::Warning});
+                      i % 2 ? validation::CritiqueKind::Rejection : validation::CritiqueKind::Warning});
   d.filePath = "/dados/qem.txt";
   d.validatedAt = "01/02/2026 03:04:05";
   d.version = "Versão 1.0.0";

@@ -152,7 +152,7 @@ TEST_F(CriticasTabTest, ListsTheCritiquesInAModel) {
   EXPECT_EQ(m->data(m->index(2, 2), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
   EXPECT_FALSE(m->data(m->index(1, 0), Qt::DecorationRole).value<QIcon>().isNull());
   EXPECT_EQ(m->data(m->index(1, 0), CritiqueListModel::IconKindRole).toInt(),
-            int(mainwindow::CritiqueIcon::Rejection));
+            int(validation::CritiqueKind::Rejection));
   EXPECT_EQ(m->data(m->index(1, 0), CritiqueListModel::TagRole).toString(), "0;2");
   EXPECT_FALSE(Named<QTreeView>(&tab, "lsvErro")->isHidden());
   EXPECT_FALSE(Named<QLabel>(&tab, "lblSelErro")->isHidden());

@@ -238,7 +238,7 @@ TEST_F(RunWindowTest, MinimisedToTheTrayAndBackTheRunGoesOnOnce) {
     w.showMinimized();
     QApplication::processEvents();
     hidden = !w.isVisible();
-    TrayIconMouse(kTrayLeftButtonUp);
+    TrayIconMouse(QSystemTrayIcon::Trigger);
     QApplication::processEvents();
   };
   w.ShowModal();

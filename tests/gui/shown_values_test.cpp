@@ -192,7 +192,8 @@ TEST(ShownExport, TheBarEndsFullAt100) {
     validation::ValidationSession session;
     session.file.gsArquivoAtual = dir.File("dados.txt");
     WriteFileBytes(session.file.gsArquivoAtual, "dados");
-    for (int i = 1; i <= c.critiques; ++i) session.critiques.AddErr(i, 0, 2, 34, "65", "", 0);
+    for (int i = 1; i <= c.critiques; ++i)
+      session.critiques.AddErr(i, 0, validation::CritiqueKind::Rejection, 34, "65", "", 0);
 
     ExportWindow w(session);
     PBar* bar = w.findChild<PBar*>("pbrStatus");

@@ -126,7 +126,7 @@ TEST_F(ChosenFile, AMissingFileIsSaidAndAnEmptyBoxIsLeftAlone) {
 TEST_F(ChosenFile, TheHeaderCritiquesShowEvenAfterACancelledRun) {
   // What a cancelled run with rejections leaves behind.
   session.run.bCancelado = true;
-  session.critiques.AddErr(5, 0, 2, 1, "65", "", 0);
+  session.critiques.AddErr(5, 0, validation::CritiqueKind::Rejection, 1, "65", "", 0);
   session.critiques.gaResumo.fill(7);
 
   QemFile f = QemFile::Valid();

@@ -18,7 +18,7 @@
 namespace tessivar::testing {
 namespace {
 
-using mainwindow::CritiqueIcon;
+using validation::CritiqueKind;
 using mainwindow::CritiqueRow;
 
 // ---- summary ------------------------------------------------------------------
@@ -84,17 +84,17 @@ TEST(Verdict, ByTheCounters) {
 
 struct RowView {
   std::string line, message, recordType;
-  CritiqueIcon icon;
+  CritiqueKind kind;
   std::string tag;
   bool operator==(const RowView&) const = default;
 };
 void PrintTo(const RowView& r, std::ostream* os) {
-  *os << "{" << r.line << " | " << r.message << " | '" << r.recordType << "' | " << int(r.icon) << " | " << r.tag
+  *os << "{" << r.line << " | " << r.message << " | '" << r.recordType << "' | " << int(r.kind) << " | " << r.tag
       << "}";
 }
 std::vector<RowView> Views(const std::vector<CritiqueRow>& rows) {
   std::vector<RowView> out;
-  for (const CritiqueRow& r : rows) out.push_back({r.line, r.message, r.recordType, r.icon, r.tag});
+  for (const CritiqueRow& r : rows) out.push_back({r.line, r.message, r.recordType, r.kind, r.tag});
   return out;
 }
 
@@ -109,11 +109,11 @@ TEST(CritiqueRows, TextsIconsTagsAndFilter) {
   testing::StoreCritique(s, 12, 2, 34, "\xC7X", 0);        // a record type read from the file
   testing::StoreCritique(s, 13, 3, 34, "66", 3);           // an unknown kind: no icon
   std::vector<RowView> all = {
-      {"1", "IE: " + m34, "10", CritiqueIcon::Rejection, "3;1"},
-      {"7", m5, "65", CritiqueIcon::Warning, "0;2"},
-      {"9", m5, "  ", CritiqueIcon::Rejection, "0;3"},
-      {"12", m34, "ÇX", CritiqueIcon::Rejection, "0;4"},
-      {"13", "IE: " + m34, "66", CritiqueIcon::None, "3;5"},
+      {"1", "IE: " + m34, "10", CritiqueKind::Rejection, "3;1"},
+      {"7", m5, "65", CritiqueKind::Warning, "0;2"},
+      {"9", m5, "  ", CritiqueKind::Rejection, "0;3"},
+      {"12", m34, "ÇX", CritiqueKind::Rejection, "0;4"},
+      {"13", "IE: " + m34, "66", CritiqueKind::None, "3;5"},
   };
   EXPECT_EQ(Views(mainwindow::ListCritiques(s, 5, 0, 3000).rows), all);
   EXPECT_EQ(Views(mainwindow::ListCritiques(s, 1, 1, 3000).rows), std::vector<RowView>{all[1]});
@@ -145,7 +145,7 @@ TEST(CritiqueRows, LimitAndItsMessage) {
   };
   for (const Case& c : cases) {
     validation::ValidationSession s;
-    for (int i = 1; i <= c.stored; ++i) s.critiques.AddErr(i, 0, 2, 34, "XX", "", 0);
+    for (int i = 1; i <= c.stored; ++i) s.critiques.AddErr(i, 0, validation::CritiqueKind::Rejection, 34, "XX", "", 0);
     int32_t total = c.kind == 0 ? s.critiques.GetQtdCriticas()
                     : c.kind == 1 ? s.critiques.QtdAdvertencias()
                                   : s.critiques.QtdRejeicoes();
@@ -187,7 +187,7 @@ TEST_F(RowsMatchExport, ForValidatedFiles) {
     std::vector<std::string> rows;
     for (const CritiqueRow& r : mainwindow::ListCritiques(*session, session->critiques.GetQtdCriticas(), 0,
                                                           30000).rows) {
-      std::string kind = r.icon == CritiqueIcon::Warning ? "Advertência" : "Rejeição";
+      std::string kind = r.kind == CritiqueKind::Warning ? "Advertência" : "Rejeição";
       rows.push_back(r.line + "\t" + r.recordType + "\t" + kind + "\t" + r.message);
     }
     EXPECT_EQ(rows, CritiqueLines(*session)) << name;

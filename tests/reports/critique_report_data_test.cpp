@@ -25,7 +25,7 @@ TEST(CritiqueReportData, TakesTheListedCritiquesUnderTheListsColumns) {
     ListedCritiques listed;
     std::vector<ReportColumn> columns;
     std::vector<Texts> texts;
-    std::vector<RowIcon> icons;
+    std::vector<validation::CritiqueKind> kinds;
   };
   const Case cases[] = {
       {"nothing listed yet: no columns, no rows", {}, {}, {}, {}},
@@ -33,12 +33,12 @@ TEST(CritiqueReportData, TakesTheListedCritiquesUnderTheListsColumns) {
        {{1, 2, 3}, {63, 335, 53}},
        {{"Linha", 63}, {"Mensagem de Erro", 335}, {"Registro", 53}},
        {{"7", ie, "10"}, {"9", m5, "65"}, {"0", m5, "  "}},
-       {RowIcon::Rejection, RowIcon::Warning, RowIcon::None}},
+       {validation::CritiqueKind::Rejection, validation::CritiqueKind::Warning, validation::CritiqueKind::None}},
       {"a filtered list in its own order, a hidden column at width 0",
        {{3, 1}, {63, 0, 53}},
        {{"Linha", 63}, {"Mensagem de Erro", 0}, {"Registro", 53}},
        {{"0", m5, "  "}, {"7", ie, "10"}},
-       {RowIcon::None, RowIcon::Rejection}},
+       {validation::CritiqueKind::None, validation::CritiqueKind::Rejection}},
       {"columns without rows", {{}, {63, 335, 53}}, {{"Linha", 63}, {"Mensagem de Erro", 335}, {"Registro", 53}},
        {}, {}},
   };
@@ -52,7 +52,7 @@ TEST(CritiqueReportData, TakesTheListedCritiquesUnderTheListsColumns) {
     ASSERT_EQ(d.rows.size(), c.texts.size()) << c.name;
     for (size_t r = 0; r < c.texts.size(); ++r) {
       EXPECT_EQ(d.rows[r].texts, c.texts[r]) << c.name << " row " << r;
-      EXPECT_EQ(d.rows[r].icon, c.icons[r]) << c.name << " row " << r;
+      EXPECT_EQ(d.rows[r].kind, c.kinds[r]) << c.name << " row " << r;
     }
   }
 }

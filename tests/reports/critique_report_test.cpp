@@ -62,7 +62,7 @@ CritiqueReportData Data(int rows, std::vector<ReportColumn> columns = {{"Linha",
   d.columns = std::move(columns);
   for (int i = 1; i <= rows; ++i)
     d.rows.push_back({{std::to_string(i + 2), "CNPJ: Dígito inválido", "65"},
-                      i % 2 ? RowIcon::Rejection : RowIcon::Warning});
+                      i % 2 ? validation::CritiqueKind::Rejection : validation::CritiqueKind::Warning});
   d.filePath = "/dados/qem.txt";
   d.validatedAt = "01/02/2026 03:04:05";
   d.version = "Versão 1.0.0";
@@ -196,7 +196,7 @@ class Columns : public ::testing::TestWithParam<ColumnCase> {};
 TEST_P(Columns, RowTextsNeverOverprintTheNextColumn) {
   const ColumnCase& c = GetParam();
   CritiqueReportData d = Data(0, c.columns);
-  d.rows.push_back({c.texts, RowIcon::None});
+  d.rows.push_back({c.texts, validation::CritiqueKind::None});
   Printed p = Print(d);
   ASSERT_EQ(p.total, 1);
   std::vector<Op> row;

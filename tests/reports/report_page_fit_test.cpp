@@ -19,7 +19,8 @@ const std::vector<ReportColumn> kColumns = {{"Linha", 950}, {"Mensagem de Erro",
 CritiqueReportData Rows(int rows) {
   CritiqueReportData d;
   d.columns = kColumns;
-  for (int i = 1; i <= rows; ++i) d.rows.push_back({{std::to_string(i), "CNPJ: Dígito inválido", "65"}, RowIcon::Rejection});
+  for (int i = 1; i <= rows; ++i)
+    d.rows.push_back({{std::to_string(i), "CNPJ: Dígito inválido", "65"}, validation::CritiqueKind::Rejection});
   d.filePath = "/dados/qem.txt";
   d.validatedAt = "01/02/2026 03:04:05";
   d.version = "Versão 1.0.0";
@@ -105,7 +106,7 @@ class ExactFit : public ::testing::TestWithParam<FitCase> {};
 TEST_P(ExactFit, ATextThatFillsItsColumnIsNotElided) {
   const FitCase& c = GetParam();
   CritiqueReportData d = Rows(0);
-  d.rows.push_back({c.texts, RowIcon::None});
+  d.rows.push_back({c.texts, validation::CritiqueKind::None});
   const std::vector<RecordedPage> pages = Print({800, 1000}, d);
   std::vector<std::pair<double, std::string>> row;
   for (const DrawOp& op : pages.at(0).ops)

@@ -19,8 +19,8 @@ namespace {
 TEST_F(ValidationTest, ExportWritesEveryCritiqueInTheFileCodePage) {
   session->file.gsArquivoAtual = "/dados/março.txt";
   auto& c = session->critiques;
-  c.AddErr(1, 0, 2, 36, "10", "", 5);
-  c.AddErr(7, 0, 2, 35, "", "", 0);
+  c.AddErr(1, 0, validation::CritiqueKind::Rejection, 36, "10", "", 5);
+  c.AddErr(7, 0, validation::CritiqueKind::Rejection, 35, "", "", 0);
   std::ostringstream out;
   ASSERT_TRUE(reports::WriteCritiqueExport(out, *session, LocalDateTime{2026, 3, 4, 5, 6, 7, 0}));
   EXPECT_EQ(out.str(), ToWindows1252("Críticas do arquivo /dados/março.txt - 04/03/2026 05:06:07\r\n"
@@ -30,7 +30,7 @@ TEST_F(ValidationTest, ExportWritesEveryCritiqueInTheFileCodePage) {
 }
 
 TEST_F(ValidationTest, ExportStopsWhenToldAndNeverReplacesTheDataFile) {
-  for (int i = 1; i <= 600; ++i) session->critiques.AddErr(i, 0, 2, 34, "XX", "", 0);
+  for (int i = 1; i <= 600; ++i) session->critiques.AddErr(i, 0, validation::CritiqueKind::Rejection, 34, "XX", "", 0);
   std::vector<int32_t> ticks;
   std::ostringstream out;
   EXPECT_FALSE(reports::WriteCritiqueExport(out, *session, {}, [&](int32_t n, int32_t) {
@@ -51,7 +51,7 @@ TEST_F(ValidationTest, ExportStopsWhenToldAndNeverReplacesTheDataFile) {
 }
 
 TEST_F(ValidationTest, AFailedExportLeavesTheTargetAsItWas) {
-  for (int i = 1; i <= 2000; ++i) session->critiques.AddErr(i, 0, 2, 34, "65", "", 0);
+  for (int i = 1; i <= 2000; ++i) session->critiques.AddErr(i, 0, validation::CritiqueKind::Rejection, 34, "65", "", 0);
   const std::string target = dir.File("out.txt");
   WriteFileBytes(target, "anterior");
 

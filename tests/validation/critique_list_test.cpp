@@ -104,11 +104,11 @@ class CritiqueListTest : public ::testing::Test {
 };
 
 TEST_F(CritiqueListTest, WarningsAreNotKeptAndCountsReset) {
-  c.AddErr(3, 0, 1, 42, "65", "", 0);
+  c.AddErr(3, 0, validation::CritiqueKind::Warning, 42, "65", "", 0);
   EXPECT_FALSE(c.HasErr());
   EXPECT_EQ(c.QtdAdvertencias(), 0);
-  c.AddErr(4, 0, 2, 34, "XX", "", 0);
-  c.AddErr(5, 0, 2, 35, "", "", 0);
+  c.AddErr(4, 0, validation::CritiqueKind::Rejection, 34, "XX", "", 0);
+  c.AddErr(5, 0, validation::CritiqueKind::Rejection, 35, "", "", 0);
   EXPECT_EQ(c.QtdRejeicoes(), 2);
   EXPECT_EQ(c[2].TRText(), "  ");
   c.SetQtdCriticas(1);
@@ -120,7 +120,7 @@ TEST_F(CritiqueListTest, WarningsAreNotKeptAndCountsReset) {
 }
 
 TEST_F(CritiqueListTest, CapCountsButStopsStoring) {
-  for (int i = 1; i <= 30001; ++i) c.AddErr(i, 0, 2, 34, "XX", "", 0);
+  for (int i = 1; i <= 30001; ++i) c.AddErr(i, 0, validation::CritiqueKind::Rejection, 34, "XX", "", 0);
   EXPECT_EQ(c.GetQtdCriticas(), 30000);
   EXPECT_EQ(c.QtdRejeicoes(), 30001);
 }
@@ -129,29 +129,29 @@ TEST_F(CritiqueListTest, BreakStopsStoringAndMeansCancelWithoutRejections) {
   c.SetBreak();
   EXPECT_TRUE(s.run.bCancelado);
   EXPECT_FALSE(c.Break());
-  c.AddErr(1, 0, 2, 34, "XX", "", 0);
+  c.AddErr(1, 0, validation::CritiqueKind::Rejection, 34, "XX", "", 0);
   c.SetBreak();
   EXPECT_TRUE(c.Break());
-  c.AddErr(2, 0, 2, 34, "XX", "", 0);
+  c.AddErr(2, 0, validation::CritiqueKind::Rejection, 34, "XX", "", 0);
   EXPECT_EQ(c.GetQtdCriticas(), 1);
 }
 
 TEST_F(CritiqueListTest, OutOfOrderLineIsKeptAndToldOnce) {
   env.prompts.Script(PromptAnswer::Ok);
-  c.AddErr(12, 0, 2, 34, "XX", "", 0);
-  c.AddErr(11, 0, 2, 34, "XX", "", 0);
+  c.AddErr(12, 0, validation::CritiqueKind::Rejection, 34, "XX", "", 0);
+  c.AddErr(11, 0, validation::CritiqueKind::Rejection, 34, "XX", "", 0);
   EXPECT_EQ(c.GetQtdCriticas(), 2);
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].text, "Erro AddErr!\r\nRecord:11\r\nErr:\r\nPonteiro:2");
 }
 
 TEST_F(CritiqueListTest, SummaryCountsRecordsNotCritiques) {
-  c.AddErr(12, 0, 2, 10, "65", "", 0);
-  c.AddErr(12, 0, 2, 11, "65", "", 0);
-  c.AddErr(12, 0, 2, 13, "65", "", 0);
-  c.AddErr(13, 0, 2, 13, "65", "", 0);
-  c.AddErr(14, 0, 2, 34, "66", "", 0);
-  c.AddErr(14, 0, 2, 35, "", "", 0);  // the line's last critique has no type
+  c.AddErr(12, 0, validation::CritiqueKind::Rejection, 10, "65", "", 0);
+  c.AddErr(12, 0, validation::CritiqueKind::Rejection, 11, "65", "", 0);
+  c.AddErr(12, 0, validation::CritiqueKind::Rejection, 13, "65", "", 0);
+  c.AddErr(13, 0, validation::CritiqueKind::Rejection, 13, "65", "", 0);
+  c.AddErr(14, 0, validation::CritiqueKind::Rejection, 34, "66", "", 0);
+  c.AddErr(14, 0, validation::CritiqueKind::Rejection, 35, "", "", 0);  // the line's last critique has no type
   c.CalculaResumo();
   EXPECT_EQ(c.gaResumo[3 * 2 + 1], 2);
   EXPECT_EQ(c.gaResumo[3 * 3 + 1], 0);
@@ -160,7 +160,7 @@ TEST_F(CritiqueListTest, SummaryCountsRecordsNotCritiques) {
 }
 
 TEST_F(CritiqueListTest, SummaryProgressEvery3000) {
-  for (int i = 1; i <= 9000; ++i) c.AddErr(i, 0, 2, 34, "10", "", 0);
+  for (int i = 1; i <= 9000; ++i) c.AddErr(i, 0, validation::CritiqueKind::Rejection, 34, "10", "", 0);
   env.yield.inputPending = true;
   c.CalculaResumo();
   EXPECT_EQ(env.progress.values, (std::vector<int>{33, 67, 100, 100}));

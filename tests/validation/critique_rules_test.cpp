@@ -164,7 +164,7 @@ TEST(PublishedTables, LayoutAndMessagesHoldEveryEntry) {
     EXPECT_EQ(e.TemDominio, f.temDominio);
     EXPECT_EQ(e.Obrigatorio, f.obrigatorio);
     EXPECT_EQ(e.SoRegra, f.soRegra);
-    EXPECT_EQ(e.Gravidade, f.gravidade);
+    EXPECT_EQ(static_cast<int>(e.Gravidade), f.gravidade);
   }
   for (int16_t n = 0; n < 53; ++n) EXPECT_EQ(s.tables.Message(n), kMessages[n]) << n;
 }
@@ -221,9 +221,9 @@ std::vector<std::string> Shown(const validation::ValidationSession& s) {
       marked = "columns " + std::to_string(view.marking->start + 1) + "-" +
                std::to_string(view.marking->start + view.marking->length);
     }
-    std::string kindShown = row.icon == mainwindow::CritiqueIcon::Rejection ? "" : " (icon is not a rejection's)";
-    out.push_back(Render(std::stoi(row.line), row.recordType, c.Indice, c.Descricao, c.Tipo, row.message + kindShown,
-                         reports::ExportCritiqueLine(s, j), view.caption, marked));
+    std::string kindShown = row.kind == validation::CritiqueKind::Rejection ? "" : " (icon is not a rejection's)";
+    out.push_back(Render(std::stoi(row.line), row.recordType, c.Indice, c.Descricao, static_cast<int>(c.Tipo),
+                         row.message + kindShown, reports::ExportCritiqueLine(s, j), view.caption, marked));
     EXPECT_EQ(std::string(c.TRText()), row.recordType);
   }
   return out;

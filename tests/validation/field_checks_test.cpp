@@ -146,7 +146,8 @@ Outcome Check(validation::ValidationSession& s, const std::string& row, validati
   Outcome o{validation::ValidaLinha(s, row, tr, 7), {}};
   for (int32_t i = 1; i <= s.critiques.GetQtdCriticas(); ++i) {
     const validation::tCritica& c = s.critiques[i];
-    o.critiques.push_back(std::to_string(c.Descricao) + "/" + std::to_string(c.Tipo) + "/" + std::to_string(c.Indice));
+    o.critiques.push_back(std::to_string(c.Descricao) + "/" + std::to_string(static_cast<int32_t>(c.Tipo)) + "/" +
+                          std::to_string(c.Indice));
   }
   return o;
 }

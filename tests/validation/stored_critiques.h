@@ -14,7 +14,7 @@ inline void StoreCritique(validation::ValidationSession& s, int32_t line, int32_
                           const std::string& tr, uint8_t entry) {
   validation::tCritica c;
   c.Registro = line;
-  c.Tipo = kind;
+  c.Tipo = static_cast<validation::CritiqueKind>(kind);
   c.Descricao = message;
   c.TR[0] = tr.size() > 0 ? tr[0] : ' ';
   c.TR[1] = tr.size() > 1 ? tr[1] : ' ';

@@ -29,7 +29,7 @@ std::vector<Raw> RawCritiques(const validation::ValidationSession& s) {
   std::vector<Raw> out;
   for (int32_t i = 1; i <= s.critiques.GetQtdCriticas(); ++i) {
     const validation::tCritica& c = s.critiques[i];
-    out.push_back({c.Registro, std::string(c.TRText()), c.Descricao, c.Indice, c.Tipo});
+    out.push_back({c.Registro, std::string(c.TRText()), c.Descricao, c.Indice, static_cast<int32_t>(c.Tipo)});
   }
   return out;
 }

@@ -9,14 +9,14 @@ namespace tessivar::gui {
 
 CritiqueListModel::CritiqueListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-const QIcon& CritiqueListModel::Icon(mainwindow::CritiqueIcon kind) const {
+const QIcon& CritiqueListModel::Icon(validation::CritiqueKind kind) const {
   // Looked up in the icon theme on first use, not while the window starts.
   if (warning_.isNull()) {
     QStyle* style = QApplication::style();
     warning_ = style->standardIcon(QStyle::SP_MessageBoxWarning);
     rejection_ = style->standardIcon(QStyle::SP_MessageBoxCritical);
   }
-  return kind == mainwindow::CritiqueIcon::Warning ? warning_ : rejection_;
+  return kind == validation::CritiqueKind::Warning ? warning_ : rejection_;
 }
 
 void CritiqueListModel::Load(const validation::ValidationSession& session, std::vector<int32_t> indices) {
@@ -55,10 +55,10 @@ QVariant CritiqueListModel::data(const QModelIndex& index, int role) const {
       }
       return {};
     case Qt::DecorationRole:
-      if (r.icon == mainwindow::CritiqueIcon::None) return {};
-      return Icon(r.icon);
+      if (r.kind == validation::CritiqueKind::None) return {};
+      return Icon(r.kind);
     case IconKindRole:
-      return static_cast<int>(r.icon);
+      return static_cast<int>(r.kind);
     case TagRole:
       return Q(r.tag);
   }

@@ -13,7 +13,7 @@ namespace tessivar::gui {
 class CritiqueListModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  // The row's icon kind (a mainwindow::CritiqueIcon as int) and its tag.
+  // The row's icon kind (a validation::CritiqueKind as int) and its tag.
   enum Role { IconKindRole = Qt::UserRole + 1, TagRole };
 
   explicit CritiqueListModel(QObject* parent = nullptr);
@@ -31,7 +31,7 @@ class CritiqueListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
  private:
-  const QIcon& Icon(mainwindow::CritiqueIcon kind) const;
+  const QIcon& Icon(validation::CritiqueKind kind) const;
   const validation::ValidationSession* session_ = nullptr;
   std::vector<int32_t> indices_;
   bool columns_ = false;

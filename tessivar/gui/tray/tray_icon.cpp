@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
-#include <QSystemTrayIcon>
 #include <algorithm>
 
 namespace tessivar::gui {
@@ -29,18 +28,14 @@ TrayIconData& Data() {
   return data;
 }
 
-// The desktop's area: one QSystemTrayIcon whose clicks come back as the
-// notification codes.
+// The desktop's area: one QSystemTrayIcon whose clicks go to TrayIconMouse.
 class DesktopTrayArea final : public TrayArea {
  public:
   bool Available() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
   void AddIcon(const TrayIconData& data) override {
     if (!icon_) {
       icon_ = new QSystemTrayIcon(qApp);
-      QObject::connect(icon_, &QSystemTrayIcon::activated, [](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) TrayIconMouse(kTrayLeftButtonUp);
-        if (reason == QSystemTrayIcon::Context) TrayIconMouse(kTrayRightButtonUp);
-      });
+      QObject::connect(icon_, &QSystemTrayIcon::activated, &TrayIconMouse);
     }
     icon_->setIcon(data.icon);
     icon_->setToolTip(QString::fromUtf8(data.tip.c_str()));
@@ -118,10 +113,10 @@ void MinimizeToTray(QWidget& window, const std::string& tip) {
   area.AddIcon(data);
 }
 
-void TrayIconMouse(int code) {
-  if (code == kTrayLeftButtonUp) {
+void TrayIconMouse(QSystemTrayIcon::ActivationReason reason) {
+  if (reason == QSystemTrayIcon::Trigger) {
     RestoreFromTray();
-  } else if (code == kTrayRightButtonUp) {
+  } else if (reason == QSystemTrayIcon::Context) {
     if (QMenu* menu = TheOwner().menu) menu->popup(QCursor::pos());
   }
 }

@@ -6,6 +6,7 @@
 // minimised on the task bar, within the user's reach.
 #include <QIcon>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -56,12 +57,11 @@ void SetTrayArea(TrayArea* area);
 // on a right click of the icon.
 void SetTrayOwner(QWidget* mainWindow, QMenu* menu);
 
-// The notification codes of the icon's clicks.
-inline constexpr int kTrayLeftButtonUp = 514;
-inline constexpr int kTrayRightButtonUp = 517;
-
 void MinimizeToTray(QWidget& window, const std::string& tip);
-void TrayIconMouse(int code);
+// A click on the icon: Trigger (the left button released) restores the
+// windows, Context (the right button) opens the main window's menu; any other
+// does nothing.
+void TrayIconMouse(QSystemTrayIcon::ActivationReason reason);
 void RestoreFromTray();
 // The record last stored by MinimizeToTray.
 const TrayIconData& CurrentTrayIconData();
