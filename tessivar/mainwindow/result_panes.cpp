@@ -108,34 +108,12 @@ std::vector<int32_t> SelectCritiques(const validation::ValidationSession& s, int
   return taken;
 }
 
-CritiqueRow CritiqueRowOf(const validation::ValidationSession& s, int32_t j) {
-  const validation::tCritica& c = s.critiques[j];
-  const auto& fields = s.tables.gaCamposTR;
-  CritiqueRow row;
-  char number[16];
-  auto end = std::to_chars(number, number + sizeof number, c.Registro).ptr;
-  row.line.assign(number, end);
-  end = std::to_chars(number, number + sizeof number, static_cast<int>(c.Indice)).ptr;
-  row.tag.assign(number, end);
-  row.tag += ';';
-  end = std::to_chars(number, number + sizeof number, j).ptr;
-  row.tag.append(number, end);
-  if (c.Indice > 0 && c.Indice < fields.size()) row.message = fields[c.Indice].Campo + ": ";
-  row.message += s.tables.Message(c.Descricao);
-  row.recordType = FromWindows1252(c.TRText());
-  // Only the two kinds the engine raises carry an icon.
-  row.kind = c.Tipo == validation::CritiqueKind::Warning || c.Tipo == validation::CritiqueKind::Rejection
-                 ? c.Tipo
-                 : validation::CritiqueKind::None;
-  return row;
-}
-
 CritiqueListing ListCritiques(const validation::ValidationSession& s, int32_t plNumErros, int16_t piTipoErro,
                               int32_t limit) {
   CritiqueListing out;
   const std::vector<int32_t> taken = SelectCritiques(s, piTipoErro, limit);
   out.rows.reserve(taken.size());
-  for (int32_t j : taken) out.rows.push_back(CritiqueRowOf(s, j));
+  for (int32_t j : taken) out.rows.push_back(validation::CritiqueRowOf(s, j));
   const auto listed = static_cast<int32_t>(taken.size());
   if (listed < plNumErros) out.limitMessage = LimitMessage(listed, plNumErros, piTipoErro);
   return out;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "validation/critique_rows.h"
 #include "validation/validation_session.h"
 
 namespace tessivar::mainwindow {
@@ -48,25 +49,13 @@ struct VerdictPanes {
 VerdictPanes ChooseVerdict(int32_t qtdRejeicoes, int32_t qtdAdvertencias);
 
 // ---- critique list ------------------------------------------------------------
-// One item of the list. Texts are UTF-8.
-struct CritiqueRow {
-  std::string line;         // "Linha": the line number
-  std::string message;      // "Mensagem de Erro": "field: message" or the message
-  std::string recordType;   // "Registro": two characters, blanks for the whole file
-  validation::CritiqueKind kind = validation::CritiqueKind::None;  // its icon
-  std::string tag;          // "entry;index"
-};
-
-inline constexpr const char* kLineHeader = "Linha";
-inline constexpr const char* kMessageHeader = "Mensagem de Erro";
-inline constexpr const char* kRecordHeader = "Registro";
 // Column widths in twips.
 inline constexpr std::array<int, 3> kCritiqueColumnTwips = {950, 5030, 800};
 // The largest limit of the list; reaching it advises the export.
 inline constexpr int32_t kLargestListLimit = 30000;
 
 struct CritiqueListing {
-  std::vector<CritiqueRow> rows;
+  std::vector<validation::CritiqueRow> rows;
   // The information text when fewer were listed than `plNumErros`, or "".
   std::string limitMessage;
 };
@@ -74,9 +63,6 @@ struct CritiqueListing {
 // The critiques of kind `piTipoErro` (0: all) that a listing takes, as
 // indices into the critique list, in the order raised, at most `limit`.
 std::vector<int32_t> SelectCritiques(const validation::ValidationSession& s, int16_t piTipoErro, int32_t limit);
-
-// The item of critique `index` of the session's list.
-CritiqueRow CritiqueRowOf(const validation::ValidationSession& s, int32_t index);
 
 // The rows of the critiques of kind `piTipoErro` (0: all), in the order
 // raised, stopping once `limit` rows are taken. `plNumErros` is the total

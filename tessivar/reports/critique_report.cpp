@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "foundation/file_version_utils.h"
-#include "mainwindow/result_panes.h"
+#include "validation/critique_rows.h"
 
 namespace tessivar::reports {
 
@@ -185,14 +185,14 @@ int ImprimeCriticas(PrintEngine& e, const CritiqueReportData& data, const LocalD
 }
 
 CritiqueReportData BuildCritiqueReportData(const validation::ValidationSession& s, const ListedCritiques& listed) {
-  static const char* const kCaptions[] = {mainwindow::kLineHeader, mainwindow::kMessageHeader,
-                                          mainwindow::kRecordHeader};
+  static const char* const kCaptions[] = {validation::kLineHeader, validation::kMessageHeader,
+                                          validation::kRecordHeader};
   CritiqueReportData data;
   const size_t columns = std::min(listed.columnWidths.size(), std::size(kCaptions));
   for (size_t c = 0; c < columns; ++c) data.columns.push_back({kCaptions[c], listed.columnWidths[c]});
   data.rows.reserve(listed.indices.size());
   for (int32_t index : listed.indices) {
-    mainwindow::CritiqueRow item = mainwindow::CritiqueRowOf(s, index);
+    validation::CritiqueRow item = validation::CritiqueRowOf(s, index);
     ReportRow row;
     std::string texts[] = {std::move(item.line), std::move(item.message), std::move(item.recordType)};
     row.texts.assign(std::make_move_iterator(texts), std::make_move_iterator(texts + columns));

@@ -19,7 +19,7 @@ namespace tessivar::testing {
 namespace {
 
 using validation::CritiqueKind;
-using mainwindow::CritiqueRow;
+using validation::CritiqueRow;
 
 // ---- summary ------------------------------------------------------------------
 

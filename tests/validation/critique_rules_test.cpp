@@ -213,7 +213,7 @@ std::vector<std::string> Shown(const validation::ValidationSession& s) {
   std::vector<std::string> out;
   for (int32_t j = 1; j <= s.critiques.GetQtdCriticas(); ++j) {
     const validation::tCritica& c = s.critiques[j];
-    const mainwindow::CritiqueRow row = mainwindow::CritiqueRowOf(s, j);
+    const validation::CritiqueRow row = validation::CritiqueRowOf(s, j);
     const mainwindow::CritiqueLineView view =
         mainwindow::BuildCritiqueLine(s, row.line, row.tag, [](const std::string&, int32_t) { return std::string(); });
     std::string marked = "no marking";

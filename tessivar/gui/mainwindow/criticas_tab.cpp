@@ -251,7 +251,7 @@ void CriticasTab::ShowCritiqueLine(int row) {
     if (!mainwindow::CheckCritiqueFile(session_->file)) return;
     QModelIndexList selected = lsvErro_->selectionModel()->selectedRows();
     if (selected.isEmpty()) return;
-    const mainwindow::CritiqueRow item = model_->Row(selected.front().row());
+    const validation::CritiqueRow item = model_->Row(selected.front().row());
 
     rtbRow_->clear();
     rtbRow_->show();

@@ -27,8 +27,8 @@ void CritiqueListModel::Load(const validation::ValidationSession& session, std::
   endResetModel();
 }
 
-mainwindow::CritiqueRow CritiqueListModel::Row(int row) const {
-  return mainwindow::CritiqueRowOf(*session_, indices_[static_cast<size_t>(row)]);
+validation::CritiqueRow CritiqueListModel::Row(int row) const {
+  return validation::CritiqueRowOf(*session_, indices_[static_cast<size_t>(row)]);
 }
 
 int CritiqueListModel::rowCount(const QModelIndex& parent) const {
@@ -45,7 +45,7 @@ QVariant CritiqueListModel::data(const QModelIndex& index, int role) const {
     return index.column() == 2 ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
   if (role != Qt::DisplayRole && role != Qt::DecorationRole && role != IconKindRole && role != TagRole) return {};
   if (role == Qt::DecorationRole && index.column() != 0) return {};
-  const mainwindow::CritiqueRow r = Row(index.row());
+  const validation::CritiqueRow r = Row(index.row());
   switch (role) {
     case Qt::DisplayRole:
       switch (index.column()) {
@@ -67,8 +67,8 @@ QVariant CritiqueListModel::data(const QModelIndex& index, int role) const {
 
 QVariant CritiqueListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || !columns_ || section < 0 || section > 2) return {};
-  static const char* const kHeads[3] = {mainwindow::kLineHeader, mainwindow::kMessageHeader,
-                                        mainwindow::kRecordHeader};
+  static const char* const kHeads[3] = {validation::kLineHeader, validation::kMessageHeader,
+                                        validation::kRecordHeader};
   if (role == Qt::DisplayRole) return QString::fromUtf8(kHeads[section]);
   if (role == Qt::TextAlignmentRole) return section == 2 ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft);
   return {};

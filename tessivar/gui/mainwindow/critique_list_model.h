@@ -21,7 +21,7 @@ class CritiqueListModel : public QAbstractTableModel {
   // Lists the critiques of `session` at `indices`; the three columns exist
   // from the first load on. The session must outlive the listing.
   void Load(const validation::ValidationSession& session, std::vector<int32_t> indices);
-  mainwindow::CritiqueRow Row(int row) const;
+  validation::CritiqueRow Row(int row) const;
   // The listed critiques' indices into the session's list, in list order.
   const std::vector<int32_t>& Indices() const { return indices_; }
 
