@@ -259,12 +259,13 @@ BackgroundRowCount::~BackgroundRowCount() {
 
 int32_t BackgroundRowCount::Join(const std::function<void()>& whileWaiting) {
   {
+    // The caller's turn comes at least once, however short the count.
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!finished_.wait_for(lock, std::chrono::milliseconds(1), [this] { return done_; })) {
+    do {
       lock.unlock();
       if (whileWaiting) whileWaiting();
       lock.lock();
-    }
+    } while (!finished_.wait_for(lock, std::chrono::milliseconds(1), [this] { return done_; }));
   }
   thread_.join();
   if (!result_) Fail(failure_.procedure.c_str(), path_, failure_.failure, failure_.line);

@@ -45,8 +45,8 @@ class BackgroundRowCount {
   BackgroundRowCount(const BackgroundRowCount&) = delete;
   BackgroundRowCount& operator=(const BackgroundRowCount&) = delete;
 
-  // Waits for the count, calling whileWaiting about every millisecond
-  // meanwhile. As TextFileRowCountFSO: the count, or its failure shown and
+  // Waits for the count, calling whileWaiting first and then about every
+  // millisecond meanwhile. As TextFileRowCountFSO: the count, or its failure shown and
   // logged here and then thrown.
   int32_t Join(const std::function<void()>& whileWaiting);
 
