@@ -109,6 +109,7 @@ struct CountContext {
   RowCountFailure* failure;  // set on failure
   const std::function<void(uint64_t lines)>* tick = nullptr;
   const std::atomic<bool>* stop = nullptr;
+  size_t windowSize = FileWindow::kWindowSize;
 };
 
 std::optional<int32_t> Failed(CountContext& c, const char* procedure, Failure failure, int32_t line) {
@@ -133,8 +134,10 @@ std::optional<int32_t> CountByReading(const std::string& pFilePath, CountContext
   uint64_t openLine = 0;  // bytes of the line not yet ended
   bool skipLf = false;    // the previous block ended in a CR
 
-  // The bytes are looked at where the page cache holds them: no copy.
-  FileWindow window;
+  // The bytes are looked at where the page cache holds them: no copy. The
+  // quiet count, beside the record pass, maps a block at a time, so that the
+  // two together keep little more of the file resident than the pass alone.
+  FileWindow window(c.windowSize);
   window.Attach(file.get());
   uint64_t offset = 0;
   for (;;) {
@@ -220,7 +223,7 @@ std::optional<int32_t> CountYielding(const std::string& pFilePath, bool withChec
 
 std::optional<int32_t> CountRowsQuietly(const std::string& pFilePath, RowCountFailure& failure,
                                         const std::atomic<bool>* stop) {
-  CountContext c{&failure, nullptr, stop};
+  CountContext c{&failure, nullptr, stop, kReadSize};
   return CountWithChecks(pFilePath, c);
 }
 

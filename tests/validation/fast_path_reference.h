@@ -25,11 +25,12 @@
 
 namespace tessivar::testing {
 
-// Reads the file with record runs recognised and with the search only,
+// Reads the file with record runs recognised (fast) and with the search
+// only (reference),
 // asking each line with the limit of the plan in turn (0 = no limit): ""
 // when both give the same lines, else where they part.
-inline std::string CompareReaders(const std::string& path, const std::vector<uint64_t>& limits = {0}) {
-  LineReader fast, reference(/*searchOnly=*/true);
+inline std::string CompareReaders(LineReader& fast, LineReader& reference, const std::string& path,
+                                  const std::vector<uint64_t>& limits = {0}) {
   fast.Open(path);
   reference.Open(path);
   TextLine a, b;
@@ -46,6 +47,11 @@ inline std::string CompareReaders(const std::string& path, const std::vector<uin
     if (a.hash != b.hash) return where.str() + "hash differs";
     if (a.cut != b.cut) return where.str() + "cut differs";
   }
+}
+
+inline std::string CompareReaders(const std::string& path, const std::vector<uint64_t>& limits = {0}) {
+  LineReader fast, reference(/*searchOnly=*/true);
+  return CompareReaders(fast, reference, path, limits);
 }
 
 // The one-file sequence with the count made first, on the user's thread,
