@@ -191,7 +191,8 @@ class Pass {
   void Record90();
   void Record65();
   void Record66();
-  bool PeriodP1P2(std::string_view period);
+  // value: the value of period.
+  bool PeriodP1P2(std::string_view period, uint64_t value);
   // CompareText(Mid(row_, start, len), Mid(previous line, start, len)),
   // mostly answered by the first difference of the two lines.
   int ComparePrevious(size_t start, size_t len) const;
@@ -209,6 +210,8 @@ class Pass {
   bool skip_ = false;
   PreviousLine prev_;
   SerialDate di_ = kZeroDate, df_ = kZeroDate;
+  // The months of the header's period as numbers (YYYYMM), for record 66.
+  uint64_t periodFrom_ = 0, periodTo_ = 0;
   uint64_t diYmd_ = YmdOf(kZeroDate), dfYmd_ = YmdOf(kZeroDate);  // the same as YYYYMMDD numbers
   SomaPeriodo soma_;
   munIbge registry_;
@@ -261,6 +264,9 @@ void Pass::Run(const std::string& path) {
   LineReader reader;
   bool reading = true;
   if (!counted_) mark_.emplace(s_);
+  // The header was read before the pass and stays as it is during it.
+  periodFrom_ = ValueOf(Mid(FieldText(r10_.DataInicial), 1, 6));
+  periodTo_ = ValueOf(Mid(FieldText(r10_.DataFinal), 1, 6));
   try {
     reader.Open(path);
     soma_.Reset();
@@ -493,7 +499,7 @@ int Pass::ComparePrevious(size_t start, size_t len) const {
   return CompareMid(row_, prev_.Text(), diff_, start, len);
 }
 
-bool Pass::PeriodP1P2(std::string_view period) {
+bool Pass::PeriodP1P2(std::string_view period, uint64_t value) {
   // The period with the day 01 added.
   char date[8] = {' ', ' ', ' ', ' ', ' ', ' ', '0', '1'};
   size_t n = period.size() < 6 ? period.size() : 6;
@@ -503,8 +509,7 @@ bool Pass::PeriodP1P2(std::string_view period) {
     skip_ = true;
     return false;
   }
-  uint64_t k = ValueOf(period);
-  if (k < ValueOf(Mid(FieldText(r10_.DataInicial), 1, 6)) || k > ValueOf(Mid(FieldText(r10_.DataFinal), 1, 6))) {
+  if (value < periodFrom_ || value > periodTo_) {
     Critique(21, 40);
     skip_ = true;
     return false;
@@ -518,6 +523,8 @@ void Pass::Record66() {
   const std::optional<RecordType> pt = prev_.Type();
   const LineClasses cls(row_);
   std::string_view period = Mid(row_, 31, 6);
+  const uint64_t periodValue =
+      cls.AllDigitColumns(kPeriodColumns) ? DigitsValueAfter8(row_.data() + 30, 6) : ValueOf(period);
   // Amounts of digits only, the usual case, are read eight digits at a time.
   auto amount = [&](size_t start, ColumnSet columns) {
     std::string_view v = Mid(row_, start, 18);
@@ -527,8 +534,8 @@ void Pass::Record66() {
   uint64_t debito = amount(55, kDebitColumns);
 
   auto periodCheck = [&] {
-    if (!PeriodP1P2(period)) return;
-    int32_t k = static_cast<int32_t>(ValueOf(period));
+    if (!PeriodP1P2(period, periodValue)) return;
+    int32_t k = static_cast<int32_t>(periodValue);
     int64_t c = soma_.GetSum(k, 1);
     if (c != -1) {
       if (static_cast<uint64_t>(c) != credito) Critique(22, 41);
@@ -566,7 +573,7 @@ void Pass::Record66() {
     } else {
       CheckSum(s_, soma_, i_, R66);
       soma_.Reset();
-      if (PeriodP1P2(period) && (credito != 0 || debito != 0)) Critique(23, 40);
+      if (PeriodP1P2(period, periodValue) && (credito != 0 || debito != 0)) Critique(23, 40);
     }
   } else {
     Critique(26, 0);
