@@ -64,7 +64,9 @@ std::string FromRecipe(const uint8_t* p, size_t n, bool header) {
   std::string out;
   if (header) out = std::string(R10()) + "\r\n" + std::string(R11()) + "\r\n";
   unsigned long long doc = 1;
-  for (size_t k = 0; k < n; k += 2) {
+  // Enough to cross several refills of the reader, and no more.
+  constexpr size_t kMaxBytes = size_t{192} << 10;
+  for (size_t k = 0; k < n && out.size() < kMaxBytes; k += 2) {
     const uint8_t b = p[k], d = k + 1 < n ? p[k + 1] : 0;
     std::string line = (b & 8) ? std::string(R66()) : std::string(R65("20260115", doc++));
     switch (b % 8) {
