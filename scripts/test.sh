@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: in a
 # normal build and under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The tests of the record pass, whose line count runs on a thread of its
+# own, run a third time under ThreadSanitizer.
 # Then builds the fuzz targets with clang and runs each for a fixed number
 # of inputs. The benchmarks are built with the normal build (run them with
 # scripts/bench.sh).
@@ -22,6 +24,17 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" | tee build-asan/ctest.log
 
+echo "== ThreadSanitizer: the record pass and its counting thread"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSIVAR_GUI=OFF -DTESSIVAR_BENCH=OFF \
+  -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
+tsan_tests=(record_pass_fast_paths_tests validation_tests critique_rules_tests row_count_test line_reader_test)
+cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"
+for t in "${tsan_tests[@]}"; do
+  echo "-- $t"
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build-tsan/bin/$t" --gtest_brief=1
+done
+
 echo "== fuzz targets"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -34,8 +47,11 @@ for target in build-fuzz/bin/fuzz_*; do
   corpus="fuzz/corpus/${name#fuzz_}"
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-  echo "-- $name: $fuzz_runs runs"
-  "$target" -runs="$fuzz_runs" -seed=1 -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$work" >"$work.log" 2>&1 || {
+  runs=$fuzz_runs
+  # Two whole validations an input: half the inputs in about the same time.
+  [ "$name" = fuzz_fast_paths ] && runs=$((fuzz_runs / 2))
+  echo "-- $name: $runs runs"
+  "$target" -runs="$runs" -seed=1 -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$work" >"$work.log" 2>&1 || {
     tail -n 60 "$work.log"
     echo "$name failed"
     exit 1

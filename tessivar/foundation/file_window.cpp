@@ -104,7 +104,7 @@ bool FileWindow::Cover(uint64_t off) {
     if (off >= size_) return false;
   }
   const uint64_t start = off - off % PageSize();
-  const size_t length = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - start));
+  const size_t length = static_cast<size_t>(std::min<uint64_t>(windowSize_, size_ - start));
   void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, static_cast<off_t>(start));
   if (p == MAP_FAILED) {
     noMapping_ = true;

@@ -24,6 +24,8 @@ class FileWindow {
   static constexpr size_t kWindowSize = size_t{8} << 20;
 
   FileWindow() = default;
+  // A smaller window keeps less of the file resident at a time.
+  explicit FileWindow(size_t windowSize) : windowSize_(windowSize) {}
   ~FileWindow() { Release(); }
   FileWindow(const FileWindow&) = delete;
   FileWindow& operator=(const FileWindow&) = delete;
@@ -63,6 +65,7 @@ class FileWindow {
   bool Cover(uint64_t off);
   void Unmap();
 
+  size_t windowSize_ = kWindowSize;
   int fd_ = -1;
   uint64_t size_ = 0;  // the file's size when last asked
   bool noMapping_ = false;  // the file cannot be mapped: read() it is

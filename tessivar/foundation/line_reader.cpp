@@ -10,11 +10,76 @@
 #include "failure.h"
 #include "file_access.h"
 
-namespace tessivar {
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
-LineReader::LineReader()
+namespace tessivar {
+namespace {
+
+size_t RegularSlotsPlain(const char* p, size_t n) {
+  constexpr size_t kSlot = LineReader::kSlotSize;
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; k < n; ++k, p += kSlot) {
+    __m128i any = _mm_setzero_si128();
+    for (size_t b = 0; b < kSlot - 16; b += 16)
+      any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b)), cr));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kSlot - 16));
+    if (_mm_movemask_epi8(any) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(last, cr)) != (1 << 14) ||
+        (_mm_movemask_epi8(_mm_cmpeq_epi8(last, lf)) & (1 << 15)) == 0)
+      break;
+  }
+#else
+  for (; k < n; ++k, p += kSlot)
+    if (std::memchr(p, '\r', kSlot) != p + kSlot - 2 || p[kSlot - 1] != '\n') break;
+#endif
+  return k;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TESSIVAR_HAVE_AVX2_SLOTS 1
+__attribute__((target("avx2"))) size_t RegularSlotsAvx2(const char* p, size_t n) {
+  constexpr size_t kSlot = LineReader::kSlotSize;
+  const __m256i cr = _mm256_set1_epi8('\r');
+  size_t k = 0;
+  for (; k < n; ++k, p += kSlot) {
+    const __m256i* v = reinterpret_cast<const __m256i*>(p);
+    const __m256i any =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(v), cr),
+                                        _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 1), cr)),
+                        _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 2), cr));
+    const uint32_t tail = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(v + 3), cr)));
+    if (!_mm256_testz_si256(any, any) || tail != (uint32_t{1} << 30) ||
+        p[kSlot - 1] != '\n')
+      break;
+  }
+  return k;
+}
+#endif
+
+using SlotsFunction = size_t (*)(const char*, size_t);
+
+SlotsFunction ChooseSlots() {
+#ifdef TESSIVAR_HAVE_AVX2_SLOTS
+  if (__builtin_cpu_supports("avx2")) return RegularSlotsAvx2;
+#endif
+  return RegularSlotsPlain;
+}
+
+}  // namespace
+
+size_t LineReader::RegularSlots(const char* p, size_t n) {
+  static const SlotsFunction slots = ChooseSlots();
+  return slots(p, n);
+}
+
+LineReader::LineReader(bool searchOnly)
     : buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
-      head_(std::make_unique_for_overwrite<char[]>(kMaxLineKept)) {}
+      head_(std::make_unique_for_overwrite<char[]>(kMaxLineKept)),
+      searchOnly_(searchOnly) {}
 
 LineReader::~LineReader() { Close(); }
 
@@ -29,6 +94,7 @@ void LineReader::Open(const std::string& path) {
   window_.Attach(fd_);
   offset_ = 0;
   pos_ = end_ = 0;
+  regularEnd_ = 0;
   skipLf_ = false;
   skipRest_ = false;
   eof_ = false;
@@ -40,6 +106,7 @@ void LineReader::Close() {
   fd_ = -1;
   offset_ = 0;
   pos_ = end_ = 0;
+  regularEnd_ = 0;
   skipLf_ = false;
   skipRest_ = false;
   eof_ = false;
@@ -56,6 +123,7 @@ uint64_t LineReader::Hash(std::string_view bytes, uint64_t seed) {
 
 bool LineReader::Fill() {
   if (eof_) return false;
+  regularEnd_ = 0;
   if (pos_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
     end_ -= pos_;
@@ -78,6 +146,21 @@ bool LineReader::Next(TextLine& line) { return Next(line, UINT64_MAX); }
 bool LineReader::Next(TextLine& line, uint64_t limit) {
   if (fd_ < 0) return false;
   line.cut = false;
+  if (pos_ >= regularEnd_ && !skipRest_ && !skipLf_ && end_ - pos_ >= kSlotSize && !searchOnly_) {
+    // Only bytes already in the buffer are looked at: the file is read no
+    // sooner than the search would read it.
+    regularEnd_ = pos_ + kSlotSize * RegularSlots(buffer_.get() + pos_, (end_ - pos_) / kSlotSize);
+  }
+  if (pos_ < regularEnd_) {
+    line.text = std::string_view(buffer_.get() + pos_, kRecordLength);
+    line.length = kRecordLength;
+    line.hash = 0;
+    pos_ += kSlotSize;
+    const uint64_t ahead = offset_ - (end_ - pos_) + kPrefetchDistance;
+    window_.Prefetch(ahead);
+    window_.Prefetch(ahead + 64);
+    return true;
+  }
   if (skipRest_) {
     // The end of a cut line: on to its CR (or the end of the file).
     for (;;) {

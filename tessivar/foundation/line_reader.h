@@ -9,6 +9,11 @@
 // cache, and allocates nothing per line. A line longer than kMaxLineKept keeps only its head in memory;
 // its full length and a hash of all its bytes let callers still tell such
 // lines apart.
+//
+// A run of well-formed record lines (128-byte slots, each ending in its only
+// CR, followed by LF) is recognised a block at a time and handed out slot by
+// slot without a search for each line's end; any other line is read by the
+// search.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,7 +43,9 @@ class LineReader {
   // How far past the line just read the file's bytes are fetched early.
   static constexpr uint64_t kPrefetchDistance = kFillSize + (size_t{16} << 10);
 
-  LineReader();
+  // searchOnly: every line is found by the search (the reference for the
+  // recognition of record runs).
+  explicit LineReader(bool searchOnly = false);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -57,6 +64,13 @@ class LineReader {
   // reading on to its end (the next call skips what is left of it).
   bool Next(TextLine& line, uint64_t limit);
 
+  // The length of a well-formed record line and of its slot with CR LF.
+  static constexpr size_t kRecordLength = 126;
+  static constexpr size_t kSlotSize = kRecordLength + 2;
+  // How many of the n slots at p are well formed before the first that is
+  // not: 126 bytes without CR, then CR LF.
+  static size_t RegularSlots(const char* p, size_t n);
+
   // Same hash as TextLine::hash, for comparing lines the caller keeps.
   static uint64_t Hash(std::string_view bytes, uint64_t seed = kHashSeed);
   static constexpr uint64_t kHashSeed = 14695981039346656037ull;
@@ -72,9 +86,11 @@ class LineReader {
   std::unique_ptr<char[]> buffer_;
   std::unique_ptr<char[]> head_;  // head of a line longer than the buffer holds
   size_t pos_ = 0, end_ = 0;
+  size_t regularEnd_ = 0;  // [pos_, regularEnd_) holds well-formed slots only
   bool skipLf_ = false;  // the previous read ended in a CR: a leading LF belongs to it
   bool skipRest_ = false;  // the previous line came back cut: its rest is still to pass
   bool eof_ = false;
+  bool searchOnly_ = false;
 };
 
 }  // namespace tessivar

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -100,13 +101,29 @@ uint64_t CountCarriageReturns(const char* p, size_t n) {
 
 }  // namespace
 
-int32_t TextFileRowCount(const std::string& pFilePath) {
+namespace {
+
+// What a count needs besides the file: where a failure goes, and what runs
+// between blocks (the yield check of the counting on the user's thread).
+struct CountContext {
+  RowCountFailure* failure;  // set on failure
+  const std::function<void(uint64_t lines)>* tick = nullptr;
+  const std::atomic<bool>* stop = nullptr;
+  size_t windowSize = FileWindow::kWindowSize;
+};
+
+std::optional<int32_t> Failed(CountContext& c, const char* procedure, Failure failure, int32_t line) {
+  *c.failure = RowCountFailure{procedure, std::move(failure), line};
+  return std::nullopt;
+}
+
+std::optional<int32_t> CountByReading(const std::string& pFilePath, CountContext& c) {
   constexpr const char* kProcedure = "TextFileRowCount";
   if (pFilePath.find('\0') != std::string::npos)
-    Fail(kProcedure, pFilePath, Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle), 30);
+    return Failed(c, kProcedure, Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle), 30);
   int errnum = 0;
   UniqueDescriptor file(OpenRegularFile(pFilePath, &errnum));
-  if (file.get() < 0) Fail(kProcedure, pFilePath, FailureFromErrno(errnum, kAppTitle), 30);
+  if (file.get() < 0) return Failed(c, kProcedure, FailureFromErrno(errnum, kAppTitle), 30);
 #ifdef POSIX_FADV_SEQUENTIAL
   ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
@@ -116,21 +133,15 @@ int32_t TextFileRowCount(const std::string& pFilePath) {
   uint64_t lineEnds = 0;
   uint64_t openLine = 0;  // bytes of the line not yet ended
   bool skipLf = false;    // the previous block ended in a CR
-  uint64_t nextYieldCheck = kYieldPeriod;
-  YieldService& yield = *CurrentServices().yield;
-  auto checkYield = [&](uint64_t lines) {
-    // The user interface gets its turn only when input waits for it.
-    while (nextYieldCheck <= lines) {
-      if (yield.InputPending()) yield.Yield();
-      nextYieldCheck += kYieldPeriod;
-    }
-  };
 
-  // The bytes are looked at where the page cache holds them: no copy.
-  FileWindow window;
+  // The bytes are looked at where the page cache holds them: no copy. The
+  // quiet count, beside the record pass, maps a block at a time, so that the
+  // two together keep little more of the file resident than the pass alone.
+  FileWindow window(c.windowSize);
   window.Attach(file.get());
   uint64_t offset = 0;
   for (;;) {
+    if (c.stop && c.stop->load(std::memory_order_relaxed)) return std::nullopt;
     // What a block tells, kept apart until it has been seen whole: a file
     // cut short meanwhile has the block looked at again.
     bool leadingLf = false;
@@ -146,7 +157,7 @@ int32_t TextFileRowCount(const std::string& pFilePath) {
         lfAfterLastCr = after != 0 && last[1] == '\n';
       }
     });
-    if (got < 0) Fail(kProcedure, pFilePath, FailureFromErrno(errno, kAppTitle), 60);
+    if (got < 0) return Failed(c, kProcedure, FailureFromErrno(errno, kAppTitle), 60);
     if (got == 0) break;
     offset += static_cast<uint64_t>(got);
     size_t n = static_cast<size_t>(got);
@@ -166,30 +177,102 @@ int32_t TextFileRowCount(const std::string& pFilePath) {
       }
     }
     if (lineEnds + (openLine > 0) > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-      Fail(kProcedure, pFilePath, Failure(err::kOverflow, StandardDescription(err::kOverflow), kAppTitle), 50);
-    checkYield(lineEnds);
+      return Failed(c, kProcedure, Failure(err::kOverflow, StandardDescription(err::kOverflow), kAppTitle), 50);
+    if (c.tick) (*c.tick)(lineEnds);
   }
   const uint64_t lines = lineEnds + (openLine > 0 ? 1 : 0);
-  checkYield(lines);
+  if (c.tick) (*c.tick)(lines);
   return static_cast<int32_t>(lines);
 }
 
-int32_t TextFileRowCountFSO(const std::string& pFilePath) {
+std::optional<int32_t> CountWithChecks(const std::string& pFilePath, CountContext& c) {
   constexpr const char* kProcedure = "TextFileRowCountFSO";
   // Step 30: the path must name a file.
   if (pFilePath.find('\0') != std::string::npos)
-    Fail(kProcedure, pFilePath, Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle), 30);
+    return Failed(c, kProcedure, Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle), 30);
   struct stat st{};
-  if (::stat(pFilePath.c_str(), &st) != 0) Fail(kProcedure, pFilePath, FailureFromErrno(errno, kAppTitle), 30);
+  if (::stat(pFilePath.c_str(), &st) != 0) return Failed(c, kProcedure, FailureFromErrno(errno, kAppTitle), 30);
   if (S_ISDIR(st.st_mode))
-    Fail(kProcedure, pFilePath, Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle), 30);
+    return Failed(c, kProcedure, Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle),
+                  30);
   // Step 40: it must open for reading (a FIFO or device is refused here).
   int errnum = 0;
   UniqueDescriptor file(OpenRegularFile(pFilePath, &errnum));
-  if (file.get() < 0) Fail(kProcedure, pFilePath, FailureFromErrno(errnum, kAppTitle), 40);
+  if (file.get() < 0) return Failed(c, kProcedure, FailureFromErrno(errnum, kAppTitle), 40);
   // Step 70: always count by reading; the size says nothing about comment
-  // lines or line lengths. The reading count reports its own failures.
-  return TextFileRowCount(pFilePath);
+  // lines or line lengths.
+  return CountByReading(pFilePath, c);
+}
+
+// The count on the user's thread: the user interface gets its turn every
+// 5,000 lines, only when input waits for it.
+std::optional<int32_t> CountYielding(const std::string& pFilePath, bool withChecks, RowCountFailure& failure) {
+  uint64_t nextYieldCheck = kYieldPeriod;
+  YieldService& yield = *CurrentServices().yield;
+  const std::function<void(uint64_t)> tick = [&](uint64_t lines) {
+    while (nextYieldCheck <= lines) {
+      if (yield.InputPending()) yield.Yield();
+      nextYieldCheck += kYieldPeriod;
+    }
+  };
+  CountContext c{&failure, &tick, nullptr};
+  return withChecks ? CountWithChecks(pFilePath, c) : CountByReading(pFilePath, c);
+}
+
+}  // namespace
+
+std::optional<int32_t> CountRowsQuietly(const std::string& pFilePath, RowCountFailure& failure,
+                                        const std::atomic<bool>* stop) {
+  CountContext c{&failure, nullptr, stop, kReadSize};
+  return CountWithChecks(pFilePath, c);
+}
+
+int32_t TextFileRowCount(const std::string& pFilePath) {
+  RowCountFailure failure;
+  const std::optional<int32_t> lines = CountYielding(pFilePath, false, failure);
+  if (!lines) Fail(failure.procedure.c_str(), pFilePath, failure.failure, failure.line);
+  return *lines;
+}
+
+int32_t TextFileRowCountFSO(const std::string& pFilePath) {
+  // A failure is reported by the procedure it happened in: the checks here,
+  // the reading in TextFileRowCount.
+  RowCountFailure failure;
+  const std::optional<int32_t> lines = CountYielding(pFilePath, true, failure);
+  if (!lines) Fail(failure.procedure.c_str(), pFilePath, failure.failure, failure.line);
+  return *lines;
+}
+
+BackgroundRowCount::BackgroundRowCount(const std::string& pFilePath) : path_(pFilePath) {
+  thread_ = std::thread([this] {
+    RowCountFailure failure;
+    std::optional<int32_t> result = CountRowsQuietly(path_, failure, &stop_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    result_ = result;
+    failure_ = std::move(failure);
+    done_ = true;
+    finished_.notify_all();
+  });
+}
+
+BackgroundRowCount::~BackgroundRowCount() {
+  stop_.store(true, std::memory_order_relaxed);
+  if (thread_.joinable()) thread_.join();
+}
+
+int32_t BackgroundRowCount::Join(const std::function<void()>& whileWaiting) {
+  {
+    // The caller's turn comes at least once, however short the count.
+    std::unique_lock<std::mutex> lock(mutex_);
+    do {
+      lock.unlock();
+      if (whileWaiting) whileWaiting();
+      lock.lock();
+    } while (!finished_.wait_for(lock, std::chrono::milliseconds(1), [this] { return done_; }));
+  }
+  thread_.join();
+  if (!result_) Fail(failure_.procedure.c_str(), path_, failure_.failure, failure_.line);
+  return *result_;
 }
 
 double FloatMod(double dividend, double divisor) {

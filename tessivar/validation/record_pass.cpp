@@ -1,6 +1,8 @@
 #include "validation/record_pass.h"
 
+#include <array>
 #include <cstring>
+#include <optional>
 #include <limits>
 #include <memory>
 
@@ -129,13 +131,55 @@ SerialDate Today() {
   return DateSerial(now.year, now.month, now.day);
 }
 
+// What the pass adds to the session, as it stood before the pass: a pass
+// whose line count failed or was cancelled is taken back to it.
+struct SessionMark {
+  explicit SessionMark(ValidationSession& s)
+      : critiques(s.critiques.gaCriticas.size()),
+        qtdCriticas(s.critiques.glQtdCriticas),
+        rejeicoes(s.critiques.glQtdRejeicoes),
+        advertencias(s.critiques.glQtdAdvertencias),
+        resumo(s.critiques.gaResumo),
+        mensagens(s.tables.gaMensagens.size()) {}
+  void Restore(ValidationSession& s) const {
+    if (s.critiques.gaCriticas.size() > critiques) s.critiques.gaCriticas.resize(critiques);
+    s.critiques.glQtdCriticas = qtdCriticas;
+    s.critiques.glQtdRejeicoes = rejeicoes;
+    s.critiques.glQtdAdvertencias = advertencias;
+    s.critiques.gaResumo = resumo;
+    if (s.tables.gaMensagens.size() > mensagens) s.tables.gaMensagens.resize(mensagens);
+  }
+  size_t critiques;
+  int32_t qtdCriticas, rejeicoes, advertencias;
+  std::array<int32_t, 15> resumo;
+  size_t mensagens;
+};
+
+// The count failed or the run was cancelled while it was under way.
+struct Abandoned {};
+// The run was interrupted while the lines were counted.
+struct ReadNothing {};
+
 class Pass {
  public:
   Pass(ValidationSession& s) : s_(s), crit_(s.critiques), r10_(s.file.gtRegistro10), today_(Today()) {}
 
+  // The line count is still under way: awaitCount brings it (see ValidaRegs).
+  void AwaitCountWith(const std::function<bool()>& awaitCount) {
+    await_ = &awaitCount;
+    counted_ = false;
+  }
   void Run(const std::string& path);
 
  private:
+  // Before anything that needs lTotalLinhas. Throws Abandoned when the pass
+  // must leave no trace; a pass interrupted while the lines were counted is
+  // one that read no line.
+  void NeedCount();
+  bool AwaitCount();  // as NeedCount, false instead of Abandoned
+  // The end of the pass: the last progress text, the missing record 90.
+  void Finish();
+
   void Critique(int16_t message, uint8_t entry, CritiqueKind kind = CritiqueKind::Rejection) {
     crit_.AddErr(i_, 0, kind, message, tr_, row_, entry);
   }
@@ -147,7 +191,8 @@ class Pass {
   void Record90();
   void Record65();
   void Record66();
-  bool PeriodP1P2(std::string_view period);
+  // value: the value of period.
+  bool PeriodP1P2(std::string_view period, uint64_t value);
   // CompareText(Mid(row_, start, len), Mid(previous line, start, len)),
   // mostly answered by the first difference of the two lines.
   int ComparePrevious(size_t start, size_t len) const;
@@ -165,12 +210,45 @@ class Pass {
   bool skip_ = false;
   PreviousLine prev_;
   SerialDate di_ = kZeroDate, df_ = kZeroDate;
+  // The months of the header's period as numbers (YYYYMM), for record 66.
+  uint64_t periodFrom_ = 0, periodTo_ = 0;
   uint64_t diYmd_ = YmdOf(kZeroDate), dfYmd_ = YmdOf(kZeroDate);  // the same as YYYYMMDD numbers
   SomaPeriodo soma_;
   munIbge registry_;
+  const std::function<bool()>* await_ = nullptr;
+  bool counted_ = true;
+  bool readNothing_ = false;  // see AwaitCount
+  std::optional<SessionMark> mark_;  // while the count is awaited
 };
 
+bool Pass::AwaitCount() {
+  if (counted_) return true;
+  counted_ = true;
+  if (!(*await_)()) {
+    mark_->Restore(s_);
+    return false;
+  }
+  // Stopped while the lines were counted: the pass reads nothing, as it
+  // would have after the count.
+  if (s_.run.bInterromper && i_ > 0) {
+    mark_->Restore(s_);
+    i_ = 0;
+    row_ = {};
+    readNothing_ = true;
+  }
+  return true;
+}
+
+void Pass::NeedCount() {
+  const bool first = !counted_;
+  if (!AwaitCount()) throw Abandoned{};
+  if (first && readNothing_) throw ReadNothing{};
+}
+
 void Pass::Progress(bool bar) {
+  // Texts nobody sees need no count.
+  if (!s_.RunWindowAttached()) return;
+  NeedCount();
   int32_t total = s_.lTotalLinhas;
   s_.RunWindow().SetLineCounter(FormatThousands(i_) + " de " + FormatThousands(total));
   if (!bar) return;
@@ -185,62 +263,72 @@ void Pass::Progress(bool bar) {
 void Pass::Run(const std::string& path) {
   LineReader reader;
   bool reading = true;
+  if (!counted_) mark_.emplace(s_);
+  // The header was read before the pass and stays as it is during it.
+  periodFrom_ = ValueOf(Mid(FieldText(r10_.DataInicial), 1, 6));
+  periodTo_ = ValueOf(Mid(FieldText(r10_.DataFinal), 1, 6));
   try {
     reader.Open(path);
     soma_.Reset();
     TextLine line;
-    for (;;) {
-      if (s_.run.bCancelado || s_.run.bInterromper) break;
-      reading = true;
-      if (!reader.Next(line)) break;
-      if (i_ == std::numeric_limits<int32_t>::max())
-        throw Failure(err::kOverflow, StandardDescription(err::kOverflow), "ValidaRegs");
-      reading = false;
-      ++i_;
-      if (line.text.empty() || line.text[0] != ';') {
-        row_ = line.text;
-        rowLength_ = line.length;
-        // The type is decided on the two characters in registers; trBuf_
-        // only carries them into critiques.
-        const char c0 = row_.size() > 0 ? row_[0] : ' ';
-        const char c1 = row_.size() > 1 ? row_[1] : ' ';
-        trBuf_[0] = c0;
-        trBuf_[1] = c1;
-        const std::optional<RecordType> type = RecordTypeOf(c0, c1);
-        skip_ = false;
-        diff_ = FirstDifference(row_, prev_.Text());
-        bool same = prev_.Equals(line, diff_);
-        if (same && type != R65) {
-          Critique(42, 0);
-          if (type) Count(*type);
-        } else {
-          if (same) Critique(42, 0, CritiqueKind::Warning);
-          if (!type) {
-            Critique(34, 0);
+    try {
+      for (;;) {
+        if (s_.run.bCancelado || s_.run.bInterromper) break;
+        reading = true;
+        if (!reader.Next(line)) break;
+        if (i_ == std::numeric_limits<int32_t>::max())
+          throw Failure(err::kOverflow, StandardDescription(err::kOverflow), "ValidaRegs");
+        reading = false;
+        ++i_;
+        if (line.text.empty() || line.text[0] != ';') {
+          row_ = line.text;
+          rowLength_ = line.length;
+          // The type is decided on the two characters in registers; trBuf_
+          // only carries them into critiques.
+          const char c0 = row_.size() > 0 ? row_[0] : ' ';
+          const char c1 = row_.size() > 1 ? row_[1] : ' ';
+          trBuf_[0] = c0;
+          trBuf_[1] = c1;
+          const std::optional<RecordType> type = RecordTypeOf(c0, c1);
+          skip_ = false;
+          diff_ = FirstDifference(row_, prev_.Text());
+          bool same = prev_.Equals(line, diff_);
+          if (same && type != R65) {
+            Critique(42, 0);
+            if (type) Count(*type);
           } else {
-            switch (*type) {
-              case R10: Record10(); break;
-              case R11: Record11(); break;
-              case R90: Record90(); break;
-              case R65: Record65(); break;
-              case R66: Record66(); break;
+            if (same) Critique(42, 0, CritiqueKind::Warning);
+            if (!type) {
+              Critique(34, 0);
+            } else {
+              switch (*type) {
+                case R10: Record10(); break;
+                case R11: Record11(); break;
+                case R90: Record90(); break;
+                case R65: Record65(); break;
+                case R66: Record66(); break;
+              }
             }
+            if (!skip_) prev_.Set(line, type);
           }
-          if (!skip_) prev_.Set(line, type);
         }
+        if (i_ % 775 == 0) {
+          Progress();
+          CurrentServices().yield->Yield();
+        }
+        if (crit_.glQtdRejeicoes > kMaxStoredRejections) break;
       }
-      if (i_ % 775 == 0) {
-        Progress();
-        CurrentServices().yield->Yield();
-      }
-      if (crit_.glQtdRejeicoes > kMaxStoredRejections) break;
+      reading = false;
+      NeedCount();
+    } catch (const ReadNothing&) {
     }
     reading = false;
-    Progress(false);
-    if (crit_.Lidos(R90) == 0 && crit_.glQtdRejeicoes <= kMaxStoredRejections) {
-      crit_.AddErr(i_, 0, CritiqueKind::Rejection, 35, "", "", 0);
-    }
+    Finish();
+  } catch (const Abandoned&) {
   } catch (const Failure& f) {
+    // The count comes first: its failure is reported alone.
+    if (!AwaitCount()) return;
+    if (readNothing_) return Finish();
     std::string params = "pFilePath=" + path + "\r\nsRow=" + FromWindows1252(row_) + "\r\ni=" + std::to_string(i_);
     if (reading || f.Number() == err::kOverflow) {
       // The file itself failed us: say so and do not accept it.
@@ -249,6 +337,13 @@ void Pass::Run(const std::string& path) {
     } else {
       ReportFailure("frmStatus", "ValidaRegs", params, f, 30, ReportMode::Fatal);
     }
+  }
+}
+
+void Pass::Finish() {
+  Progress(false);
+  if (crit_.Lidos(R90) == 0 && crit_.glQtdRejeicoes <= kMaxStoredRejections) {
+    crit_.AddErr(i_, 0, CritiqueKind::Rejection, 35, "", "", 0);
   }
 }
 
@@ -293,6 +388,7 @@ void Pass::Record90() {
     skip_ = true;
     return Critique(27, 0);
   }
+  NeedCount();
   if (i_ != s_.lTotalLinhas) {
     skip_ = true;
     return Critique(28, 0);
@@ -403,7 +499,7 @@ int Pass::ComparePrevious(size_t start, size_t len) const {
   return CompareMid(row_, prev_.Text(), diff_, start, len);
 }
 
-bool Pass::PeriodP1P2(std::string_view period) {
+bool Pass::PeriodP1P2(std::string_view period, uint64_t value) {
   // The period with the day 01 added.
   char date[8] = {' ', ' ', ' ', ' ', ' ', ' ', '0', '1'};
   size_t n = period.size() < 6 ? period.size() : 6;
@@ -413,8 +509,7 @@ bool Pass::PeriodP1P2(std::string_view period) {
     skip_ = true;
     return false;
   }
-  uint64_t k = ValueOf(period);
-  if (k < ValueOf(Mid(FieldText(r10_.DataInicial), 1, 6)) || k > ValueOf(Mid(FieldText(r10_.DataFinal), 1, 6))) {
+  if (value < periodFrom_ || value > periodTo_) {
     Critique(21, 40);
     skip_ = true;
     return false;
@@ -428,6 +523,8 @@ void Pass::Record66() {
   const std::optional<RecordType> pt = prev_.Type();
   const LineClasses cls(row_);
   std::string_view period = Mid(row_, 31, 6);
+  const uint64_t periodValue =
+      cls.AllDigitColumns(kPeriodColumns) ? DigitsValueAfter8(row_.data() + 30, 6) : ValueOf(period);
   // Amounts of digits only, the usual case, are read eight digits at a time.
   auto amount = [&](size_t start, ColumnSet columns) {
     std::string_view v = Mid(row_, start, 18);
@@ -437,8 +534,8 @@ void Pass::Record66() {
   uint64_t debito = amount(55, kDebitColumns);
 
   auto periodCheck = [&] {
-    if (!PeriodP1P2(period)) return;
-    int32_t k = static_cast<int32_t>(ValueOf(period));
+    if (!PeriodP1P2(period, periodValue)) return;
+    int32_t k = static_cast<int32_t>(periodValue);
     int64_t c = soma_.GetSum(k, 1);
     if (c != -1) {
       if (static_cast<uint64_t>(c) != credito) Critique(22, 41);
@@ -476,7 +573,7 @@ void Pass::Record66() {
     } else {
       CheckSum(s_, soma_, i_, R66);
       soma_.Reset();
-      if (PeriodP1P2(period) && (credito != 0 || debito != 0)) Critique(23, 40);
+      if (PeriodP1P2(period, periodValue) && (credito != 0 || debito != 0)) Critique(23, 40);
     }
   } else {
     Critique(26, 0);
@@ -490,6 +587,16 @@ void Pass::Record66() {
 void ValidaRegs(ValidationSession& s, const std::string& pFilePath) {
   // The pass keeps a 64 KiB previous-line buffer and the municipality list.
   auto pass = std::make_unique<Pass>(s);
+  pass->Run(pFilePath);
+}
+
+void ValidaRegs(ValidationSession& s, const std::string& pFilePath, const std::function<bool()>& awaitCount) {
+  // A window shows the count before the pass begins; without one the count
+  // is awaited only where the pass needs it.
+  const bool shown = s.RunWindowAttached();
+  if (shown && !awaitCount()) return;
+  auto pass = std::make_unique<Pass>(s);
+  if (!shown) pass->AwaitCountWith(awaitCount);
   pass->Run(pFilePath);
 }
 

@@ -3,6 +3,7 @@
 // order and uniqueness, the header dates and registration, the detail
 // records' order, periods and sums, and the file totals.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +52,13 @@ int16_t LastDayOfMonth(SerialDate pDate);
 // list. A file that cannot be opened or read is reported and marks the
 // session's bFalhaArquivo.
 void ValidaRegs(ValidationSession& s, const std::string& pFilePath);
+
+// The same while the file's lines are still being counted: awaitCount is
+// called once, before anything that needs lTotalLinhas is shown or checked,
+// and before the first line when a run window is attached (it shows the
+// count first). It returns false when the count failed or the run was
+// cancelled meanwhile: the pass then leaves no trace, as if it had not run.
+void ValidaRegs(ValidationSession& s, const std::string& pFilePath, const std::function<bool()>& awaitCount);
 
 // Raises a rejection at line lRow for every period of the table that no
 // record 66 asked for.

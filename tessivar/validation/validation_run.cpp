@@ -73,24 +73,47 @@ bool ArquivoValido(ValidationSession& s, const std::string& sArqPath) {
     step = 60;
     s.RunWindow().SetStatusText("Calculando o tamanho do arquivo...");
     s.RunWindow().Repaint();
-    try {
-      s.lTotalLinhas = TextFileRowCountFSO(sArqPath);
-    } catch (const Failure&) {
-      // Already shown and logged by the count; the file is not accepted.
-      s.bFalhaArquivo = true;
+    // The lines are counted on a thread of their own while the pass begins;
+    // the pass waits for the count before it shows or checks anything that
+    // needs it, and the user may cancel while it waits.
+    BackgroundRowCount count(sArqPath);
+    bool settled = false, go = false;
+    int64_t start = 0;
+    auto settle = [&]() -> bool {
+      if (settled) return go;
+      settled = true;
+      YieldService& yield = *CurrentServices().yield;
+      try {
+        s.lTotalLinhas = count.Join([&] {
+          if (yield.InputPending()) yield.Yield();
+        });
+      } catch (const Failure&) {
+        // Already shown and logged by the count; the file is not accepted.
+        s.bFalhaArquivo = true;
+        s.RunWindow().EnableClose();
+        return false;
+      }
       s.RunWindow().EnableClose();
-      return false;
-    }
-    s.RunWindow().EnableClose();
-    int64_t start = SecondsOf(Now());
-
-    step = 70;
-    if (!s.run.bCancelado) {
+      start = SecondsOf(Now());
+      step = 70;
+      if (s.run.bCancelado) return false;
       s.RunWindow().SetLineProgress(0);
       s.RunWindow().SetStatusText("Validando registros do arquivo...");
       s.RunWindow().SetLineCounter("0 de " + FormatThousands(s.lTotalLinhas));
       step = 80;
-      ValidaRegs(s, sArqPath);
+      go = true;
+      return true;
+    };
+    try {
+      ValidaRegs(s, sArqPath, settle);
+    } catch (...) {
+      // Nothing of the pass is told before the count, and a pass that the
+      // count stopped did not run.
+      if (settle()) throw;
+    }
+    if (!settle() && s.bFalhaArquivo) return false;
+
+    if (go) {
       step = 90;
       // A file that could not be read was not validated: no verdict and no
       // summary, which with nothing rejected would read as accepted.

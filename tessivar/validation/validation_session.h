@@ -56,6 +56,8 @@ class ValidationSession {
   // and never kept: a window may close while the engine yields.
   RunView& RunWindow() { return runView_ ? *runView_ : noRunView_; }
   MainView& MainWindow() { return mainView_ ? *mainView_ : noMainView_; }
+  // A run window shows what the run tells it (else its texts go nowhere).
+  bool RunWindowAttached() const { return runView_ != nullptr; }
 
   ValidationTables tables;
   RunFlags run;

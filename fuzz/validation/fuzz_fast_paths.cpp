@@ -1,0 +1,134 @@
+// The record pass's fast paths must give what their references give, on
+// any input: the line reader that recognises runs of record lines against
+// the search alone, and the validation that counts lines beside the pass
+// against the one that counts them first (every critique, counter, text of
+// the run window and message). The first byte chooses the mode; the rest is
+// either raw file bytes or a recipe of record lines, some damaged.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "fast_path_reference.h"
+#include "foundation/program_folder.h"
+#include "io/full_io.h"
+
+namespace {
+
+using namespace tessivar;
+using namespace tessivar::testing;
+
+struct Harness {
+  FakeServices fakes;
+  std::string folder, file;
+  // Kept from input to input, as a session is from file to file.
+  LineReader fast, reference{/*searchOnly=*/true};
+  validation::ValidationSession besideThePass, countedFirst;
+
+  Harness() {
+    std::string bin = ProgramFolder();
+    char tmpl[] = "/tmp/fuzz-fast-paths-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    if (!made) abort();
+    folder = made;
+    static std::string toRemove;
+    toRemove = folder;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(toRemove, ignored);
+    });
+    std::error_code ec;
+    std::filesystem::copy_file(bin + "/libDllInscE32.so", folder + "/libDllInscE32.so", ec);
+    SetProgramFolder(folder);
+    file = folder + "/data.txt";
+    fakes.prompts.answerDefault = true;
+  }
+
+  void Write(const std::string& bytes) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) abort();
+    static_cast<void>(WriteFull(fd, bytes.data(), bytes.size()));
+    ::close(fd);
+  }
+};
+
+// Record lines from a recipe: each byte picks a piece, the next one its
+// detail. Well-formed runs are long enough to cross the reader's refills.
+std::string FromRecipe(const uint8_t* p, size_t n, bool header) {
+  std::string out;
+  if (header) out = std::string(R10()) + "\r\n" + std::string(R11()) + "\r\n";
+  unsigned long long doc = 1;
+  // Enough to cross several refills of the reader, and no more.
+  constexpr size_t kMaxBytes = size_t{192} << 10;
+  for (size_t k = 0; k < n && out.size() < kMaxBytes; k += 2) {
+    const uint8_t b = p[k], d = k + 1 < n ? p[k + 1] : 0;
+    std::string line = (b & 8) ? std::string(R66()) : std::string(R65("20260115", doc++));
+    switch (b % 8) {
+      case 0:
+      case 1:
+        for (int r = 0; r <= d % 64; ++r) out += (b & 8) ? line + "\r\n" : std::string(R65("20260115", doc++)) + "\r\n";
+        continue;
+      case 2: line[d % line.size()] = '\r'; break;
+      case 3: line[(d >> 1) % line.size()] = static_cast<char>(b ^ d); break;
+      case 4: line.resize(d % 140); break;
+      case 5: out += line + "\r"; continue;   // no LF
+      case 6: out += line + "\n"; continue;   // LF alone
+      case 7: out += ";" + std::string(d, 'c') + "\r\n"; continue;
+    }
+    out += line + "\r\n";
+  }
+  if (header && n % 3 == 0) {
+    QemFile totals;
+    totals.lines = {R10()};
+    out += totals.Totals() + "\r\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Harness h;
+  if (size == 0) return 0;
+  const uint8_t mode = data[0];
+  const bool recipe = mode & 1, run = mode & 2, window = mode & 4;
+  const std::string bytes = recipe ? FromRecipe(data + 1, size - 1, run)
+                                   : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
+  h.Write(bytes);
+  if (!run) {
+    static const std::vector<uint64_t> plans[] = {{0}, {1, 0, 126, 127}, {125, 4096, 0}};
+    const std::string diff = CompareReaders(h.fast, h.reference, h.file, plans[(mode >> 3) % 3]);
+    if (!diff.empty()) {
+      std::fprintf(stderr, "the readers part at %s\n", diff.c_str());
+      abort();
+    }
+    return 0;
+  }
+  auto outcome = [&](bool sequential) {
+    h.fakes.prompts.shown.clear();
+    validation::ValidationSession* session = sequential ? &h.countedFirst : &h.besideThePass;
+    RecordingRunView view;
+    std::optional<validation::ScopedRunView> attached;
+    if (window) attached.emplace(*session, view);
+    bool verdict = false;
+    try {
+      verdict = sequential ? SequentialArquivoValido(*session, h.file) : validation::ArquivoValido(*session, h.file);
+    } catch (const ProgramEnded&) {
+      view.calls.push_back("program ended");
+    }
+    return DescribeRun(verdict, *session, view.calls, h.fakes.prompts);
+  };
+  const RunOutcome fast = outcome(false), reference = outcome(true);
+  if (!(fast == reference)) {
+    std::fprintf(stderr, "the runs part:\n--- beside the pass\n%s--- counted first\n%s", fast.text.c_str(),
+                 reference.text.c_str());
+    abort();
+  }
+  return 0;
+}
