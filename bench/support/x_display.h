@@ -1,12 +1,14 @@
 #pragma once
 // A private Xvfb for the benchmarks that measure a real window: programs
-// started on it, the map and unmap of their top-level windows watched by
-// name, and keys pressed through the XTEST extension as a keyboard would.
+// started on it, the map, first paint and unmap of their top-level windows
+// watched by name, and keys pressed through the XTEST extension as a
+// keyboard would.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -67,6 +69,13 @@ class XDisplay {
     c_ = xcb_connect(display_.c_str(), nullptr);
     if (xcb_connection_has_error(c_)) return;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    // A client's drawing into a window reaches the server as damage to it:
+    // the first one after the map is the window's first paint.
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c_, &xcb_damage_id);
+    if (damage && damage->present) {
+      damageNotify_ = static_cast<uint8_t>(damage->first_event + XCB_DAMAGE_NOTIFY);
+      free(xcb_damage_query_version_reply(c_, xcb_damage_query_version(c_, 1, 1), nullptr));
+    }
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c_);
@@ -96,6 +105,42 @@ class XDisplay {
       const xcb_window_t w = mapped ? reinterpret_cast<xcb_map_notify_event_t*>(e)->window : 0;
       free(e);
       if (mapped && NameOf(w) == name) return std::make_pair(w, at);
+    }
+    return std::nullopt;
+  }
+
+  // The next top-level window named `name` to be mapped, when it was mapped
+  // and when its first paint reached the server; nothing when it was not
+  // both mapped and painted within `timeoutMs`. Every top-level window is
+  // watched from its creation on, before it can draw: the client draws only
+  // after the server has mapped the window and told it to draw.
+  struct Shown {
+    xcb_window_t window;
+    Clock::time_point mapped;
+    Clock::time_point painted;
+  };
+  std::optional<Shown> WaitPainted(const std::string& name, int timeoutMs) {
+    if (damageNotify_ == 0) return std::nullopt;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::optional<Shown> shown;
+    while (xcb_generic_event_t* e = NextEvent(end)) {
+      const Clock::time_point at = Clock::now();
+      const uint8_t type = e->response_type & 0x7f;
+      if (type == XCB_CREATE_NOTIFY) {
+        const auto* c = reinterpret_cast<xcb_create_notify_event_t*>(e);
+        if (c->parent == root_)
+          xcb_damage_create(c_, xcb_generate_id(c_), c->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        xcb_flush(c_);
+      } else if (type == XCB_MAP_NOTIFY && !shown) {
+        const xcb_window_t w = reinterpret_cast<xcb_map_notify_event_t*>(e)->window;
+        if (NameOf(w) == name) shown = Shown{w, at, at};
+      } else if (type == damageNotify_ && shown &&
+                 reinterpret_cast<xcb_damage_notify_event_t*>(e)->drawable == shown->window) {
+        shown->painted = at;
+        free(e);
+        return shown;
+      }
+      free(e);
     }
     return std::nullopt;
   }
@@ -174,6 +219,7 @@ class XDisplay {
   std::string display_;
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = 0;
+  uint8_t damageNotify_ = 0;
   bool ok_ = false;
 };
 

@@ -2,7 +2,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFont>
+#include <QImageReader>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -39,14 +41,14 @@ class TessivarApplication final : public QApplication {
 
 }  // namespace
 
-// Loads the font configuration on a thread of its own; Wait (or the end of
-// the scope) joins it.
-class FontWarmUp {
+// Runs a load the window will need on a thread of its own, while the main
+// thread does other work; Wait (or the end of the scope) joins it.
+class WarmUp {
  public:
-  FontWarmUp() : thread_([] { FcInit(); }) {}
-  ~FontWarmUp() { Wait(); }
-  FontWarmUp(const FontWarmUp&) = delete;
-  FontWarmUp& operator=(const FontWarmUp&) = delete;
+  explicit WarmUp(void (*load)()) : thread_(load) {}
+  ~WarmUp() { Wait(); }
+  WarmUp(const WarmUp&) = delete;
+  WarmUp& operator=(const WarmUp&) = delete;
   void Wait() {
     if (thread_.joinable()) thread_.join();
   }
@@ -64,8 +66,14 @@ int main(int argc, char** argv) {
   // The font configuration takes as long to load as the application takes
   // to connect to the display and build its window: both at once. Nothing
   // measures text before the window is laid out, where this is awaited.
-  FontWarmUp fonts;
+  WarmUp fonts([] { FcInit(); });
   TessivarApplication app(argc, argv);
+  // While the window is built: the readers of image files, which the style
+  // needs for some of its frames, are found and loaded, and the desktop's
+  // message bus, which the toolkit asks about assistive technologies as
+  // the first control is made, is connected to.
+  WarmUp imageReaders([] { QImageReader::supportedImageFormats(); });
+  WarmUp messageBus([] { QDBusConnection::sessionBus(); });
   QApplication::setApplicationName("Tessivar");
   QApplication::setFont(QFont("DejaVu Sans", 9));
   tessivar::gui::InstallToolkitTranslations();
@@ -78,6 +86,8 @@ int main(int argc, char** argv) {
   tessivar::gui::MainWindow window(*session);
   if (!window.Load()) return 0;
   fonts.Wait();
+  imageReaders.Wait();
+  messageBus.Wait();
   window.show();
   return app.exec();
 }

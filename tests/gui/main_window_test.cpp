@@ -12,8 +12,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <dlfcn.h>
 #include <filesystem>
 
 #include "foundation/file_version_utils.h"
@@ -96,7 +100,68 @@ TEST(MainWindowStart, FirstStartWritesTheDefaultsAndShowsThem) {
   for (int k = 1; k <= 6; ++k)
     EXPECT_EQ(m.findChild<QLabel*>(QString("lblVersao(%1)").arg(k))->text(), QString::fromUtf8(VersionText().c_str()));
   EXPECT_FALSE(Named<QLabel>(&m, "lblEasterEggs")->isVisibleTo(&m));
-  EXPECT_EQ(m.findChild<QLabel*>("lblVersaoGM_")->text(), QString::fromUtf8(MediaGeneratorVersion().c_str()));
+}
+
+// What the screen showed of the window once its first paint was flushed,
+// and whether the other tabs were there at that paint.
+class FirstPaintWatch final : public QObject {
+ public:
+  explicit FirstPaintWatch(QWidget& window) : window_(window) { window.installEventFilter(this); }
+  bool painted = false;
+  bool tabsBuiltWhenPainted = false;
+  QImage firstScreen;
+
+  QImage Screen() const { return window_.screen()->grabWindow(window_.winId()).toImage(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && event->type() == QEvent::Paint && !painted) {
+      painted = true;
+      tabsBuiltWhenPainted = window_.findChild<QObject*>("txtNum") != nullptr;
+      // Queued ahead of whatever the paint itself queues.
+      QTimer::singleShot(0, this, [this] { firstScreen = Screen(); });
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+};
+
+TEST(MainWindowStart, ThePageShownIsPaintedBeforeTheOtherTabsAreBuiltAndStaysAsItWas) {
+  FakeEnvironment env;
+  LoadedWindow w(env);
+  ASSERT_TRUE(w.loaded);
+  MainWindow& m = *w.window;
+  FirstPaintWatch watch(m);
+  m.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.firstScreen.isNull(); }, 10000));
+  EXPECT_FALSE(watch.tabsBuiltWhenPainted);
+  // Then they come without being asked for, and nothing on screen changes.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.findChild<QObject*>("txtNum") != nullptr; }, 10000));
+  QApplication::processEvents();
+  EXPECT_TRUE(watch.Screen() == watch.firstScreen) << "the window changed on screen";
+}
+
+TEST(MainWindowStart, TheMediaGeneratorIsAskedForItsVersionWhenSobreIsFirstShown) {
+  FakeEnvironment env;
+  testing::CopyBuiltLibraries(env.folder(), {"libForvask.so"});
+  const std::string library = env.folder() + "/libForvask.so";
+  const bool loadedBefore = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr;
+  LoadedWindow w(env);
+  MainWindow& m = *w.window;
+  m.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.findChild<QLabel*>("lblVersaoGM_") != nullptr; }, 10000));
+  QLabel* version = Named<QLabel>(&m, "lblVersaoGM_");
+  // Loading the generator's library is left until its version is seen.
+  EXPECT_EQ(version->text(), "");
+  if (!loadedBefore) {
+    EXPECT_EQ(dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  }
+  QTabBar* bar = Named<QTabWidget>(&m, "tabGuia")->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
+  EXPECT_EQ(version->text(), QString::fromUtf8(MediaGeneratorVersion().c_str()));
+  EXPECT_NE(version->text(), "");
 }
 
 TEST(MainWindowStart, EveryNamedControlIsThere) {

@@ -189,6 +189,9 @@ void MainWindow::EnsurePages() {
   connect(criticas_, &CriticasTab::PrintClicked, this, &MainWindow::cmdPrint_Click);
   criticas_->SetSession(&session_);
   criticas_->SetLimitSource([this] { return core_.Limit(); });
+  // Asking the media generator for its version loads its library: only
+  // when "Sobre" is shown.
+  sobre_->SetMediaGeneratorVersionSource([] { return MediaGeneratorVersion(); });
 
   if (pending_) {
     const mainwindow::StartupState& state = *pending_;
@@ -229,13 +232,9 @@ bool MainWindow::Load() {
     step = 110;
     if (state.selectedRecentFolder >= 0) validar_->SelectFolderEntry(state.selectedRecentFolder);
     step = 120;
-    // The other tabs are built and filled once the window is up; asking the
-    // media generator for its version loads its library, so it waits too.
+    // The other tabs are built and filled once the window is up.
     pending_ = std::move(state);
-    QTimer::singleShot(0, this, [this] {
-      EnsurePages();
-      sobre()->SetMediaGeneratorVersion(MediaGeneratorVersion());
-    });
+    QTimer::singleShot(0, this, &MainWindow::BuildLaterPages);
     step = 130;
     picBanner_->setCurrentIndex(0);
     core_.SetCurrentTab(static_cast<validation::MainTab>(tabGuia_->currentIndex()));
@@ -243,6 +242,22 @@ bool MainWindow::Load() {
     loaded = true;
   });
   return loaded;
+}
+
+void MainWindow::BuildLaterPages() {
+  if (isVisible() && !painted_) {
+    pagesAfterPaint_ = true;
+    return;
+  }
+  EnsurePages();
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (painted_) return;
+  painted_ = true;
+  // Queued: runs once this paint has been flushed to the screen.
+  if (pagesAfterPaint_) QTimer::singleShot(0, this, &MainWindow::BuildLaterPages);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

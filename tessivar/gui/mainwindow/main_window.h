@@ -50,6 +50,7 @@ class MainWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  public slots:
@@ -79,6 +80,9 @@ class MainWindow : public QWidget {
   // Builds the tabs other than "Validar", once, and gives them what the
   // start-up read for them.
   void EnsurePages();
+  // Builds the other tabs once the window has been painted, so that it
+  // shows first; at once when it is not on screen.
+  void BuildLaterPages();
   // The tabs. "Validar" is built with the window; the others once it is
   // up, or at the first call that needs one of them.
   ConfigurarTab* configurar() { return EnsurePages(), configurar_; }
@@ -112,6 +116,8 @@ class MainWindow : public QWidget {
   std::optional<mainwindow::StartupState> pending_;
   std::array<QWidget*, 6> holders_{};
   bool unloaded_ = false;
+  bool painted_ = false;
+  bool pagesAfterPaint_ = false;
 
   QStackedWidget* picBanner_;
   QTabWidget* tabGuia_;

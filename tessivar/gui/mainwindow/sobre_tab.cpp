@@ -52,7 +52,16 @@ SobreTab::SobreTab(QWidget* parent) : QWidget(parent) {
 
 void SobreTab::SetBuildText(const std::string& build) { lblVersao0_->setText(Q(build)); }
 
-void SobreTab::SetMediaGeneratorVersion(const std::string& version) { lblVersaoGMValue_->setText(Q(version)); }
+void SobreTab::SetMediaGeneratorVersionSource(std::function<std::string()> source) {
+  versionSource_ = std::move(source);
+}
+
+void SobreTab::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!versionSource_) return;
+  lblVersaoGMValue_->setText(Q(versionSource_()));
+  versionSource_ = nullptr;
+}
 
 void SobreTab::RevealHiddenLabel() {
   QPalette p = lblEasterEggs_->palette();

@@ -1,6 +1,7 @@
 #pragma once
 // The "Sobre" tab: the program's name, its versions and who made it.
 #include <QWidget>
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -13,11 +14,17 @@ class SobreTab : public QWidget {
   explicit SobreTab(QWidget* parent = nullptr);
 
   void SetBuildText(const std::string& build);
-  void SetMediaGeneratorVersion(const std::string& version);
+  // Where the media generator's version comes from; asked the first time
+  // the tab is shown.
+  void SetMediaGeneratorVersionSource(std::function<std::string()> source);
   // The hidden label comes into view.
   void RevealHiddenLabel();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  std::function<std::string()> versionSource_;
   QLabel* lblValidador_;
   QLabel* lblVersao0_;
   QLabel* lblVersaoGM_label_;
