@@ -57,11 +57,18 @@ void SomaPeriodo::Add(int32_t periodo, char natureza, int64_t valor) {
 }
 
 int64_t SomaPeriodo::GetSum(int32_t lKey, uint8_t bType) {
-  size_t k = Find(lKey);
-  if (k == entries_.size()) return -1;
+  const tSomaPeriodo* e = Use(lKey);
+  if (!e) return -1;
+  return bType != 0 ? e->Credito : e->Debito;
+}
+
+const tSomaPeriodo* SomaPeriodo::Use(int32_t periodo) {
+  size_t k = last_;
+  if (k >= entries_.size() || entries_[k].Periodo != periodo) k = Find(periodo);
+  if (k == entries_.size()) return nullptr;
   tSomaPeriodo& e = entries_[k];
   e.Usado = true;
-  return bType != 0 ? e.Credito : e.Debito;
+  return &e;
 }
 
 void CheckSum(ValidationSession& s, SomaPeriodo& table, int32_t lRow, RecordType sTR) {
@@ -97,7 +104,11 @@ class PreviousLine {
   void Set(const TextLine& l, std::optional<RecordType> type) {
     type_ = type;
     size_ = l.text.size();
-    std::memcpy(buf_.get(), l.text.data(), size_);
+    // Record lines, nearly all, are copied by a few moves in line.
+    if (size_ == 126)
+      std::memcpy(buf_.get(), l.text.data(), 126);
+    else
+      std::memcpy(buf_.get(), l.text.data(), size_);
     length_ = l.length;
     hash_ = l.hash;
   }
@@ -191,8 +202,8 @@ class Pass {
   void Record90();
   void Record65();
   void Record66();
-  // value: the value of period.
-  bool PeriodP1P2(std::string_view period, uint64_t value);
+  // value: the value of period; digits: period is six digits.
+  bool PeriodP1P2(std::string_view period, uint64_t value, bool digits);
   // CompareText(Mid(row_, start, len), Mid(previous line, start, len)),
   // mostly answered by the first difference of the two lines.
   int ComparePrevious(size_t start, size_t len) const;
@@ -499,12 +510,21 @@ int Pass::ComparePrevious(size_t start, size_t len) const {
   return CompareMid(row_, prev_.Text(), diff_, start, len);
 }
 
-bool Pass::PeriodP1P2(std::string_view period, uint64_t value) {
-  // The period with the day 01 added.
-  char date[8] = {' ', ' ', ' ', ' ', ' ', ' ', '0', '1'};
-  size_t n = period.size() < 6 ? period.size() : 6;
-  std::memcpy(date, period.data(), n);
-  if (!CheckDateYmd(std::string_view(date, n + 2))) {
+bool Pass::PeriodP1P2(std::string_view period, uint64_t value, bool digits) {
+  // The period with the day 01 added is a date. Six digits make one when
+  // the year is 1900 or later and the month a month: every month has a
+  // first day.
+  bool date;
+  if (digits) {
+    const uint64_t month = value % 100;
+    date = value / 100 >= 1900 && month >= 1 && month <= 12;
+  } else {
+    char text[8] = {' ', ' ', ' ', ' ', ' ', ' ', '0', '1'};
+    size_t n = period.size() < 6 ? period.size() : 6;
+    std::memcpy(text, period.data(), n);
+    date = CheckDateYmd(std::string_view(text, n + 2));
+  }
+  if (!date) {
     Critique(20, 40);
     skip_ = true;
     return false;
@@ -523,8 +543,8 @@ void Pass::Record66() {
   const std::optional<RecordType> pt = prev_.Type();
   const LineClasses cls(row_);
   std::string_view period = Mid(row_, 31, 6);
-  const uint64_t periodValue =
-      cls.AllDigitColumns(kPeriodColumns) ? DigitsValueAfter8(row_.data() + 30, 6) : ValueOf(period);
+  const bool periodDigits = cls.AllDigitColumns(kPeriodColumns);
+  const uint64_t periodValue = periodDigits ? DigitsValueAfter8(row_.data() + 30, 6) : ValueOf(period);
   // Amounts of digits only, the usual case, are read eight digits at a time.
   auto amount = [&](size_t start, ColumnSet columns) {
     std::string_view v = Mid(row_, start, 18);
@@ -534,12 +554,11 @@ void Pass::Record66() {
   uint64_t debito = amount(55, kDebitColumns);
 
   auto periodCheck = [&] {
-    if (!PeriodP1P2(period, periodValue)) return;
-    int32_t k = static_cast<int32_t>(periodValue);
-    int64_t c = soma_.GetSum(k, 1);
-    if (c != -1) {
-      if (static_cast<uint64_t>(c) != credito) Critique(22, 41);
-      if (static_cast<uint64_t>(soma_.GetSum(k, 0)) != debito) Critique(22, 42);
+    if (!PeriodP1P2(period, periodValue, periodDigits)) return;
+    const tSomaPeriodo* sums = soma_.Use(static_cast<int32_t>(periodValue));
+    if (sums) {
+      if (static_cast<uint64_t>(sums->Credito) != credito) Critique(22, 41);
+      if (static_cast<uint64_t>(sums->Debito) != debito) Critique(22, 42);
     } else if (!IsZeroValue(Mid(row_, 37, 36))) {
       Critique(23, 40);
     }
@@ -573,7 +592,7 @@ void Pass::Record66() {
     } else {
       CheckSum(s_, soma_, i_, R66);
       soma_.Reset();
-      if (PeriodP1P2(period, periodValue) && (credito != 0 || debito != 0)) Critique(23, 40);
+      if (PeriodP1P2(period, periodValue, periodDigits) && (credito != 0 || debito != 0)) Critique(23, 40);
     }
   } else {
     Critique(26, 0);

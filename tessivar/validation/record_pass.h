@@ -32,6 +32,9 @@ class SomaPeriodo {
   // The credit (bType != 0) or debit sum of the period, marking it used;
   // -1 when the group has no such period.
   int64_t GetSum(int32_t lKey, uint8_t bType);
+  // Both sums of the period, marking it used; null when the group has no
+  // such period.
+  const tSomaPeriodo* Use(int32_t periodo);
   const std::vector<tSomaPeriodo>& Entries() const { return entries_; }
 
  private:
