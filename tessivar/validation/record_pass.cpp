@@ -35,25 +35,18 @@ size_t SomaPeriodo::Find(int32_t periodo) const {
   return it != index_.end() ? it->second : entries_.size();
 }
 
-void SomaPeriodo::Add(int32_t periodo, char natureza, int64_t valor) {
-  size_t k = last_;
-  if (k >= entries_.size() || entries_[k].Periodo != periodo) {
-    k = Find(periodo);
-    if (k == entries_.size()) {
-      entries_.push_back(tSomaPeriodo{periodo, 0, 0, false});
-      if (!index_.empty()) {
-        index_.emplace(periodo, k);
-      } else if (entries_.size() > kScanLimit) {
-        for (size_t j = 0; j < entries_.size(); ++j) index_.emplace(entries_[j].Periodo, j);
-      }
+void SomaPeriodo::AddToNew(int32_t periodo, char natureza, int64_t valor) {
+  size_t k = Find(periodo);
+  if (k == entries_.size()) {
+    entries_.push_back(tSomaPeriodo{periodo, 0, 0, false});
+    if (!index_.empty()) {
+      index_.emplace(periodo, k);
+    } else if (entries_.size() > kScanLimit) {
+      for (size_t j = 0; j < entries_.size(); ++j) index_.emplace(entries_[j].Periodo, j);
     }
-    last_ = k;
   }
-  tSomaPeriodo& e = entries_[k];
-  int64_t* sum = natureza == '1' ? &e.Credito : (natureza == '2' ? &e.Debito : nullptr);
-  if (!sum) return;
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-  *sum = (*sum > kMax - valor) ? kMax : *sum + valor;
+  last_ = k;
+  AddTo(entries_[k], natureza, valor);
 }
 
 int64_t SomaPeriodo::GetSum(int32_t lKey, uint8_t bType) {
@@ -487,6 +480,7 @@ void Pass::Record65() {
   }
   if (skip_) return;
   // 5. Fields, then the sums whatever the fields said.
+  uint64_t period;
   if (ValidaLinha(s_, row_, R65, i_, cls)) {
     // A line of 126 columns holds both fields whole.
     if (std::memcmp(row_.data() + 2, r10_.CNPJ, sizeof r10_.CNPJ) == 0) Critique(14, 23);
@@ -495,14 +489,15 @@ void Pass::Record65() {
     // digits compare as the date does.
     const uint64_t ymd = DigitsValueAfter8(row_.data() + 30, 8);
     if (ymd < diYmd_ || ymd > dfYmd_) Critique(16, 25);
+    period = ymd / 100;  // the date's year and month
     // The document number is "0" alone, left, right or zero-filled.
     if (cls.AllZeroColumns(kDocumentColumns) ||
         (cls.AllBlankColumns(kDocumentColumns & ~kDocumentFirst) && cls.AllZeroColumns(kDocumentFirst)) ||
         (cls.AllBlankColumns(kDocumentColumns & ~kDocumentLast) && cls.AllZeroColumns(kDocumentLast)))
       Critique(17, 26);
+  } else {
+    period = cls.AllDigitColumns(kPeriodColumns) ? DigitsValueAfter8(row_.data() + 30, 6) : ValueOf(Mid(row_, 31, 6));
   }
-  const uint64_t period = cls.AllDigitColumns(kPeriodColumns) ? DigitsValueAfter8(row_.data() + 30, 6)
-                                                               : ValueOf(Mid(row_, 31, 6));
   soma_.Add(static_cast<int32_t>(period), row_[56], static_cast<int64_t>(DigitsValue(v)));
 }
 
