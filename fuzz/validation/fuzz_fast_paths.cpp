@@ -3,7 +3,9 @@
 // the search alone, and the validation that counts lines beside the pass
 // against the one that counts them first (every critique, counter, text of
 // the run window and message). The first byte chooses the mode; the rest is
-// either raw file bytes or a recipe of record lines, some damaged.
+// either raw file bytes or a recipe of record lines, some damaged. The
+// check of a CNPJ where it stands is held to its general path on the same
+// bytes read as digits.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "fast_path_reference.h"
+#include "foundation/cnpj_cpf_checks.h"
 #include "foundation/program_folder.h"
 #include "io/full_io.h"
 
@@ -91,11 +94,25 @@ std::string FromRecipe(const uint8_t* p, size_t n, bool header) {
   return out;
 }
 
+// A CNPJ of fourteen digits, checked where it stands, against the general
+// path that trims and pads it (taken by the same digits after a blank).
+void CompareCnpjChecks(const uint8_t* p, size_t n) {
+  for (size_t k = 0; k + 14 <= n && k < 64; k += 14) {
+    std::string cnpj(14, '0');
+    for (size_t j = 0; j < 14; ++j) cnpj[j] = static_cast<char>('0' + p[k + j] % 10);
+    if (CheckCNPJ(cnpj) != CheckCNPJ(" " + cnpj)) {
+      std::fprintf(stderr, "the CNPJ checks part on %s\n", cnpj.c_str());
+      abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Harness h;
   if (size == 0) return 0;
+  CompareCnpjChecks(data + 1, size - 1);
   const uint8_t mode = data[0];
   const bool recipe = mode & 1, run = mode & 2, window = mode & 4;
   const std::string bytes = recipe ? FromRecipe(data + 1, size - 1, run)

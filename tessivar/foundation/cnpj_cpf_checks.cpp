@@ -31,9 +31,22 @@ int CheckDigit(int sum) {
   return remainder < 2 ? 0 : 11 - remainder;
 }
 
+// The check of a number written with at least fourteen digits.
+bool CnpjNumberValid(std::string_view number) {
+  static constexpr int kFirstWeights[12] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+  static constexpr int kSecondWeights[12] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3};
+  const int first = CheckDigit(WeightedSum(number, kFirstWeights));
+  const int second = CheckDigit(WeightedSum(number, kSecondWeights) + 2 * first);
+  int baseSum = 0;
+  for (size_t i = 0; i < 12; ++i) baseSum += number[i] - '0';
+  return number[12] - '0' == first && number[13] - '0' == second && baseSum != 0;
+}
+
 }  // namespace
 
 bool CheckCNPJ(std::string_view value) {
+  // Fourteen digits, the field as records hold it, are the number already.
+  if (value.size() == 14 && AllDigits(value)) return CnpjNumberValid(value);
   // The number written with at least fourteen digits, zeros in front: a
   // shorter number is padded, a longer one keeps its significant digits.
   const std::string_view trimmed = TrimSpaces(value);
@@ -43,14 +56,7 @@ bool CheckCNPJ(std::string_view value) {
       nonZero == std::string_view::npos ? std::string_view{} : trimmed.substr(nonZero);
   std::string number(significant.size() < 14 ? 14 - significant.size() : 0, '0');
   number += significant;
-
-  static constexpr int kFirstWeights[12] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-  static constexpr int kSecondWeights[12] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3};
-  const int first = CheckDigit(WeightedSum(number, kFirstWeights));
-  const int second = CheckDigit(WeightedSum(number, kSecondWeights) + 2 * first);
-  int baseSum = 0;
-  for (size_t i = 0; i < 12; ++i) baseSum += number[i] - '0';
-  return number[12] - '0' == first && number[13] - '0' == second && baseSum != 0;
+  return CnpjNumberValid(number);
 }
 
 bool CheckCPF(std::string_view value) {

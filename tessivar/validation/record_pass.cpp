@@ -35,33 +35,33 @@ size_t SomaPeriodo::Find(int32_t periodo) const {
   return it != index_.end() ? it->second : entries_.size();
 }
 
-void SomaPeriodo::Add(int32_t periodo, char natureza, int64_t valor) {
-  size_t k = last_;
-  if (k >= entries_.size() || entries_[k].Periodo != periodo) {
-    k = Find(periodo);
-    if (k == entries_.size()) {
-      entries_.push_back(tSomaPeriodo{periodo, 0, 0, false});
-      if (!index_.empty()) {
-        index_.emplace(periodo, k);
-      } else if (entries_.size() > kScanLimit) {
-        for (size_t j = 0; j < entries_.size(); ++j) index_.emplace(entries_[j].Periodo, j);
-      }
+void SomaPeriodo::AddToNew(int32_t periodo, char natureza, int64_t valor) {
+  size_t k = Find(periodo);
+  if (k == entries_.size()) {
+    entries_.push_back(tSomaPeriodo{periodo, 0, 0, false});
+    if (!index_.empty()) {
+      index_.emplace(periodo, k);
+    } else if (entries_.size() > kScanLimit) {
+      for (size_t j = 0; j < entries_.size(); ++j) index_.emplace(entries_[j].Periodo, j);
     }
-    last_ = k;
   }
-  tSomaPeriodo& e = entries_[k];
-  int64_t* sum = natureza == '1' ? &e.Credito : (natureza == '2' ? &e.Debito : nullptr);
-  if (!sum) return;
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-  *sum = (*sum > kMax - valor) ? kMax : *sum + valor;
+  last_ = k;
+  AddTo(entries_[k], natureza, valor);
 }
 
 int64_t SomaPeriodo::GetSum(int32_t lKey, uint8_t bType) {
-  size_t k = Find(lKey);
-  if (k == entries_.size()) return -1;
+  const tSomaPeriodo* e = Use(lKey);
+  if (!e) return -1;
+  return bType != 0 ? e->Credito : e->Debito;
+}
+
+const tSomaPeriodo* SomaPeriodo::Use(int32_t periodo) {
+  size_t k = last_;
+  if (k >= entries_.size() || entries_[k].Periodo != periodo) k = Find(periodo);
+  if (k == entries_.size()) return nullptr;
   tSomaPeriodo& e = entries_[k];
   e.Usado = true;
-  return bType != 0 ? e.Credito : e.Debito;
+  return &e;
 }
 
 void CheckSum(ValidationSession& s, SomaPeriodo& table, int32_t lRow, RecordType sTR) {
@@ -97,7 +97,11 @@ class PreviousLine {
   void Set(const TextLine& l, std::optional<RecordType> type) {
     type_ = type;
     size_ = l.text.size();
-    std::memcpy(buf_.get(), l.text.data(), size_);
+    // Record lines, nearly all, are copied by a few moves in line.
+    if (size_ == 126)
+      std::memcpy(buf_.get(), l.text.data(), 126);
+    else
+      std::memcpy(buf_.get(), l.text.data(), size_);
     length_ = l.length;
     hash_ = l.hash;
   }
@@ -191,8 +195,8 @@ class Pass {
   void Record90();
   void Record65();
   void Record66();
-  // value: the value of period.
-  bool PeriodP1P2(std::string_view period, uint64_t value);
+  // value: the value of period; digits: period is six digits.
+  bool PeriodP1P2(std::string_view period, uint64_t value, bool digits);
   // CompareText(Mid(row_, start, len), Mid(previous line, start, len)),
   // mostly answered by the first difference of the two lines.
   int ComparePrevious(size_t start, size_t len) const;
@@ -476,6 +480,7 @@ void Pass::Record65() {
   }
   if (skip_) return;
   // 5. Fields, then the sums whatever the fields said.
+  uint64_t period;
   if (ValidaLinha(s_, row_, R65, i_, cls)) {
     // A line of 126 columns holds both fields whole.
     if (std::memcmp(row_.data() + 2, r10_.CNPJ, sizeof r10_.CNPJ) == 0) Critique(14, 23);
@@ -484,14 +489,15 @@ void Pass::Record65() {
     // digits compare as the date does.
     const uint64_t ymd = DigitsValueAfter8(row_.data() + 30, 8);
     if (ymd < diYmd_ || ymd > dfYmd_) Critique(16, 25);
+    period = ymd / 100;  // the date's year and month
     // The document number is "0" alone, left, right or zero-filled.
     if (cls.AllZeroColumns(kDocumentColumns) ||
         (cls.AllBlankColumns(kDocumentColumns & ~kDocumentFirst) && cls.AllZeroColumns(kDocumentFirst)) ||
         (cls.AllBlankColumns(kDocumentColumns & ~kDocumentLast) && cls.AllZeroColumns(kDocumentLast)))
       Critique(17, 26);
+  } else {
+    period = cls.AllDigitColumns(kPeriodColumns) ? DigitsValueAfter8(row_.data() + 30, 6) : ValueOf(Mid(row_, 31, 6));
   }
-  const uint64_t period = cls.AllDigitColumns(kPeriodColumns) ? DigitsValueAfter8(row_.data() + 30, 6)
-                                                               : ValueOf(Mid(row_, 31, 6));
   soma_.Add(static_cast<int32_t>(period), row_[56], static_cast<int64_t>(DigitsValue(v)));
 }
 
@@ -499,12 +505,21 @@ int Pass::ComparePrevious(size_t start, size_t len) const {
   return CompareMid(row_, prev_.Text(), diff_, start, len);
 }
 
-bool Pass::PeriodP1P2(std::string_view period, uint64_t value) {
-  // The period with the day 01 added.
-  char date[8] = {' ', ' ', ' ', ' ', ' ', ' ', '0', '1'};
-  size_t n = period.size() < 6 ? period.size() : 6;
-  std::memcpy(date, period.data(), n);
-  if (!CheckDateYmd(std::string_view(date, n + 2))) {
+bool Pass::PeriodP1P2(std::string_view period, uint64_t value, bool digits) {
+  // The period with the day 01 added is a date. Six digits make one when
+  // the year is 1900 or later and the month a month: every month has a
+  // first day.
+  bool date;
+  if (digits) {
+    const uint64_t month = value % 100;
+    date = value / 100 >= 1900 && month >= 1 && month <= 12;
+  } else {
+    char text[8] = {' ', ' ', ' ', ' ', ' ', ' ', '0', '1'};
+    size_t n = period.size() < 6 ? period.size() : 6;
+    std::memcpy(text, period.data(), n);
+    date = CheckDateYmd(std::string_view(text, n + 2));
+  }
+  if (!date) {
     Critique(20, 40);
     skip_ = true;
     return false;
@@ -523,8 +538,8 @@ void Pass::Record66() {
   const std::optional<RecordType> pt = prev_.Type();
   const LineClasses cls(row_);
   std::string_view period = Mid(row_, 31, 6);
-  const uint64_t periodValue =
-      cls.AllDigitColumns(kPeriodColumns) ? DigitsValueAfter8(row_.data() + 30, 6) : ValueOf(period);
+  const bool periodDigits = cls.AllDigitColumns(kPeriodColumns);
+  const uint64_t periodValue = periodDigits ? DigitsValueAfter8(row_.data() + 30, 6) : ValueOf(period);
   // Amounts of digits only, the usual case, are read eight digits at a time.
   auto amount = [&](size_t start, ColumnSet columns) {
     std::string_view v = Mid(row_, start, 18);
@@ -534,12 +549,11 @@ void Pass::Record66() {
   uint64_t debito = amount(55, kDebitColumns);
 
   auto periodCheck = [&] {
-    if (!PeriodP1P2(period, periodValue)) return;
-    int32_t k = static_cast<int32_t>(periodValue);
-    int64_t c = soma_.GetSum(k, 1);
-    if (c != -1) {
-      if (static_cast<uint64_t>(c) != credito) Critique(22, 41);
-      if (static_cast<uint64_t>(soma_.GetSum(k, 0)) != debito) Critique(22, 42);
+    if (!PeriodP1P2(period, periodValue, periodDigits)) return;
+    const tSomaPeriodo* sums = soma_.Use(static_cast<int32_t>(periodValue));
+    if (sums) {
+      if (static_cast<uint64_t>(sums->Credito) != credito) Critique(22, 41);
+      if (static_cast<uint64_t>(sums->Debito) != debito) Critique(22, 42);
     } else if (!IsZeroValue(Mid(row_, 37, 36))) {
       Critique(23, 40);
     }
@@ -573,7 +587,7 @@ void Pass::Record66() {
     } else {
       CheckSum(s_, soma_, i_, R66);
       soma_.Reset();
-      if (PeriodP1P2(period, periodValue) && (credito != 0 || debito != 0)) Critique(23, 40);
+      if (PeriodP1P2(period, periodValue, periodDigits) && (credito != 0 || debito != 0)) Critique(23, 40);
     }
   } else {
     Critique(26, 0);

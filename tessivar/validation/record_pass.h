@@ -4,6 +4,7 @@
 // records' order, periods and sums, and the file totals.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,10 +29,18 @@ struct tSomaPeriodo {
 class SomaPeriodo {
  public:
   void Reset();
-  void Add(int32_t periodo, char natureza, int64_t valor);
+  // Records 65 of one period mostly follow each other: their entry is the
+  // last one added to, found without a search.
+  void Add(int32_t periodo, char natureza, int64_t valor) {
+    if (last_ < entries_.size() && entries_[last_].Periodo == periodo) return AddTo(entries_[last_], natureza, valor);
+    AddToNew(periodo, natureza, valor);
+  }
   // The credit (bType != 0) or debit sum of the period, marking it used;
   // -1 when the group has no such period.
   int64_t GetSum(int32_t lKey, uint8_t bType);
+  // Both sums of the period, marking it used; null when the group has no
+  // such period.
+  const tSomaPeriodo* Use(int32_t periodo);
   const std::vector<tSomaPeriodo>& Entries() const { return entries_; }
 
  private:
@@ -39,6 +48,13 @@ class SomaPeriodo {
   // a scan; the index is built only for a group that outgrows it.
   static constexpr size_t kScanLimit = 16;
   size_t Find(int32_t periodo) const;  // entries_.size() when absent
+  void AddToNew(int32_t periodo, char natureza, int64_t valor);  // Add, another period than the last
+  static void AddTo(tSomaPeriodo& e, char natureza, int64_t valor) {
+    int64_t* sum = natureza == '1' ? &e.Credito : (natureza == '2' ? &e.Debito : nullptr);
+    if (!sum) return;
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    *sum = (*sum > kMax - valor) ? kMax : *sum + valor;
+  }
 
   std::vector<tSomaPeriodo> entries_;
   std::unordered_map<int32_t, size_t> index_;  // empty while a scan will do

@@ -9,11 +9,33 @@
 #include <vector>
 
 #include "fast_path_reference.h"
+#include "foundation/cnpj_cpf_checks.h"
 #include "validation/record_pass.h"
 #include "validation_harness.h"
 
 namespace tessivar::testing {
 namespace {
+
+// A CNPJ of fourteen digits is checked where it stands; with a blank in
+// front it takes the general path, which trims and pads it: both must agree
+// on every check-digit pair of many bases, leading zeros and zero bases
+// among them.
+TEST(CnpjOfFourteenDigits, CheckedAsTheGeneralPathChecksIt) {
+  Generator g(11);
+  int valid = 0;
+  for (int k = 0; k < 3000; ++k) {
+    std::string base = Digits(g.Below(1000000) * 1000000ull + g.Below(1000000), 12);
+    if (k % 7 == 0) base.replace(0, 1 + k % 11, std::string(1 + k % 11, '0'));
+    if (k == 1) base = std::string(12, '0');
+    for (int check = 0; check < 100; ++check) {
+      const std::string cnpj = base + Digits(static_cast<unsigned long long>(check), 2);
+      const bool fast = CheckCNPJ(cnpj);
+      valid += fast;
+      ASSERT_EQ(fast, CheckCNPJ(" " + cnpj)) << cnpj;
+    }
+  }
+  EXPECT_GT(valid, 2900);  // each base but the zero one has its pair
+}
 
 // Record lines around every edge of the recognition: a CR inside a slot, a
 // slot without its LF, lone CRs and LFs, short, empty and long lines, runs
