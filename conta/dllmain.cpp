@@ -28,8 +28,7 @@ void xcontalinha(const char* arquivo, int* quantidade) { conta::CountInto(arquiv
 
 // The same functions under their plain names.
 extern "C" {
-CONTA_API long conta_plain_contalinha(const char*) __asm__("contalinha")
-    __attribute__((alias("_Z10contalinhaPKc")));
+CONTA_API long conta_plain_contalinha(const char*) __asm__("contalinha") __attribute__((alias("_Z10contalinhaPKc")));
 CONTA_API long conta_plain_retornalinha(const char*, char*, long) __asm__("retornalinha")
     __attribute__((alias("_Z12retornalinhaPKcPcl")));
 CONTA_API long conta_plain_retornalinhatam(const char*, char*, long, long) __asm__("retornalinhatam")

@@ -22,26 +22,50 @@ namespace {
 // Codes 12..49 and 52..75 have no text of their own: they read as their number.
 const char* const kTextos[] = {
     "ok",
-    "advert\xEA" "ncia",
+    "advert\xEA"
+    "ncia",
     "erro no arquivo zip",
     "erro grave no arquivo zip",
-    "mem\xF3" "ria insuficiente (durante a inicializa\xE7\xE3" "o)",
-    "mem\xF3" "ria insuficiente (falhou a senha)",
-    "mem\xF3" "ria insuficiente (descompress\xE3" "o do arquivo)",
-    "mem\xF3" "ria insuficiente (descompress\xE3" "o na memoria)",
-    "mem\xF3" "ria insuficiente (ainda n\xE3" "o usado)",
-    "n\xE3" "o achou o arquivo zip",
-    "par\xE2" "metros especificados est\xE3" "o errados ou s\xE3" "o ilegais",
-    "n\xE3" "o achou arquivos",
+    "mem\xF3"
+    "ria insuficiente (durante a inicializa\xE7\xE3"
+    "o)",
+    "mem\xF3"
+    "ria insuficiente (falhou a senha)",
+    "mem\xF3"
+    "ria insuficiente (descompress\xE3"
+    "o do arquivo)",
+    "mem\xF3"
+    "ria insuficiente (descompress\xE3"
+    "o na memoria)",
+    "mem\xF3"
+    "ria insuficiente (ainda n\xE3"
+    "o usado)",
+    "n\xE3"
+    "o achou o arquivo zip",
+    "par\xE2"
+    "metros especificados est\xE3"
+    "o errados ou s\xE3"
+    "o ilegais",
+    "n\xE3"
+    "o achou arquivos",
 };
 const char* const kTextos76[] = {
     "arquivo zip potencial \xE9 um diretorio",
-    "diretorio criado: definindo a data e permiss\xF5" "es",
-    "r\xF3" "tulo de volume, mas n\xE3" "o pode ser criado no disco r\xED" "gido",
+    "diretorio criado: definindo a data e permiss\xF5"
+    "es",
+    "r\xF3"
+    "tulo de volume, mas n\xE3"
+    "o pode ser criado no disco r\xED"
+    "gido",
     "campo extra local truncado (PKZIP)",
-    "usu\xE1" "rio digitou ^C para terminar",
-    "n\xE3" "o achou arquivos: todos n\xE3" "o suportados compr/encrip.",
-    "n\xE3" "o achou arquivos: todos tem senha inv\xE1" "lida",
+    "usu\xE1"
+    "rio digitou ^C para terminar",
+    "n\xE3"
+    "o achou arquivos: todos n\xE3"
+    "o suportados compr/encrip.",
+    "n\xE3"
+    "o achou arquivos: todos tem senha inv\xE1"
+    "lida",
 };
 
 int CodigoLeitura(int erroZip) {
@@ -67,9 +91,7 @@ int CodigoLeitura(int erroZip) {
   }
 }
 
-int CodigoSistema(int erro) {
-  return (erro == ENOSPC || erro == EDQUOT || erro == EFBIG) ? kDiscoCheio : kParametros;
-}
+int CodigoSistema(int erro) { return (erro == ENOSPC || erro == EDQUOT || erro == EFBIG) ? kDiscoCheio : kParametros; }
 
 bool EhLigacao(zip_t* zip, zip_uint64_t indice) {
   zip_uint8_t sistema = 0;

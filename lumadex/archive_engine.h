@@ -32,9 +32,9 @@ inline constexpr int kSenhaInvalida = 82;
 std::string TextoCodigo(int codigo);
 
 struct Membro {
-  std::string nome;  // as stored, folders included
+  std::string nome;      // as stored, folders included
   uint64_t tamanho = 0;  // declared uncompressed size
-  bool pasta = false;  // a folder entry ("dir/")
+  bool pasta = false;    // a folder entry ("dir/")
   bool ligacao = false;  // a symbolic link entry
 };
 

@@ -53,9 +53,7 @@ void EscreverTudo(int fd, const char* dados, std::size_t tamanho) {
   static_cast<void>(tessivar::WriteFull(fd, dados, tamanho));  // write errors are ignored
 }
 
-void AvisarErroPadrao(const std::string& texto) {
-  EscreverTudo(STDERR_FILENO, texto.data(), texto.size());
-}
+void AvisarErroPadrao(const std::string& texto) { EscreverTudo(STDERR_FILENO, texto.data(), texto.size()); }
 
 bool PastaExiste(const char* caminho) {
   struct stat st {};
@@ -110,8 +108,8 @@ bool AbrirLog(EstadoLog& e) {
   if (fd < 0 && errno == EEXIST) {
     fd = ::open(arquivo.c_str(), kModo);
     struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-                    st.st_nlink != 1 || ::ftruncate(fd, 0) != 0)) {
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+                    ::ftruncate(fd, 0) != 0)) {
       ::close(fd);
       fd = -1;
     }
@@ -158,9 +156,9 @@ void GravarLogV(int nivel, const char* formato, va_list args) {
   struct tm local {};
   ::localtime_r(&agora.tv_sec, &local);
   long tid = ::syscall(SYS_gettid);
-  int prefixo = std::snprintf(linha, sizeof linha, "%02d/%02d %02d:%02d:%02d.%03d[%ld.%d]:", local.tm_mday,
-                              local.tm_mon + 1, local.tm_hour, local.tm_min, local.tm_sec,
-                              static_cast<int>(agora.tv_nsec / 1000000), tid, nivel);
+  int prefixo =
+      std::snprintf(linha, sizeof linha, "%02d/%02d %02d:%02d:%02d.%03d[%ld.%d]:", local.tm_mday, local.tm_mon + 1,
+                    local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(agora.tv_nsec / 1000000), tid, nivel);
   if (prefixo < 0) return;
   int corpo = 0;
   if (formato != nullptr) {

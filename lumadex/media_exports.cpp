@@ -107,21 +107,26 @@ class ArquivoDestino final : public DestinoMembro {
     const char* nome = destino_.c_str();
     if (erroCriar_ != 0) {
       return FalharExport(msgErro, 2407,
-                          Formatar("N\xE3" "o conseguiu criar o arquivo %s!\n%s", nome, TextoErroSistema(erroCriar_)),
+                          Formatar("N\xE3"
+                                   "o conseguiu criar o arquivo %s!\n%s",
+                                   nome, TextoErroSistema(erroCriar_)),
                           -1);
     }
     if (erroGravar_ != 0) {
       return FalharExport(msgErro, 2408,
-                          Formatar("Erro de grava\xE7\xE3" "o no arquivo %s!\n%s", nome, TextoErroSistema(erroGravar_)),
+                          Formatar("Erro de grava\xE7\xE3"
+                                   "o no arquivo %s!\n%s",
+                                   nome, TextoErroSistema(erroGravar_)),
                           -1);
     }
     if (gravados_ != tamanho_) {
-      return FalharExport(msgErro, 2409,
-                          Formatar("Grava\xE7\xE3" "o incompleta no arquivo %s!\n"
-                                   "Gravou %llu bytes de um total de %llu bytes",
-                                   nome, static_cast<unsigned long long>(gravados_),
-                                   static_cast<unsigned long long>(tamanho_)),
-                          -1);
+      return FalharExport(
+          msgErro, 2409,
+          Formatar("Grava\xE7\xE3"
+                   "o incompleta no arquivo %s!\n"
+                   "Gravou %llu bytes de um total de %llu bytes",
+                   nome, static_cast<unsigned long long>(gravados_), static_cast<unsigned long long>(tamanho_)),
+          -1);
     }
     GravarLog(3, "  Gravou %llu bytes em %s\n", static_cast<unsigned long long>(gravados_), nome);
     return 0;
@@ -149,7 +154,11 @@ extern "C" LUMADEX_API int32_t Lumadex_ObterInfoAdicionais(char* NomeArquivo, ch
             Texto(Documento), Endereco(Info), Endereco(Versao), Endereco(MsgErro));
   if (!ClasseValida(TipoClasse)) {
     return FalharExport(MsgErro, 2402,
-                        Formatar("Argumento TipoClasse \xE9" " inv\xE1" "lido! (%s)\n", Texto(TipoClasse)), -1);
+                        Formatar("Argumento TipoClasse \xE9"
+                                 " inv\xE1"
+                                 "lido! (%s)\n",
+                                 Texto(TipoClasse)),
+                        -1);
   }
   return Descompacta(NomeArquivo, nullptr, TipoClasse, Documento, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
                      nullptr, nullptr, Info, Versao, NivelLogAtual(), MsgErro);
@@ -164,13 +173,23 @@ extern "C" LUMADEX_API int32_t Lumadex_ObterArquivo(char* NomeArquivo, char* Tip
             Texto(NomeArquivoDestino), Endereco(MsgErro));
   if (!ClasseValida(TipoClasse)) {
     return FalharExport(MsgErro, 2403,
-                        Formatar("Argumento TipoClasse \xE9" " inv\xE1" "lido! (%s)\n", Texto(TipoClasse)), -1);
+                        Formatar("Argumento TipoClasse \xE9"
+                                 " inv\xE1"
+                                 "lido! (%s)\n",
+                                 Texto(TipoClasse)),
+                        -1);
   }
   if (SoBrancos(NomeArquivoNaMidia)) {
-    return FalharExport(MsgErro, 2404, "Argumento NomeArquivoNaMidia est\xE1" " vazio!\n", -1);
+    return FalharExport(MsgErro, 2404,
+                        "Argumento NomeArquivoNaMidia est\xE1"
+                        " vazio!\n",
+                        -1);
   }
   if (SoBrancos(NomeArquivoDestino)) {
-    return FalharExport(MsgErro, 2405, "Argumento NomeArquivoDestino est\xE1" " vazio!\n", -1);
+    return FalharExport(MsgErro, 2405,
+                        "Argumento NomeArquivoDestino est\xE1"
+                        " vazio!\n",
+                        -1);
   }
   // The member is streamed to its file, byte for byte, while the main export
   // tests the archive: memory stays bounded whatever the member's size.

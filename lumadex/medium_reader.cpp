@@ -72,8 +72,8 @@ constexpr int kMaxEntradasParametros = 100;
 // Library-wide state kept between the steps of a call and, for the area and
 // the collected names, until the next call.
 struct Estado {
-  std::string senha;  // the medium password, trailing blanks cut
-  char* area = nullptr;  // the parameter area lent to callers
+  std::string senha;                 // the medium password, trailing blanks cut
+  char* area = nullptr;              // the parameter area lent to callers
   std::vector<char*> areasLargadas;  // areas a caller kept after we replaced them
   std::vector<std::string> nomesColetados;
   ArquivosEntrada* tabela = nullptr;  // lent by TestaMidiaHov during its call
@@ -202,8 +202,9 @@ class Descompactacao {
   // A member that cannot be extracted to memory, with the engine's code.
   int32_t FalharExtracao(int codigo) {
     return Falhar(2202, 1,
-                  Formatar("Erro na descompacta\xE7\xE3" "o do %s\nErro %d: %s\n", nome_, codigo,
-                           engine::TextoCodigo(codigo).c_str()));
+                  Formatar("Erro na descompacta\xE7\xE3"
+                           "o do %s\nErro %d: %s\n",
+                           nome_, codigo, engine::TextoCodigo(codigo).c_str()));
   }
   void FecharMidia() {
     if (fd_ >= 0) ::close(fd_);
@@ -282,7 +283,11 @@ int32_t Descompactacao::AbrirMidia() {
 
   struct stat st {};
   if (::stat(nome, &st) != 0) {
-    if (errno == ENOENT) return Falhar(2206, 1, Formatar("N\xE3" "o achou %s !", nome));
+    if (errno == ENOENT)
+      return Falhar(2206, 1,
+                    Formatar("N\xE3"
+                             "o achou %s !",
+                             nome));
     return Falhar(2207, 1, Formatar("Deu erro em stat(%s)\n%s", nome, TextoErroSistema(errno)));
   }
 
@@ -304,7 +309,9 @@ int32_t Descompactacao::AbrirMidia() {
 int32_t Descompactacao::LerEnvelope(unsigned char* envelope) {
   if (tamEnvelope_ != 0 && tamEnvelope_ != static_cast<int32_t>(medium::kTamanhoEnvelope)) {
     return Falhar(2203, 1,
-                  Formatar("Problemas de vers\xE3" "o da DLL %s.\nDiferen\xE7" "as no tamanho do envelope (%d x %d)!",
+                  Formatar("Problemas de vers\xE3"
+                           "o da DLL %s.\nDiferen\xE7"
+                           "as no tamanho do envelope (%d x %d)!",
                            "Lumadex", tamEnvelope_, static_cast<int>(medium::kTamanhoEnvelope)));
   }
   comEnvelope_ = tamEnvelope_ != 0;
@@ -319,8 +326,8 @@ int32_t Descompactacao::LerEnvelope(unsigned char* envelope) {
   }
   const unsigned char* copia = envelope + medium::kEnvelopeCopiaCabecalho;
   Biblioteca().senha = SenhaDoCampo(copia);
-  tamanhoParametros_ = medium::LerNumeroCampo(copia + medium::kTamanhoParametros.offset,
-                                              medium::kTamanhoParametros.tamanho);
+  tamanhoParametros_ =
+      medium::LerNumeroCampo(copia + medium::kTamanhoParametros.offset, medium::kTamanhoParametros.tamanho);
   return 0;
 }
 
@@ -331,7 +338,10 @@ int32_t Descompactacao::LerCabecalho(const unsigned char* envelope, unsigned cha
     return Falhar(2211, 1, Formatar("Erro de leitura no arquivo %s.\n%s", nome, TextoErroSistema(errno)));
   }
   if (n < static_cast<long long>(medium::kTamanhoCabecalho)) {
-    return Falhar(2212, 1, Formatar("Cabe\xE7" "alho incompleto no arquivo %s", nome));
+    return Falhar(2212, 1,
+                  Formatar("Cabe\xE7"
+                           "alho incompleto no arquivo %s",
+                           nome));
   }
   posicao_ = (comEnvelope_ ? medium::kTamanhoEnvelope : 0) + medium::kTamanhoCabecalho;
 
@@ -346,7 +356,10 @@ int32_t Descompactacao::LerCabecalho(const unsigned char* envelope, unsigned cha
   std::memcpy(h + medium::kInicioEmbaralhado, plano, sizeof plano);
   const std::string verificacao = medium::TextoVerificacao(h);
   if (std::memcmp(verificacao.data(), h + medium::kVerificacao.offset, medium::kVerificacao.tamanho) != 0) {
-    return Falhar(2228, 1, Formatar("Cabe\xE7" "alho com erro de CRC no arquivo %s", nome));
+    return Falhar(2228, 1,
+                  Formatar("Cabe\xE7"
+                           "alho com erro de CRC no arquivo %s",
+                           nome));
   }
 
   Estado& e = Biblioteca();
@@ -354,34 +367,59 @@ int32_t Descompactacao::LerCabecalho(const unsigned char* envelope, unsigned cha
   if (!Vazio(dirExtracao_) || !Vazio(nomeNaMidia_)) {
     const bool temSenha = !Aparado(e.senha.data(), e.senha.size()).empty();
     if (temSenha) {
-      if (SoBrancos(senhaMidia_)) return Falhar(2239, 1, "Faltou fornecer a senha da m\xED" "dia");
+      if (SoBrancos(senhaMidia_))
+        return Falhar(2239, 1,
+                      "Faltou fornecer a senha da m\xED"
+                      "dia");
       // The whole password must match, not a leading part of it.
-      if (e.senha != senhaMidia_) return Falhar(2240, 1, "Senha da m\xED" "dia \xE9" " inv\xE1" "lida");
+      if (e.senha != senhaMidia_)
+        return Falhar(2240, 1,
+                      "Senha da m\xED"
+                      "dia \xE9"
+                      " inv\xE1"
+                      "lida");
     } else if (!SoBrancos(senhaMidia_)) {
-      return Falhar(2241, 1, "Senha da m\xED" "dia \xE9" " inv\xE1" "lida");
+      return Falhar(2241, 1,
+                    "Senha da m\xED"
+                    "dia \xE9"
+                    " inv\xE1"
+                    "lida");
     }
   }
-  tamanhoParametros_ = medium::LerNumeroCampo(h + medium::kTamanhoParametros.offset,
-                                              medium::kTamanhoParametros.tamanho);
+  tamanhoParametros_ =
+      medium::LerNumeroCampo(h + medium::kTamanhoParametros.offset, medium::kTamanhoParametros.tamanho);
   return 0;
 }
 
 int32_t Descompactacao::ConferirIdentificacao(const unsigned char* h) {
   const char* nome = nome_;
   if (!Vazio(tipoClasse_) && AparadoCampo(h, medium::kClasse) != tipoClasse_) {
-    return Falhar(2238, 1, Formatar("Arquivo %s n\xE3" "o \xE9" " da classe %s", nome, tipoClasse_));
+    return Falhar(2238, 1,
+                  Formatar("Arquivo %s n\xE3"
+                           "o \xE9"
+                           " da classe %s",
+                           nome, tipoClasse_));
   }
   if (!Vazio(documento_) && AparadoCampo(h, medium::kDocumento) != documento_) {
-    return Falhar(2229, 1, Formatar("Arquivo %s n\xE3" "o possui o documento %s", nome, documento_));
+    return Falhar(2229, 1,
+                  Formatar("Arquivo %s n\xE3"
+                           "o possui o documento %s",
+                           nome, documento_));
   }
   if (!Vazio(chave_) && AparadoCampo(h, medium::kChaveSeguranca) != chave_) {
-    return Falhar(2230, 1, Formatar("Arquivo %s com chave de seguran\xE7" "a incorreta", nome));
+    return Falhar(2230, 1,
+                  Formatar("Arquivo %s com chave de seguran\xE7"
+                           "a incorreta",
+                           nome));
   }
   return 0;
 }
 
 std::string Descompactacao::Incompleto() const {
-  return Formatar("Cabe\xE7" "alho incompleto no arquivo %s", nome_);
+  return Formatar(
+      "Cabe\xE7"
+      "alho incompleto no arquivo %s",
+      nome_);
 }
 
 int32_t Descompactacao::LerAreaParametros(const unsigned char* h) {
@@ -392,14 +430,19 @@ int32_t Descompactacao::LerAreaParametros(const unsigned char* h) {
   const bool areaCabe = p >= 0 && static_cast<uint64_t>(p) <= tamanhoArquivo_ - posicao_;
   if (ptrArea_ != nullptr) {
     if (tamArea_ == nullptr) {
-      return Falhar(2205, 1, "Faltou informar ponteiro para tamanho da \xE1" "rea de par\xE2" "metros!");
+      return Falhar(2205, 1,
+                    "Faltou informar ponteiro para tamanho da \xE1"
+                    "rea de par\xE2"
+                    "metros!");
     }
     if (!areaCabe) return Falhar(2214, 1, Incompleto());
     *tamArea_ = static_cast<int32_t>(p);
     // A caller that let go of the old area no longer shows its address; that
     // block is left to it.
-    if (*ptrArea_ != e.area && e.area != nullptr) e.areasLargadas.push_back(e.area);
-    else std::free(e.area);
+    if (*ptrArea_ != e.area && e.area != nullptr)
+      e.areasLargadas.push_back(e.area);
+    else
+      std::free(e.area);
   } else {
     if (!areaCabe) return Falhar(2214, 1, Incompleto());
     std::free(e.area);
@@ -420,7 +463,11 @@ int32_t Descompactacao::LerAreaParametros(const unsigned char* h) {
 
   const std::string digesto = medium::Md5Hex(e.area, static_cast<std::size_t>(p));
   if (std::memcmp(digesto.data(), h + medium::kDigestoParametros.offset, 32) != 0) {
-    return Falhar(2215, 1, Formatar("Assinatura do cabe\xE7" "alho no arquivo %s est\xE1" " incorreta!", nome));
+    return Falhar(2215, 1,
+                  Formatar("Assinatura do cabe\xE7"
+                           "alho no arquivo %s est\xE1"
+                           " incorreta!",
+                           nome));
   }
   return 0;
 }
@@ -428,8 +475,7 @@ int32_t Descompactacao::LerAreaParametros(const unsigned char* h) {
 // The receipt: read, descrambled, its digest checked, then dropped.
 int32_t Descompactacao::ConferirComprovante(const unsigned char* h) {
   const char* nome = nome_;
-  const int64_t r = medium::LerNumeroCampo(h + medium::kTamanhoComprovante.offset,
-                                           medium::kTamanhoComprovante.tamanho);
+  const int64_t r = medium::LerNumeroCampo(h + medium::kTamanhoComprovante.offset, medium::kTamanhoComprovante.tamanho);
   if (r == 0) return 0;
   if (r < 0 || static_cast<uint64_t>(r) > tamanhoArquivo_ - posicao_) return Falhar(2217, 1, Incompleto());
   std::vector<unsigned char> comprovante(static_cast<std::size_t>(r));
@@ -442,7 +488,10 @@ int32_t Descompactacao::ConferirComprovante(const unsigned char* h) {
   Decripto(comprovante.data(), plano.data(), plano.size());
   const std::string digesto = medium::Md5Hex(plano.data(), plano.size());
   if (std::memcmp(digesto.data(), h + medium::kDigestoComprovante.offset, 32) != 0) {
-    return Falhar(2218, 1, Formatar("Assinatura do comprovante no arquivo %s est\xE1" " incorreta!", nome));
+    return Falhar(2218, 1,
+                  Formatar("Assinatura do comprovante no arquivo %s est\xE1"
+                           " incorreta!",
+                           nome));
   }
   posicao_ += static_cast<uint64_t>(r);
   return 0;
@@ -506,8 +555,9 @@ int32_t Descompactacao::PassosDoArquivo() {
   int codigo = zip.Abrir(leitor, posicao_, tamanhoArquivo_ - posicao_, e.senha);
   auto falhaTeste = [&](int c) {
     return Falhar(2226, 1,
-                  Formatar("Erro na verifica\xE7\xE3" "o de %s !\nErro: %d - %s", nome, c,
-                           engine::TextoCodigo(c).c_str()));
+                  Formatar("Erro na verifica\xE7\xE3"
+                           "o de %s !\nErro: %d - %s",
+                           nome, c, engine::TextoCodigo(c).c_str()));
   };
   if (codigo > 1) return falhaTeste(codigo);
   const auto& membros = zip.Membros();
@@ -537,8 +587,8 @@ int32_t Descompactacao::PassosDoArquivo() {
   bool capturar = false;
   if (achado >= 0 && destino_ == nullptr && areaDestino_ != nullptr && tamDestino_ != nullptr) {
     const uint64_t tamanho = membros[static_cast<std::size_t>(achado)].tamanho;
-    capturar = tamanho > 0 && tamanho < INT32_MAX && *tamDestino_ > 0 &&
-               static_cast<uint64_t>(*tamDestino_) >= tamanho + 1;
+    capturar =
+        tamanho > 0 && tamanho<INT32_MAX&& * tamDestino_> 0 && static_cast<uint64_t>(*tamDestino_) >= tamanho + 1;
   }
   // Extraction to a folder runs alongside the test, into temporary files
   // that reach their names only after every check has passed.
@@ -580,8 +630,7 @@ int32_t Descompactacao::PassosDoArquivo() {
   std::string plana;
   if (tamanhoParametros_ > 0) {
     plana.resize(static_cast<std::size_t>(tamanhoParametros_));
-    Decripto(reinterpret_cast<unsigned char*>(e.area), reinterpret_cast<unsigned char*>(plana.data()),
-             plana.size());
+    Decripto(reinterpret_cast<unsigned char*>(e.area), reinterpret_cast<unsigned char*>(plana.data()), plana.size());
     std::memcpy(e.area, plana.data(), plana.size());
   }
   if (VerificarAreaParametros(plana) != 0) return 1;
@@ -589,8 +638,8 @@ int32_t Descompactacao::PassosDoArquivo() {
   // List pass.
   PreencherTabela(membros);
 
-  if (querMembro) return ExtrairParaMemoria(achado >= 0 ? &membros[static_cast<std::size_t>(achado)] : nullptr,
-                                            capturado);
+  if (querMembro)
+    return ExtrairParaMemoria(achado >= 0 ? &membros[static_cast<std::size_t>(achado)] : nullptr, capturado);
   if (pasta) {
     codigo = pasta->Confirmar();
     if (codigo > 1) {
@@ -611,8 +660,11 @@ int32_t Descompactacao::VerificarMembros(const std::vector<engine::Membro>& memb
   for (const auto& membro : membros) {
     if (membro.ligacao) {
       return Falhar(2243, 1,
-                    Formatar("Arquivo %s possui o link simb\xF3" "lico %s, que n\xE3" "o \xE9" " aceito!", nome_,
-                             membro.nome.c_str()));
+                    Formatar("Arquivo %s possui o link simb\xF3"
+                             "lico %s, que n\xE3"
+                             "o \xE9"
+                             " aceito!",
+                             nome_, membro.nome.c_str()));
     }
     if (membro.pasta) continue;
     const std::size_t corte = membro.nome.find_last_of("/\\:");
@@ -637,7 +689,11 @@ int32_t Descompactacao::VerificarMembros(const std::vector<engine::Membro>& memb
 int32_t Descompactacao::VerificarAreaParametros(const std::string& plana) {
   Estado& e = Biblioteca();
   const std::size_t cr = plana.find('\r');
-  if (cr == std::string::npos) return Falhar(2231, 0, "\xC1" "rea de par\xE2" "metros incorreta!");
+  if (cr == std::string::npos)
+    return Falhar(2231, 0,
+                  "\xC1"
+                  "rea de par\xE2"
+                  "metros incorreta!");
   // Read as a C text: a NUL before the CR ends it too.
   std::string texto = plana.substr(0, cr);
   texto.resize(std::strlen(texto.c_str()));
@@ -663,13 +719,19 @@ int32_t Descompactacao::VerificarAreaParametros(const std::string& plana) {
         break;
       }
     }
-    if (!extensao) return Falhar(2232, 0, Formatar("Faltou a extens\xE3" "o para o arquivo %s!", base.c_str()));
+    if (!extensao)
+      return Falhar(2232, 0,
+                    Formatar("Faltou a extens\xE3"
+                             "o para o arquivo %s!",
+                             base.c_str()));
     ++lidas;
     caminho = tokens.Proximo(",");
   }
   if (lidas != achadas) {
     return Falhar(2233, 0,
-                  Formatar("Inconsist\xEA" "ncia nos arquivos dos par\xE2" "metros com os arquivos do ZIP %s (%d x %d)!",
+                  Formatar("Inconsist\xEA"
+                           "ncia nos arquivos dos par\xE2"
+                           "metros com os arquivos do ZIP %s (%d x %d)!",
                            nome_, lidas, static_cast<int>(e.nomesColetados.size())));
   }
   return 0;
@@ -689,7 +751,11 @@ void Descompactacao::PreencherTabela(const std::vector<engine::Membro>& membros)
 int32_t Descompactacao::ExtrairParaMemoria(const engine::Membro* membro, bool capturado) {
   if (membro == nullptr) return FalharExtracao(engine::kNaoAchouArquivos);
   if (destino_ != nullptr) {
-    if (membro->tamanho == 0) return Falhar(2204, 1, Formatar("N\xE3" "o conseguiu descompactar %s", nomeNaMidia_));
+    if (membro->tamanho == 0)
+      return Falhar(2204, 1,
+                    Formatar("N\xE3"
+                             "o conseguiu descompactar %s",
+                             nomeNaMidia_));
     return 0;
   }
   // Sizes beyond the 32 bits of the size protocol were refused before the test pass.
@@ -699,14 +765,25 @@ int32_t Descompactacao::ExtrairParaMemoria(const engine::Membro* membro, bool ca
     if (tamDestino_ != nullptr) *tamDestino_ = tamanho;
     return 0;
   }
-  if (tamanho == 0) return Falhar(2204, 1, Formatar("N\xE3" "o conseguiu descompactar %s", nomeNaMidia_));
+  if (tamanho == 0)
+    return Falhar(2204, 1,
+                  Formatar("N\xE3"
+                           "o conseguiu descompactar %s",
+                           nomeNaMidia_));
   if (tamDestino_ == nullptr) {
-    return Falhar(2235, 1, Formatar("N\xE3" "o foi definido tamanho da \xE1" "rea para o arquivo %s", nomeNaMidia_));
+    return Falhar(2235, 1,
+                  Formatar("N\xE3"
+                           "o foi definido tamanho da \xE1"
+                           "rea para o arquivo %s",
+                           nomeNaMidia_));
   }
   const int32_t capacidade = *tamDestino_;
   *tamDestino_ = tamanho + 1;
   if (capacidade < tamanho + 1 || !capturado) {
-    return Falhar(2234, 1, Formatar("\xC1" "rea insuficiente para o arquivo %s", nomeNaMidia_));
+    return Falhar(2234, 1,
+                  Formatar("\xC1"
+                           "rea insuficiente para o arquivo %s",
+                           nomeNaMidia_));
   }
   areaDestino_[tamanho] = '\0';
   return 0;
@@ -722,8 +799,8 @@ int32_t Descompacta(char* NomeArquivo, char* DirExtracao, char* TipoClasse, char
   GravarLog(3, "DescompactaMidiaHovEx(%s, %s, %s, %s, %x, %x, %d, %x, %x, %x, %x, %x, %x, %x, %d, %x)\n",
             Texto(NomeArquivo), Texto(DirExtracao), Texto(TipoClasse), Texto(Documento), Endereco(ChaveSeguranca),
             Endereco(SenhaMidia), TamEnvelope, Endereco(PtrAreaParametros), Endereco(TamAreaParametros),
-            Endereco(NomeArquivoNaMidia), Endereco(AreaDestino), Endereco(TamDestino), Endereco(Info),
-            Endereco(Versao), NivelLog, Endereco(MsgErro));
+            Endereco(NomeArquivoNaMidia), Endereco(AreaDestino), Endereco(TamDestino), Endereco(Info), Endereco(Versao),
+            NivelLog, Endereco(MsgErro));
   if (MsgErro != nullptr) MsgErro[0] = '\0';
   int32_t resultado = 1;
   try {
@@ -732,8 +809,11 @@ int32_t Descompacta(char* NomeArquivo, char* DirExtracao, char* TipoClasse, char
                            Versao, MsgErro, destino);
     resultado = chamada.Executar();
   } catch (...) {
-    const std::string mensagem =
-        Formatar("Deu erro de aloca\xE7\xE3" "o de mem\xF3" "ria\n%s", TextoErroSistema(ENOMEM));
+    const std::string mensagem = Formatar(
+        "Deu erro de aloca\xE7\xE3"
+        "o de mem\xF3"
+        "ria\n%s",
+        TextoErroSistema(ENOMEM));
     CopiarMensagem(MsgErro, mensagem);
     GravarLog(1, "E#C2222: %s\n", mensagem.c_str());
     resultado = 1;

@@ -111,24 +111,20 @@ constexpr struct {
   int numeroLinux;
   int tabela;
 } kEquivalentes[] = {
-    {EINPROGRESS, 36},  {EALREADY, 37},     {ENOTSOCK, 38},        {EDESTADDRREQ, 39}, {EMSGSIZE, 40},
-    {EPROTOTYPE, 41},   {ENOPROTOOPT, 42},  {EPROTONOSUPPORT, 43}, {ESOCKTNOSUPPORT, 44},
-    {EOPNOTSUPP, 45},   {EPFNOSUPPORT, 46}, {EAFNOSUPPORT, 47},    {EADDRINUSE, 48},   {EADDRNOTAVAIL, 49},
-    {ENETDOWN, 50},     {ENETUNREACH, 51},  {ENETRESET, 52},       {ECONNABORTED, 53}, {ECONNRESET, 54},
-    {ENOBUFS, 55},      {EISCONN, 56},      {ENOTCONN, 57},        {ESHUTDOWN, 58},    {ETOOMANYREFS, 59},
-    {ETIMEDOUT, 60},    {ECONNREFUSED, 61}, {ELOOP, 62},           {ENAMETOOLONG, 63}, {EHOSTDOWN, 64},
-    {EHOSTUNREACH, 65}, {ENOTEMPTY, 66},    {EUSERS, 68},          {EDQUOT, 69},       {ESTALE, 70},
-    {EREMOTE, 71},
+    {EINPROGRESS, 36},  {EALREADY, 37},     {ENOTSOCK, 38},        {EDESTADDRREQ, 39},    {EMSGSIZE, 40},
+    {EPROTOTYPE, 41},   {ENOPROTOOPT, 42},  {EPROTONOSUPPORT, 43}, {ESOCKTNOSUPPORT, 44}, {EOPNOTSUPP, 45},
+    {EPFNOSUPPORT, 46}, {EAFNOSUPPORT, 47}, {EADDRINUSE, 48},      {EADDRNOTAVAIL, 49},   {ENETDOWN, 50},
+    {ENETUNREACH, 51},  {ENETRESET, 52},    {ECONNABORTED, 53},    {ECONNRESET, 54},      {ENOBUFS, 55},
+    {EISCONN, 56},      {ENOTCONN, 57},     {ESHUTDOWN, 58},       {ETOOMANYREFS, 59},    {ETIMEDOUT, 60},
+    {ECONNREFUSED, 61}, {ELOOP, 62},        {ENAMETOOLONG, 63},    {EHOSTDOWN, 64},       {EHOSTUNREACH, 65},
+    {ENOTEMPTY, 66},    {EUSERS, 68},       {EDQUOT, 69},          {ESTALE, 70},          {EREMOTE, 71},
 };
 
 // Linux-only numbers that the table has no place for.
 constexpr Entrada kSoLinux[] = {
-    {EDEADLK, "Impasse de recurso evitado"},
-    {ENOLCK, "Não há travas disponíveis"},
-    {ENOSYS, "Função não implementada"},
-    {EOVERFLOW, "Valor muito grande para o tipo de dado"},
-    {EILSEQ, "Sequência de bytes ilegal"},
-    {ECANCELED, "Operação cancelada"},
+    {EDEADLK, "Impasse de recurso evitado"}, {ENOLCK, "Não há travas disponíveis"},
+    {ENOSYS, "Função não implementada"},     {EOVERFLOW, "Valor muito grande para o tipo de dado"},
+    {EILSEQ, "Sequência de bytes ilegal"},   {ECANCELED, "Operação cancelada"},
 };
 
 std::string Texto(int numero, const char* descricao) {

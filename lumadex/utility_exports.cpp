@@ -218,8 +218,8 @@ int CopiarConteudo(const char* origem, const char* destino, bool falharSeExistir
   if (erro == 0) ::fchmod(saida, st.st_mode & 07777);
   if (::close(saida) != 0 && erro == 0) erro = errno;
   if (erro == 0) {
-    int r = falharSeExistir ? RenomearSemSubstituir(temporario.c_str(), destino)
-                            : ::rename(temporario.c_str(), destino);
+    int r =
+        falharSeExistir ? RenomearSemSubstituir(temporario.c_str(), destino) : ::rename(temporario.c_str(), destino);
     if (r != 0) erro = errno;
   }
   if (erro != 0) {
@@ -273,7 +273,7 @@ int ObterVersaoArquivo(const char* nome, char* versao, char* MsgErro, std::size_
   void* simbolo = ::dlsym(handle, kSimboloVersao);
   // dlsym also searches what the module depends on: only the module's own counts.
   struct link_map* dono = nullptr;
-  Dl_info info {};
+  Dl_info info{};
   if (simbolo == nullptr || ::dladdr1(simbolo, &info, reinterpret_cast<void**>(&dono), RTLD_DL_LINKMAP) == 0 ||
       dono != mapa) {
     Falhar(MsgErro, 0, "2202", "N\xe3o conseguiu obter a vers\xe3o do arquivo %s !\n%s", completo.c_str(),
@@ -331,8 +331,7 @@ extern "C" LUMADEX_API int32_t _CrcCabecalho(char* texto, char* dados, int32_t t
   return 0;
 }
 
-extern "C" LUMADEX_API int32_t _ObterVersao(char* nome, char* versao, char* MsgErro, int16_t tam,
-                                            int16_t* tamVersao) {
+extern "C" LUMADEX_API int32_t _ObterVersao(char* nome, char* versao, char* MsgErro, int16_t tam, int16_t* tamVersao) {
   GravarLog(3, "ObterVersao(%x, %x, %x, %d, %x)\n", Endereco(nome), Endereco(versao), Endereco(MsgErro), tam,
             Endereco(tamVersao));
   // `tam` is the room of the caller's texts; without it the longest program name is assumed.
@@ -405,8 +404,7 @@ extern "C" LUMADEX_API int32_t _AbrirArquivoBinario(char* nome, char* MsgErro) {
   return 0;
 }
 
-extern "C" LUMADEX_API int32_t _LerRegistroArquivo(char* registro, char* MsgErro, int16_t tam,
-                                                   int16_t* tamRegistro) {
+extern "C" LUMADEX_API int32_t _LerRegistroArquivo(char* registro, char* MsgErro, int16_t tam, int16_t* tamRegistro) {
   GravarLog(3, "LerRegistroArquivo(%x, %x, %d, %x)\n", Endereco(registro), Endereco(MsgErro), tam,
             Endereco(tamRegistro));
   Esvaziar(MsgErro);
@@ -462,8 +460,8 @@ extern "C" LUMADEX_API int32_t _MoverArquivo(char* origem, char* destino, char* 
     }
   }
   if (erro != 0) {
-    Falhar(MsgErro, 3, "0709", "N\xe3o conseguiu mover arquivo %s para %s!\n%s\n", OuVazio(origem),
-           OuVazio(destino), TextoDoSistema(erro).c_str());
+    Falhar(MsgErro, 3, "0709", "N\xe3o conseguiu mover arquivo %s para %s!\n%s\n", OuVazio(origem), OuVazio(destino),
+           TextoDoSistema(erro).c_str());
     return -1;
   }
   return 0;
@@ -479,8 +477,8 @@ extern "C" LUMADEX_API int32_t _CopiarArquivo(char* origem, char* destino, int32
     erro = errno;
   }
   if (erro != 0) {
-    Falhar(MsgErro, 3, "0710", "N\xe3o conseguiu copiar arquivo %s para %s!\n%s\n", OuVazio(origem),
-           OuVazio(destino), TextoDoSistema(erro).c_str());
+    Falhar(MsgErro, 3, "0710", "N\xe3o conseguiu copiar arquivo %s para %s!\n%s\n", OuVazio(origem), OuVazio(destino),
+           TextoDoSistema(erro).c_str());
     return -1;
   }
   return 0;

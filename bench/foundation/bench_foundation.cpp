@@ -43,7 +43,7 @@ bool WriteQemShapedFile(const std::string& path) {
 // The mapped floor: the newlines of the file, mapped, found with memchr.
 size_t MappedNewlineScan() {
   const int fd = ::open(gPath.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st{};
+  struct stat st {};
   size_t lines = 0;
   if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
     const size_t size = static_cast<size_t>(st.st_size);
@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
   bool wrong = false;
   const auto t = tessivar::bench::Interleave(
       tessivar::bench::RoundsFromArgs(argc, argv),
-      {[&] { wrong = wrong || tessivar::bench::SpawnQuietly({"wc", "-l", gPath}).status != 0; },
+      {[&] {
+         wrong = wrong || tessivar::bench::SpawnQuietly({"wc", "-l", gPath}).status != 0;
+       },
        [&] { wrong = wrong || MappedNewlineScan() != kFileSize / kLineSize; },
        [&] { wrong = wrong || tessivar::TextFileRowCountFSO(gPath) != static_cast<int32_t>(kFileSize / kLineSize); }});
   if (wrong) {

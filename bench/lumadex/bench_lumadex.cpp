@@ -52,8 +52,7 @@ bool MakeMedium(const std::string& data, const std::string& medium) {
   std::fclose(f);
   char err[1000];
   const int r = ForvaskEx(C(data + ",TXT,1;"), C(medium), C(receipt), C("CL_PADRAO"), C("QEM"), C("ECF/QEM"),
-                          C(kPassword), C("11"), C("1"), C("0"), C("0"), C("SP"), C("0"), C("k471wmd62pa9"), err,
-                          1000);
+                          C(kPassword), C("11"), C("1"), C("0"), C("0"), C("SP"), C("0"), C("k471wmd62pa9"), err, 1000);
   if (r == 1) std::fprintf(stderr, "ForvaskEx: %s\n", err);
   return r != 1;
 }
@@ -102,9 +101,9 @@ int main(int argc, char** argv) {
   std::string failure;
   auto extract = [&](const char* folder, char* to, int32_t* size) {
     char msg[300];
-    if (DescompactaMidiaHovEx(C(gLarge), folder ? C(folder) : nullptr, C("CL_PADRAO"), C("QEM"), nullptr,
-                              C(kPassword), 0, nullptr, nullptr, to ? C("dados.txt") : nullptr, to, size, nullptr,
-                              nullptr, 0, msg) != 0)
+    if (DescompactaMidiaHovEx(C(gLarge), folder ? C(folder) : nullptr, C("CL_PADRAO"), C("QEM"), nullptr, C(kPassword),
+                              0, nullptr, nullptr, to ? C("dados.txt") : nullptr, to, size, nullptr, nullptr, 0,
+                              msg) != 0)
       failure = msg;
   };
   // The information call is quick: each round makes 200 of them.
@@ -123,9 +122,7 @@ int main(int argc, char** argv) {
                  extract(nullptr, area.get(), &size);
                  benchmark::DoNotOptimize(area[0]);
                },
-               [&] { extract(gOut.c_str(), nullptr, nullptr); },
-               [&] { info(gSmall); },
-               [&] { info(gLarge); }});
+               [&] { extract(gOut.c_str(), nullptr, nullptr); }, [&] { info(gSmall); }, [&] { info(gLarge); }});
   if (!failure.empty()) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;

@@ -63,20 +63,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string failure;
-  const auto t = tessivar::bench::Interleave(
-      tessivar::bench::RoundsFromArgs(argc, argv),
-      {[&] {
-         for (const std::string& path : gPaths) {
-           std::string error;
-           benchmark::DoNotOptimize(tessivar::ObterDadosMidia(path, error));
-           if (!error.empty()) failure = error;
-         }
-       },
-       [&] {
-         auto rows = tessivar::mainwindow::ListarMidias(gFolder + "/midias");
-         if (!rows || rows->size() != gPaths.size()) failure = "not every medium listed";
-         benchmark::DoNotOptimize(rows);
-       }});
+  const auto t = tessivar::bench::Interleave(tessivar::bench::RoundsFromArgs(argc, argv),
+                                             {[&] {
+                                                for (const std::string& path : gPaths) {
+                                                  std::string error;
+                                                  benchmark::DoNotOptimize(tessivar::ObterDadosMidia(path, error));
+                                                  if (!error.empty()) failure = error;
+                                                }
+                                              },
+                                              [&] {
+                                                auto rows = tessivar::mainwindow::ListarMidias(gFolder + "/midias");
+                                                if (!rows || rows->size() != gPaths.size())
+                                                  failure = "not every medium listed";
+                                                benchmark::DoNotOptimize(rows);
+                                              }});
   if (!failure.empty()) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;

@@ -29,8 +29,7 @@ reports::CritiqueReportData Data(int rows) {
   reports::CritiqueReportData d;
   d.columns = {{"Linha", 63}, {"Mensagem de Erro", 335}, {"Registro", 53}};
   static const char* const kMessages[] = {"CNPJ/CPF: Dígito verificador inválido", "Data Inicial: Data inválida",
-                                          "Valor: Campo numérico com caracteres inválidos",
-                                          "Registro fora de ordem"};
+                                          "Valor: Campo numérico com caracteres inválidos", "Registro fora de ordem"};
   for (int i = 1; i <= rows; ++i)
     d.rows.push_back({{std::to_string(i + 2), kMessages[i % 4], i % 3 ? "65" : "66"},
                       i % 5 ? validation::CritiqueKind::Rejection : validation::CritiqueKind::Warning});
@@ -151,9 +150,9 @@ int main(int argc, char** argv) {
   gWork = work.path();
   // The report and its floor in turn, round by round.
   int reportPages = 0, plainPages = 0;
-  const auto t = tessivar::bench::Interleave(tessivar::bench::RoundsFromArgs(argc, argv),
-                                             {[&] { plainPages = PlainPainterPdf(); },
-                                              [&] { reportPages = PrintReport(gWork + "/report.pdf"); }});
+  const auto t = tessivar::bench::Interleave(
+      tessivar::bench::RoundsFromArgs(argc, argv),
+      {[&] { plainPages = PlainPainterPdf(); }, [&] { reportPages = PrintReport(gWork + "/report.pdf"); }});
   std::printf("pages: report %d, plain painter %d\n", reportPages, plainPages);
   tessivar::bench::PrintAgainstFloor("report to PDF", t[1], "plain painter", t[0], 4.0);
 

@@ -130,7 +130,9 @@ int main(int argc, char** argv) {
   // to the line is the floor of fetching a critique's line ("sed" parses
   // every line it passes and is no floor).
   std::vector<std::function<void()>> bodies = {
-      [&] { reports::WriteCritiqueExport(null, s, LocalDateTime{2026, 12, 12, 10, 0, 0, 0}); },
+      [&] {
+        reports::WriteCritiqueExport(null, s, LocalDateTime{2026, 12, 12, 10, 0, 0, 0});
+      },
       [&] { benchmark::DoNotOptimize(mainwindow::ListCritiques(s, kCritiques, 0, kCritiques)); },
       [&] { failed = failed || ScanToLine(path, kWantedLine).size() != 126; },
       [&] { failed = failed || mainwindow::FetchFileLine(path, kWantedLine).size() != 126; },

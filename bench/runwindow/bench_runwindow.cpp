@@ -44,8 +44,7 @@ bool PrepareProgramFolder(const std::string& bin, const std::string& prog, const
   std::filesystem::create_directory(prog, ec);
   for (const char* f : {"tessivar", "libLumadex.so", "libconta.so", "libForvask.so", "libDllInscE32.so"})
     if (std::filesystem::exists(bin + "/" + f))
-      std::filesystem::copy_file(bin + "/" + f, prog + "/" + f, std::filesystem::copy_options::overwrite_existing,
-                                 ec);
+      std::filesystem::copy_file(bin + "/" + f, prog + "/" + f, std::filesystem::copy_options::overwrite_existing, ec);
   std::ofstream config(prog + "/" + mainwindow::kConfigFileName, std::ios::binary);
   config << "[PATH]\r\nFilePath = /nowhere/transmit\r\n[CRITICAS]\r\nNum = 3000\r\n[LISTAR]\r\nOpcao = TUDO\r\n"
             "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue = 1\r\n";
@@ -115,7 +114,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the run window never came and went after the keys to \"Validar\"\n");
       return 1;
     }
-    const auto t = bench::InterleaveMeasured(rounds, {[&] { return toolRound({tool, file}); },
+    const auto t = bench::InterleaveMeasured(rounds, {[&] {
+                                                        return toolRound({tool, file});
+                                                      },
                                                       [&] { return ProgramRound(x, prog); }});
     if (toolRejected || t[1].Min() < 0) {
       std::fprintf(stderr, "%s\n", toolRejected ? "the tool did not accept the file" : "a round of the program failed");
@@ -136,7 +137,9 @@ int main(int argc, char** argv) {
   ScopedServices scoped(s);
   bool windowRejected = false;
   const auto t = bench::Interleave(
-      rounds, {[&] { toolRound({tool, "--today", "2026-12-12", file}); },
+      rounds, {[&] {
+                 toolRound({tool, "--today", "2026-12-12", file});
+               },
                [&] {
                  validation::ValidationSession session;
                  session.singleFileMode = true;

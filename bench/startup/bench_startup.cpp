@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
 
   // The order turns each round: neither program always meets the state the
   // other one left.
-  const auto times = tessivar::bench::InterleaveMeasured(
-      rounds, {[&] { return TimeToWindow(x, tessivar, prog, "Tessivar", tMapped); },
-               [&] { return TimeToWindow(x, minimal, prog, "Minimal", mMapped); }});
+  const auto times =
+      tessivar::bench::InterleaveMeasured(rounds, {[&] { return TimeToWindow(x, tessivar, prog, "Tessivar", tMapped); },
+                                                   [&] { return TimeToWindow(x, minimal, prog, "Minimal", mMapped); }});
   const tessivar::bench::Timings& t = times[0];
   const tessivar::bench::Timings& m = times[1];
   if (t.Min() < 0 || m.Min() < 0) {

@@ -89,10 +89,11 @@ inline void PrintAgainstFloor(const std::string& candidate, const Timings& c, co
                               const Timings& f, double goal) {
   const double med = f.Median() > 0 ? c.Median() / f.Median() : 0;
   const double min = f.Min() > 0 ? c.Min() / f.Min() : 0;
-  std::printf("%-30s median %9.3f ms  min %9.3f ms | %-14s median %9.3f ms  min %9.3f ms | "
-              "x median %5.2f  x min %5.2f (goal <= %.1f, %zu rounds)\n",
-              candidate.c_str(), c.Median() * 1e3, c.Min() * 1e3, floor.c_str(), f.Median() * 1e3, f.Min() * 1e3,
-              med, min, goal, c.seconds.size());
+  std::printf(
+      "%-30s median %9.3f ms  min %9.3f ms | %-14s median %9.3f ms  min %9.3f ms | "
+      "x median %5.2f  x min %5.2f (goal <= %.1f, %zu rounds)\n",
+      candidate.c_str(), c.Median() * 1e3, c.Min() * 1e3, floor.c_str(), f.Median() * 1e3, f.Min() * 1e3, med, min,
+      goal, c.seconds.size());
   std::fflush(stdout);
 }
 

@@ -126,12 +126,13 @@ int main(int argc, char** argv) {
     }
     const long peakKiB = first.maxRssKiB;
     bool wrong = false;
-    auto t = tessivar::bench::Interleave(
-        rounds, {[&] { SpawnQuietly({"wc", "-l", c.path}); },
-                 [&] {
-                   ChildRun r = SpawnQuietly({tool, "--today", "2026-12-12", c.path});
-                   wrong = wrong || r.status != c.expectedStatus;
-                 }});
+    auto t = tessivar::bench::Interleave(rounds, {[&] {
+                                                    SpawnQuietly({"wc", "-l", c.path});
+                                                  },
+                                                  [&] {
+                                                    ChildRun r = SpawnQuietly({tool, "--today", "2026-12-12", c.path});
+                                                    wrong = wrong || r.status != c.expectedStatus;
+                                                  }});
     if (wrong) {
       std::fprintf(stderr, "%s: tessivar-check changed its verdict\n", c.name.c_str());
       return 1;

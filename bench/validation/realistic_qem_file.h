@@ -79,7 +79,8 @@ inline RealisticFileOptions SmallBusinesses(long lines) {
 inline std::string WriteRealisticFile(const std::string& path, const RealisticFileOptions& o) {
   BenchRandom rnd(o.seed);
   std::vector<int32_t> codes;
-  for (const auto& step : municipality_codes::kLoadingSteps) codes.insert(codes.end(), step.codes, step.codes + step.count);
+  for (const auto& step : municipality_codes::kLoadingSteps)
+    codes.insert(codes.end(), step.codes, step.codes + step.count);
   static const char* const kModels[] = {"14", "15", "16", "13", "01", "21", "07", "02", "52", "00"};
   static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
@@ -99,7 +100,8 @@ inline std::string WriteRealisticFile(const std::string& path, const RealisticFi
       // Each first month is as likely; the range ends in December.
       months = 0;
       for (long first = 1; first <= 12; ++first) {
-        const double range = static_cast<double>(std::min<long>(12, first + std::min<long>(11, ops / o.operationsPerMonth)) - first + 1);
+        const double range =
+            static_cast<double>(std::min<long>(12, first + std::min<long>(11, ops / o.operationsPerMonth)) - first + 1);
         months += range * (1 - std::pow(1 - 1 / range, static_cast<double>(ops))) / 12;
       }
     }
@@ -153,7 +155,8 @@ inline std::string WriteRealisticFile(const std::string& path, const RealisticFi
       }
     }
     const int firstMonth = 1 + static_cast<int>(rnd.Below(12));
-    const int lastMonth = std::min(12, firstMonth + static_cast<int>(std::min<long>(11, b.operations / o.operationsPerMonth)));
+    const int lastMonth =
+        std::min(12, firstMonth + static_cast<int>(std::min<long>(11, b.operations / o.operationsPerMonth)));
     unsigned long long credit[13] = {}, debit[13] = {};
     bool active[13] = {};
     long left = b.operations;
@@ -175,7 +178,8 @@ inline std::string WriteRealisticFile(const std::string& path, const RealisticFi
       for (int md : dates) {
         const int m = md / 100;
         doc += 1 + rnd.Below(50);
-        const std::string date = "2025" + Digits(static_cast<unsigned>(m), 2) + Digits(static_cast<unsigned>(md % 100), 2);
+        const std::string date =
+            "2025" + Digits(static_cast<unsigned>(m), 2) + Digits(static_cast<unsigned>(md % 100), 2);
         const char nature = rnd.Unit() < 0.7 ? '1' : '2';
         const int width = 1 + static_cast<int>(rnd.Below(13));
         unsigned long long amount = 1;
@@ -198,10 +202,25 @@ inline std::string WriteRealisticFile(const std::string& path, const RealisticFi
         bool counted = true;
         if (!firstOperation && o.rejectedShare > 0 && rnd.Unit() < o.rejectedShare) {
           switch (rnd.Below(10)) {
-            case 0: case 1: case 2: line.Put(84, "00000000"); break;     // compulsory CEP left zero
-            case 3: case 4: case 5: line.Put(58, "9"); break;            // operation type out of its domain
-            case 6: case 7: case 8: line.Put(92, " PDV1"); break;        // text not aligned left
-            default: line.Put(106, "9999999"); counted = false; break;   // unknown municipality
+            case 0:
+            case 1:
+            case 2:
+              line.Put(84, "00000000");
+              break;  // compulsory CEP left zero
+            case 3:
+            case 4:
+            case 5:
+              line.Put(58, "9");
+              break;  // operation type out of its domain
+            case 6:
+            case 7:
+            case 8:
+              line.Put(92, " PDV1");
+              break;  // text not aligned left
+            default:
+              line.Put(106, "9999999");
+              counted = false;
+              break;  // unknown municipality
           }
         }
         firstOperation = false;
@@ -215,17 +234,13 @@ inline std::string WriteRealisticFile(const std::string& path, const RealisticFi
     for (int m = 1; m <= 12; ++m) {
       if (!active[m]) continue;
       const std::string period = "2025" + Digits(static_cast<unsigned>(m), 2);
-      put(Rec("66")
-              .Put(3, b.id)
-              .Put(31, period)
-              .Put(37, Digits(credit[m], 18))
-              .Put(55, Digits(debit[m], 18))
-              .str());
+      put(Rec("66").Put(3, b.id).Put(31, period).Put(37, Digits(credit[m], 18)).Put(55, Digits(debit[m], 18)).str());
       ++n66;
     }
   }
   put(R90(static_cast<unsigned long long>(n65), static_cast<unsigned long long>(n66),
-          static_cast<unsigned long long>(n + 1)).str());
+          static_cast<unsigned long long>(n + 1))
+          .str());
   return out.Close() ? path : std::string();
 }
 

@@ -38,8 +38,10 @@ class BlockWriter {
     size_t done = 0;
     while (ok_ && done < buf_.size()) {
       ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
-      if (n <= 0) ok_ = false;
-      else done += static_cast<size_t>(n);
+      if (n <= 0)
+        ok_ = false;
+      else
+        done += static_cast<size_t>(n);
     }
     buf_.clear();
   }
@@ -105,7 +107,8 @@ inline std::string WriteValidFile(const std::string& folder, long lines) {
     }
   }
   put(R90(static_cast<unsigned long long>(n65), static_cast<unsigned long long>(n66),
-          static_cast<unsigned long long>(n + 1)).str());
+          static_cast<unsigned long long>(n + 1))
+          .str());
   return out.Close() ? path : std::string();
 }
 

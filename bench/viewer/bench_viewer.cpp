@@ -61,7 +61,7 @@ bool MeasureOpening(const std::string& file, const std::string& report) {
   std::ifstream in(report);
   long before = 0, peak = 0;
   if (run.status != 0 || !(in >> before >> peak)) return false;
-  struct stat st{};
+  struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return false;
   const double size = static_cast<double>(st.st_size);
   std::printf("%-30s %.1f MiB file: peak resident %.1f MiB, %.2f x the file's size above the %.1f MiB held before\n",
@@ -75,7 +75,7 @@ bool MeasureOpening(const std::string& file, const std::string& report) {
 // every line noted; the number of lines.
 size_t ReadAndIndexLines(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st{};
+  struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     if (fd >= 0) ::close(fd);
     return 0;
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   const tessivar::bench::TempFolder work("tessivar-bench-");
   if (gFolder.empty() || work.path().empty()) return 1;
   gFile = tessivar::testing::WriteValidFile(work.path(), 1000000);
-  struct stat st{};
+  struct stat st {};
   if (::stat(gFile.c_str(), &st) != 0) return 1;
 
   QApplication app(argc, argv);
@@ -128,16 +128,17 @@ int main(int argc, char** argv) {
 
   // Opening and painting the first page, against reading and indexing the
   // same file, in turn round by round.
-  const auto t = tessivar::bench::Interleave(
-      rounds, {[&] {
-                 if (ReadAndIndexLines(gFile) < 900000) failure = "the file could not be read";
-               },
-               [&] {
-                 tessivar::validation::ValidationSession session;
-                 tessivar::gui::RecordViewer w(session);
-                 OpenAndPaint(w);
-                 if (!w.Core().Loaded() || w.Core().Invalid()) failure = "the file did not open";
-               }});
+  const auto t = tessivar::bench::Interleave(rounds, {[&] {
+                                                        if (ReadAndIndexLines(gFile) < 900000)
+                                                          failure = "the file could not be read";
+                                                      },
+                                                      [&] {
+                                                        tessivar::validation::ValidationSession session;
+                                                        tessivar::gui::RecordViewer w(session);
+                                                        OpenAndPaint(w);
+                                                        if (!w.Core().Loaded() || w.Core().Invalid())
+                                                          failure = "the file did not open";
+                                                      }});
   if (!failure.empty()) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
@@ -164,19 +165,19 @@ int main(int argc, char** argv) {
     std::uniform_int_distribution<int64_t> line(0, w.Core().Text().LineCount() - 2);
     std::uniform_int_distribution<int64_t> column(0, 125);
     constexpr int kClicks = 200;
-    const auto clicks = tessivar::bench::Interleave(rounds, {[&] {
-                                                      for (int k = 0; k < kClicks; ++k) {
-                                                        w.findChild<tessivar::gui::RecordTextView*>("rtbQEMFile")->Select(line(random), column(random), 0);
-                                                        w.rtbQEMFile_Click();
-                                                      }
-                                                    }});
+    const auto clicks = tessivar::bench::Interleave(
+        rounds, {[&] {
+          for (int k = 0; k < kClicks; ++k) {
+            w.findChild<tessivar::gui::RecordTextView*>("rtbQEMFile")->Select(line(random), column(random), 0);
+            w.rtbQEMFile_Click();
+          }
+        }});
     if (!w.Panel(1).startsWith("Lin: ")) {
       std::fprintf(stderr, "the click was not served\n");
       return 1;
     }
     std::printf("%-30s median %9.3f us  min %9.3f us (%zu rounds of %d)\n", "click description",
-                clicks[0].Median() * 1e6 / kClicks, clicks[0].Min() * 1e6 / kClicks, clicks[0].seconds.size(),
-                kClicks);
+                clicks[0].Median() * 1e6 / kClicks, clicks[0].Min() * 1e6 / kClicks, clicks[0].seconds.size(), kClicks);
   }
   return 0;
 }

@@ -30,10 +30,11 @@
 #endif
 
 #ifdef __cplusplus
-CONTA_API long contalinha(const char* arquivo);                              /* _Z10contalinhaPKc */
+CONTA_API long contalinha(const char* arquivo);                             /* _Z10contalinhaPKc */
 CONTA_API long retornalinha(const char* arquivo, char* linha, long numero); /* _Z12retornalinhaPKcPcl */
-CONTA_API long retornalinhatam(const char* arquivo, char* linha, long tamanho, long numero); /* _Z15retornalinhatamPKcPcll */
-CONTA_API void xcontalinha(const char* arquivo, int* quantidade);            /* _Z11xcontalinhaPKcPi */
+CONTA_API long retornalinhatam(const char* arquivo, char* linha, long tamanho,
+                               long numero);                      /* _Z15retornalinhatamPKcPcll */
+CONTA_API void xcontalinha(const char* arquivo, int* quantidade); /* _Z11xcontalinhaPKcPi */
 
 class CONTA_API DllClass {
  public:

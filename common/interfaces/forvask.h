@@ -17,8 +17,8 @@ int32_t VersaoForvask(char* versao, char* reservado, int32_t tamanho);
 // as text, a second key, an error buffer and its size. 1 means failure with
 // the failure text in the error buffer; any other value means success.
 int32_t ForvaskEx(char* arquivos, char* midia, char* comprovante, char* classe, char* documento, char* texto,
-                  char* senha, char* codigo, char* versaoMaior, char* versaoMenor, char* revisao, char* uf,
-                  char* crc, char* chave, char* erro, int32_t tamanhoErro);
+                  char* senha, char* codigo, char* versaoMaior, char* versaoMenor, char* revisao, char* uf, char* crc,
+                  char* chave, char* erro, int32_t tamanhoErro);
 
 #ifdef __cplusplus
 }

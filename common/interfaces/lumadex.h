@@ -20,22 +20,22 @@ struct ArquivosEntrada {
   int32_t tamanhoEsperado;  // size before compression, set by the caller
   int32_t tamanhoNoZip;     // uncompressed size of the matching entry, set by the library
   int32_t reservado;
-  int32_t encontrado;       // 1 when an entry of that name has the expected size
+  int32_t encontrado;  // 1 when an entry of that name has the expected size
 };
 
 LUMADEX_API int32_t DescompactaMidiaHovEx(char* NomeArquivo, char* DirExtracao, char* TipoClasse, char* Documento,
                                           char* ChaveSeguranca, char* SenhaMidia, int32_t TamEnvelope,
                                           char** PtrAreaParametros, int32_t* TamAreaParametros,
-                                          char* NomeArquivoNaMidia, char* AreaDestino, int32_t* TamDestino,
-                                          char* Info, char* Versao, int32_t NivelLog, char* MsgErro);
+                                          char* NomeArquivoNaMidia, char* AreaDestino, int32_t* TamDestino, char* Info,
+                                          char* Versao, int32_t NivelLog, char* MsgErro);
 LUMADEX_API int32_t TestaMidiaHov(char* NomeArquivo, char* TipoClasse, char* Documento,
                                   struct ArquivosEntrada* Arquivos, int32_t NivelLog, char* MsgErro);
 LUMADEX_API int32_t Lumadex_Versao(char* Versao, char* MsgErro);
 LUMADEX_API int32_t Lumadex_ObterInfoAdicionais(char* NomeArquivo, char* TipoClasse, char* Documento, char* Info,
                                                 char* Versao, char* MsgErro);
-LUMADEX_API int32_t Lumadex_ObterArquivo(char* NomeArquivo, char* TipoClasse, char* Documento,
-                                         char* ChaveSeguranca, char* SenhaMidia, char* NomeArquivoNaMidia,
-                                         char* NomeArquivoDestino, char* MsgErro);
+LUMADEX_API int32_t Lumadex_ObterArquivo(char* NomeArquivo, char* TipoClasse, char* Documento, char* ChaveSeguranca,
+                                         char* SenhaMidia, char* NomeArquivoNaMidia, char* NomeArquivoDestino,
+                                         char* MsgErro);
 
 LUMADEX_API int32_t _LigarLog(char* nome, int32_t nivel);
 LUMADEX_API int32_t _EventoLog(int32_t nivel, char* texto);
@@ -49,8 +49,7 @@ LUMADEX_API int32_t _LerRegistroArquivo(char* registro, char* MsgErro, int16_t t
 LUMADEX_API int32_t _FecharArquivoBinario(void);
 LUMADEX_API int32_t _MoverArquivo(char* origem, char* destino, char* MsgErro);
 LUMADEX_API int32_t _CopiarArquivo(char* origem, char* destino, int32_t falharSeExistir, char* MsgErro);
-LUMADEX_API int32_t _InformacoesAdicionais(char* usuario, char* computador, char* sistema, char* serie,
-                                           char* MsgErro);
+LUMADEX_API int32_t _InformacoesAdicionais(char* usuario, char* computador, char* sistema, char* serie, char* MsgErro);
 
 #ifdef __cplusplus
 }

@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const std::string bytes = (data[0] & 1) ? std::string(reinterpret_cast<const char*>(data + 1), size - 1)
-                                          : Sealed(data + 1, size - 1);
+  const std::string bytes =
+      (data[0] & 1) ? std::string(reinterpret_cast<const char*>(data + 1), size - 1) : Sealed(data + 1, size - 1);
   FILE* f = std::fopen(gMedium.c_str(), "wb");
   if (f == nullptr) return 0;
   std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -77,12 +77,24 @@ std::string FromRecipe(const uint8_t* p, size_t n, bool header) {
       case 1:
         for (int r = 0; r <= d % 64; ++r) out += (b & 8) ? line + "\r\n" : std::string(R65("20260115", doc++)) + "\r\n";
         continue;
-      case 2: line[d % line.size()] = '\r'; break;
-      case 3: line[(d >> 1) % line.size()] = static_cast<char>(b ^ d); break;
-      case 4: line.resize(d % 140); break;
-      case 5: out += line + "\r"; continue;   // no LF
-      case 6: out += line + "\n"; continue;   // LF alone
-      case 7: out += ";" + std::string(d, 'c') + "\r\n"; continue;
+      case 2:
+        line[d % line.size()] = '\r';
+        break;
+      case 3:
+        line[(d >> 1) % line.size()] = static_cast<char>(b ^ d);
+        break;
+      case 4:
+        line.resize(d % 140);
+        break;
+      case 5:
+        out += line + "\r";
+        continue;  // no LF
+      case 6:
+        out += line + "\n";
+        continue;  // LF alone
+      case 7:
+        out += ";" + std::string(d, 'c') + "\r\n";
+        continue;
     }
     out += line + "\r\n";
   }
@@ -115,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CompareCnpjChecks(data + 1, size - 1);
   const uint8_t mode = data[0];
   const bool recipe = mode & 1, run = mode & 2, window = mode & 4;
-  const std::string bytes = recipe ? FromRecipe(data + 1, size - 1, run)
-                                   : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string bytes =
+      recipe ? FromRecipe(data + 1, size - 1, run) : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
   h.Write(bytes);
   if (!run) {
     static const std::vector<uint64_t> plans[] = {{0}, {1, 0, 126, 127}, {125, 4096, 0}};

@@ -13,8 +13,7 @@ namespace medium {
 namespace {
 
 uint16_t ProximaChave(uint16_t chave, unsigned char embaralhado) {
-  return static_cast<uint16_t>(kConstanteAditiva -
-                               static_cast<uint32_t>(embaralhado + chave) * kMultiplicador);
+  return static_cast<uint16_t>(kConstanteAditiva - static_cast<uint32_t>(embaralhado + chave) * kMultiplicador);
 }
 
 const std::array<uint32_t, 256>& TabelaCrc() {
@@ -154,8 +153,7 @@ std::string EmbaralharCabecalho(const std::string& plano) {
 }
 
 void DesembaralharCabecalho(unsigned char* cabecalho) {
-  Descramble(cabecalho + kInicioEmbaralhado, cabecalho + kInicioEmbaralhado,
-             kTamanhoCabecalho - kInicioEmbaralhado);
+  Descramble(cabecalho + kInicioEmbaralhado, cabecalho + kInicioEmbaralhado, kTamanhoCabecalho - kInicioEmbaralhado);
 }
 
 Cabecalho LerCabecalhoPlano(const unsigned char* plano) {

@@ -83,11 +83,11 @@ struct Cabecalho {
   std::string classe;
   std::string documento;
   std::string versao1, versao2, versao3;
-  std::string digestoArquivo;     // 32 hex digits
+  std::string digestoArquivo;  // 32 hex digits
   std::string chaveSeguranca;
-  std::string infoAdicionais;     // up to 512 bytes, blank-padded
-  int64_t tamanhoParametros = 0;  // P
-  std::string digestoParametros;  // MD5 of the stored (scrambled) area
+  std::string infoAdicionais;      // up to 512 bytes, blank-padded
+  int64_t tamanhoParametros = 0;   // P
+  std::string digestoParametros;   // MD5 of the stored (scrambled) area
   int64_t tamanhoComprovante = 0;  // R
   std::string digestoComprovante;  // MD5 of the plain receipt
   std::string senha;

@@ -181,9 +181,7 @@ bool CheckRN(const Number& x) {
   return x.n == 10 && Lead(x, 2) == 20 && At(x, 10) == Dv11(Sum(x, 1, {10, 9, 8, 7, 6, 5, 4, 3, 2}));
 }
 
-bool CheckRS(const Number& x) {
-  return x.n == 10 && At(x, 10) == Dv11(Sum(x, 1, {2, 9, 8, 7, 6, 5, 4, 3, 2}));
-}
+bool CheckRS(const Number& x) { return x.n == 10 && At(x, 10) == Dv11(Sum(x, 1, {2, 9, 8, 7, 6, 5, 4, 3, 2})); }
 
 bool CheckRO(const Number& x) {
   int s;
@@ -214,9 +212,7 @@ bool CheckSP(const Number& x) {
 }
 
 // The 12 digits after the "P"; the last three are not checked.
-bool CheckSPRural(const Number& x) {
-  return x.n == 12 && At(x, 9) == SpDigit(Sum(x, 1, {1, 3, 4, 5, 6, 7, 8, 10}));
-}
+bool CheckSPRural(const Number& x) { return x.n == 12 && At(x, 9) == SpDigit(Sum(x, 1, {1, 3, 4, 5, 6, 7, 8, 10})); }
 
 bool CheckTO(const Number& x) {
   if (x.n == 9) return Plain9(x);
@@ -233,11 +229,11 @@ struct StateRule {
 };
 
 constexpr StateRule kRules[] = {
-    {"AC", CheckAC},     {"AL", CheckAL},     {"AP", CheckAP}, {"AM", CheckPlain9}, {"BA", CheckBA},
-    {"CE", CheckPlain9}, {"DF", CheckDF},     {"ES", CheckPlain9}, {"GO", CheckGO}, {"MA", CheckMA},
-    {"MT", CheckMT},     {"MS", CheckMS},     {"MG", CheckMG}, {"PA", CheckPA},     {"PB", CheckPlain9},
-    {"PR", CheckPR},     {"PE", CheckPE},     {"PI", CheckPlain9}, {"RJ", CheckRJ}, {"RN", CheckRN},
-    {"RS", CheckRS},     {"RO", CheckRO},     {"RR", CheckRR}, {"SC", CheckPlain9}, {"SE", CheckPlain9},
+    {"AC", CheckAC},     {"AL", CheckAL}, {"AP", CheckAP},     {"AM", CheckPlain9}, {"BA", CheckBA},
+    {"CE", CheckPlain9}, {"DF", CheckDF}, {"ES", CheckPlain9}, {"GO", CheckGO},     {"MA", CheckMA},
+    {"MT", CheckMT},     {"MS", CheckMS}, {"MG", CheckMG},     {"PA", CheckPA},     {"PB", CheckPlain9},
+    {"PR", CheckPR},     {"PE", CheckPE}, {"PI", CheckPlain9}, {"RJ", CheckRJ},     {"RN", CheckRN},
+    {"RS", CheckRS},     {"RO", CheckRO}, {"RR", CheckRR},     {"SC", CheckPlain9}, {"SE", CheckPlain9},
     {"SP", CheckSP},     {"TO", CheckTO},
 };
 

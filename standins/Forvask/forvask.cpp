@@ -78,14 +78,24 @@ class Temporario {
 
 std::string LerArquivo(const std::string& caminho) {
   FILE* f = std::fopen(caminho.c_str(), "rb");
-  if (f == nullptr) throw Falha("N\xE3" "o foi poss\xED" "vel ler o comprovante " + caminho);
+  if (f == nullptr)
+    throw Falha(
+        "N\xE3"
+        "o foi poss\xED"
+        "vel ler o comprovante " +
+        caminho);
   std::string dados;
   char bloco[65536];
   size_t n;
   while ((n = std::fread(bloco, 1, sizeof bloco, f)) > 0) dados.append(bloco, n);
   const bool erro = std::ferror(f) != 0;
   std::fclose(f);
-  if (erro) throw Falha("N\xE3" "o foi poss\xED" "vel ler o comprovante " + caminho);
+  if (erro)
+    throw Falha(
+        "N\xE3"
+        "o foi poss\xED"
+        "vel ler o comprovante " +
+        caminho);
   return dados;
 }
 
@@ -94,23 +104,40 @@ std::string LerArquivo(const std::string& caminho) {
 void EscreverArquivoZip(const std::string& zipPath, const std::string& dados, const std::string& senha) {
   int erro = 0;
   zip_t* zip = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
-  if (zip == nullptr) throw Falha("N\xE3" "o foi poss\xED" "vel criar o arquivo compactado da m\xED" "dia");
+  if (zip == nullptr)
+    throw Falha(
+        "N\xE3"
+        "o foi poss\xED"
+        "vel criar o arquivo compactado da m\xED"
+        "dia");
   zip_source_t* fonte = zip_source_file(zip, dados.c_str(), 0, -1);
   const zip_int64_t indice =
       fonte != nullptr ? zip_file_add(zip, NomeBase(dados).c_str(), fonte, ZIP_FL_OVERWRITE | ZIP_FL_ENC_RAW) : -1;
   if (indice < 0) {
     if (fonte != nullptr) zip_source_free(fonte);
     zip_discard(zip);
-    throw Falha("N\xE3" "o foi poss\xED" "vel compactar o arquivo " + dados);
+    throw Falha(
+        "N\xE3"
+        "o foi poss\xED"
+        "vel compactar o arquivo " +
+        dados);
   }
   if (!senha.empty() &&
       zip_file_set_encryption(zip, static_cast<zip_uint64_t>(indice), ZIP_EM_TRAD_PKWARE, senha.c_str()) != 0) {
     zip_discard(zip);
-    throw Falha("N\xE3" "o foi poss\xED" "vel proteger o arquivo " + dados);
+    throw Falha(
+        "N\xE3"
+        "o foi poss\xED"
+        "vel proteger o arquivo " +
+        dados);
   }
   if (zip_close(zip) != 0) {
     zip_discard(zip);
-    throw Falha("N\xE3" "o foi poss\xED" "vel gravar o arquivo compactado da m\xED" "dia");
+    throw Falha(
+        "N\xE3"
+        "o foi poss\xED"
+        "vel gravar o arquivo compactado da m\xED"
+        "dia");
   }
 }
 
@@ -119,16 +146,29 @@ void Gerar(char* arquivos, char* midia, char* comprovante, char* classe, char* d
   // "path,EXT,text;": the data file is the text before the first comma.
   const std::string lista = Texto(arquivos);
   const std::string dados = lista.substr(0, lista.find(','));
-  if (dados.empty()) throw Falha("Arquivo de dados n\xE3" "o informado");
+  if (dados.empty())
+    throw Falha(
+        "Arquivo de dados n\xE3"
+        "o informado");
   const std::string destino = Texto(midia);
-  if (destino.empty()) throw Falha("Nome da m\xED" "dia n\xE3" "o informado");
+  if (destino.empty())
+    throw Falha(
+        "Nome da m\xED"
+        "dia n\xE3"
+        "o informado");
   struct stat st {};
   if (::stat(dados.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    throw Falha("N\xE3" "o achou o arquivo de dados " + dados);
+    throw Falha(
+        "N\xE3"
+        "o achou o arquivo de dados " +
+        dados);
   }
   std::string senha = Texto(senhaArg);
   senha.erase(senha.find_last_not_of(' ') + 1);
-  if (senha.size() > medium::kSenha.tamanho) throw Falha("Senha da m\xED" "dia muito longa");
+  if (senha.size() > medium::kSenha.tamanho)
+    throw Falha(
+        "Senha da m\xED"
+        "dia muito longa");
 
   // The parameter area lists the data file, ended by a carriage return.
   std::string extensao = "TXT";
@@ -158,14 +198,25 @@ void Gerar(char* arquivos, char* midia, char* comprovante, char* classe, char* d
   const std::string pasta = Pasta(destino);
   Temporario zipTemp(pasta);
   Temporario midiaTemp(pasta);
-  if (!zipTemp.Ok() || !midiaTemp.Ok()) throw Falha("N\xE3" "o foi poss\xED" "vel gravar a m\xED" "dia " + destino);
+  if (!zipTemp.Ok() || !midiaTemp.Ok())
+    throw Falha(
+        "N\xE3"
+        "o foi poss\xED"
+        "vel gravar a m\xED"
+        "dia " +
+        destino);
   zipTemp.Fechar();
   EscreverArquivoZip(zipTemp.Caminho(), dados, senha);
 
   // The archive's digest, then its bytes after the header and the areas.
   medium::Md5 md5;
   FILE* zip = std::fopen(zipTemp.Caminho().c_str(), "rb");
-  if (zip == nullptr) throw Falha("N\xE3" "o foi poss\xED" "vel ler o arquivo compactado da m\xED" "dia");
+  if (zip == nullptr)
+    throw Falha(
+        "N\xE3"
+        "o foi poss\xED"
+        "vel ler o arquivo compactado da m\xED"
+        "dia");
   std::vector<char> bloco(1 << 20);
   size_t n;
   while ((n = std::fread(bloco.data(), 1, bloco.size(), zip)) > 0) md5.Add(bloco.data(), n);
@@ -193,12 +244,19 @@ void Gerar(char* arquivos, char* midia, char* comprovante, char* classe, char* d
             tessivar::WriteFull(midiaTemp.Fd(), area.data(), area.size()) &&
             tessivar::WriteFull(midiaTemp.Fd(), reciboEmbaralhado.data(), reciboEmbaralhado.size());
   std::rewind(zip);
-  while (ok && (n = std::fread(bloco.data(), 1, bloco.size(), zip)) > 0) ok = tessivar::WriteFull(midiaTemp.Fd(), bloco.data(), n);
+  while (ok && (n = std::fread(bloco.data(), 1, bloco.size(), zip)) > 0)
+    ok = tessivar::WriteFull(midiaTemp.Fd(), bloco.data(), n);
   ok = ok && std::ferror(zip) == 0;
   std::fclose(zip);
   ok = ok && ::fsync(midiaTemp.Fd()) == 0;
   midiaTemp.Fechar();
-  if (!ok || !midiaTemp.RenomearPara(destino)) throw Falha("N\xE3" "o foi poss\xED" "vel gravar a m\xED" "dia " + destino);
+  if (!ok || !midiaTemp.RenomearPara(destino))
+    throw Falha(
+        "N\xE3"
+        "o foi poss\xED"
+        "vel gravar a m\xED"
+        "dia " +
+        destino);
 }
 
 void CopiarErro(char* erro, int32_t tamanho, const std::string& texto) {
@@ -221,10 +279,12 @@ extern "C" __attribute__((visibility("default"))) int32_t VersaoForvask(char* ve
   return 0;
 }
 
-extern "C" __attribute__((visibility("default"))) int32_t ForvaskEx(
-    char* arquivos, char* midia, char* comprovante, char* classe, char* documento, char* texto, char* senha,
-    char* codigo, char* versaoMaior, char* versaoMenor, char* revisao, char* uf, char* crc, char* chave, char* erro,
-    int32_t tamanhoErro) {
+extern "C" __attribute__((visibility("default"))) int32_t ForvaskEx(char* arquivos, char* midia, char* comprovante,
+                                                                    char* classe, char* documento, char* texto,
+                                                                    char* senha, char* codigo, char* versaoMaior,
+                                                                    char* versaoMenor, char* revisao, char* uf,
+                                                                    char* crc, char* chave, char* erro,
+                                                                    int32_t tamanhoErro) {
   (void)texto;
   (void)codigo;
   (void)crc;
@@ -235,7 +295,10 @@ extern "C" __attribute__((visibility("default"))) int32_t ForvaskEx(
   } catch (const Falha& f) {
     CopiarErro(erro, tamanhoErro, f.what());
   } catch (const std::exception&) {
-    CopiarErro(erro, tamanhoErro, "Mem\xF3" "ria insuficiente para gerar a m\xED" "dia");
+    CopiarErro(erro, tamanhoErro,
+               "Mem\xF3"
+               "ria insuficiente para gerar a m\xED"
+               "dia");
   }
   return 1;
 }

@@ -52,8 +52,7 @@ bool CheckCNPJ(std::string_view value) {
   const std::string_view trimmed = TrimSpaces(value);
   if (!AllDigits(trimmed)) return false;
   const size_t nonZero = trimmed.find_first_not_of('0');
-  const std::string_view significant =
-      nonZero == std::string_view::npos ? std::string_view{} : trimmed.substr(nonZero);
+  const std::string_view significant = nonZero == std::string_view::npos ? std::string_view{} : trimmed.substr(nonZero);
   std::string number(significant.size() < 14 ? 14 - significant.size() : 0, '0');
   number += significant;
   return CnpjNumberValid(number);

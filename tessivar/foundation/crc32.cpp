@@ -151,8 +151,8 @@ TESSIVAR_VPCLMUL inline __m512i Load64(const uint8_t* q) { return _mm512_loadu_s
 
 // Four 128-bit folds at once, one per lane of a 512-bit register.
 TESSIVAR_VPCLMUL inline __m512i Fold4(__m512i acc, __m512i k, __m512i next) {
-  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(acc, k, 0x00), _mm512_clmulepi64_epi128(acc, k, 0x11),
-                                   next, 0x96);  // a ^ b ^ c
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(acc, k, 0x00), _mm512_clmulepi64_epi128(acc, k, 0x11), next,
+                                   0x96);  // a ^ b ^ c
 }
 
 // The same folding on 512-bit registers: four of them (sixteen lanes) folded
@@ -241,12 +241,10 @@ uint32_t cCRC32::UpdateWith(Kernel kernel, uint32_t crc, const uint8_t* data, si
     uint32_t b = Load32(data + 4);
     uint32_t c = Load32(data + 8);
     uint32_t d = Load32(data + 12);
-    crc = kTables[15][a & 0xFF] ^ kTables[14][(a >> 8) & 0xFF] ^ kTables[13][(a >> 16) & 0xFF] ^
-          kTables[12][a >> 24] ^ kTables[11][b & 0xFF] ^ kTables[10][(b >> 8) & 0xFF] ^
-          kTables[9][(b >> 16) & 0xFF] ^ kTables[8][b >> 24] ^ kTables[7][c & 0xFF] ^
-          kTables[6][(c >> 8) & 0xFF] ^ kTables[5][(c >> 16) & 0xFF] ^ kTables[4][c >> 24] ^
-          kTables[3][d & 0xFF] ^ kTables[2][(d >> 8) & 0xFF] ^ kTables[1][(d >> 16) & 0xFF] ^
-          kTables[0][d >> 24];
+    crc = kTables[15][a & 0xFF] ^ kTables[14][(a >> 8) & 0xFF] ^ kTables[13][(a >> 16) & 0xFF] ^ kTables[12][a >> 24] ^
+          kTables[11][b & 0xFF] ^ kTables[10][(b >> 8) & 0xFF] ^ kTables[9][(b >> 16) & 0xFF] ^ kTables[8][b >> 24] ^
+          kTables[7][c & 0xFF] ^ kTables[6][(c >> 8) & 0xFF] ^ kTables[5][(c >> 16) & 0xFF] ^ kTables[4][c >> 24] ^
+          kTables[3][d & 0xFF] ^ kTables[2][(d >> 8) & 0xFF] ^ kTables[1][(d >> 16) & 0xFF] ^ kTables[0][d >> 24];
     data += kSlices;
     length -= kSlices;
   }
@@ -277,10 +275,10 @@ int32_t cCRC32::GetFileCrc32(cBinaryFileStream& stream) const {
 
 void cCRC32::cvtDouble2Longs(double value, int32_t& lLow, int32_t& lHigh) {
   if (!(value <= kMaxSplit)) {
-    throw Failure(err::kObjectErrorBase + 1,
-                  "Não é possível converter o número " + GeneralNumber(value) +
-                      " em dois longs pois o mesmo perderá precisão.",
-                  "cvtDouble2Longs");
+    throw Failure(
+        err::kObjectErrorBase + 1,
+        "Não é possível converter o número " + GeneralNumber(value) + " em dois longs pois o mesmo perderá precisão.",
+        "cvtDouble2Longs");
   }
   // Below this the high word no longer fits 32 bits.
   if (value < -kMaxSplit - 1) throw Failure(err::kOverflow, StandardDescription(err::kOverflow));
@@ -321,8 +319,7 @@ double cCRC32::GetLongFileCrc32(const std::string& sFilePath, const std::string&
       if (sFilePath.find('\0') == std::string::npos) file.Reset(OpenRegularFile(sFilePath, nullptr));
       line = 100;
       if (file.get() < 0) {
-        throw Failure(err::kObjectErrorBase + 1, "Não foi possível abrir o arquivo " + sFilePath,
-                      "GetLongFileCrc32");
+        throw Failure(err::kObjectErrorBase + 1, "Não foi possível abrir o arquivo " + sFilePath, "GetLongFileCrc32");
       }
       std::vector<uint8_t> buffer(kChunkSize);
       double position = 0;

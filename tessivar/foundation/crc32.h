@@ -26,8 +26,7 @@ class cCRC32 {
   // sCurrentFile's size dCurrentFileSize read grows, and hidden at the end.
   // A file that cannot be opened or read is reported (shown and logged, the
   // program goes on) and the same Failure is thrown to the caller.
-  double GetLongFileCrc32(const std::string& sFilePath, const std::string& sCurrentFile,
-                          double dCurrentFileSize) const;
+  double GetLongFileCrc32(const std::string& sFilePath, const std::string& sCurrentFile, double dCurrentFileSize) const;
 
   // The CRC of what the stream yields from its position to its end, read in
   // blocks of 8,192 bytes; the stream closes its file when it reports the end.

@@ -45,7 +45,7 @@ void AppendToLog(const std::string& report) {
   // O_NONBLOCK: a FIFO put in the log's place must not hang the report.
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) throw FailureFromErrno(errno, kAppTitle);
-  struct stat st{};
+  struct stat st {};
   int refused = 0;
   if (::fstat(fd, &st) != 0) {
     refused = errno;
@@ -69,11 +69,9 @@ void AppendToLog(const std::string& report) {
 
 }  // namespace
 
-std::string ComposeErrorReport(const std::string& sAppTitle, const std::string& sModule,
-                               const std::string& sProcedure, const std::string& sMessage,
-                               const std::string& sParams, int32_t lErrNumber,
-                               const std::string& sErrDescription, const std::string& sErrSource,
-                               int32_t lErrLine) {
+std::string ComposeErrorReport(const std::string& sAppTitle, const std::string& sModule, const std::string& sProcedure,
+                               const std::string& sMessage, const std::string& sParams, int32_t lErrNumber,
+                               const std::string& sErrDescription, const std::string& sErrSource, int32_t lErrLine) {
   std::string s;
   s += "Data e Hora:" + Timestamp(Now()) + kLineEnd;
   s += "Versão:" + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
@@ -94,8 +92,7 @@ std::string ComposeErrorReport(const std::string& sAppTitle, const std::string& 
 
 void ReportError(const std::string& sAppTitle, const std::string& sModule, const std::string& sProcedure,
                  const std::string& sMessage, const std::string& sParams, int32_t lErrNumber,
-                 const std::string& sErrDescription, const std::string& sErrSource, int32_t lErrLine,
-                 ReportMode mode) {
+                 const std::string& sErrDescription, const std::string& sErrSource, int32_t lErrLine, ReportMode mode) {
   const bool bEnd = mode == ReportMode::Fatal || mode == ReportMode::FatalUnlogged;
   const bool bShowMessage = mode != ReportMode::LogOnly;
   const bool bWriteLog = mode != ReportMode::FatalUnlogged;

@@ -25,21 +25,18 @@ enum class ReportMode {
 
 void ReportError(const std::string& sAppTitle, const std::string& sModule, const std::string& sProcedure,
                  const std::string& sMessage, const std::string& sParams, int32_t lErrNumber,
-                 const std::string& sErrDescription, const std::string& sErrSource, int32_t lErrLine,
-                 ReportMode mode);
+                 const std::string& sErrDescription, const std::string& sErrSource, int32_t lErrLine, ReportMode mode);
 
 // The report text alone (UTF-8), as the message box shows it.
-std::string ComposeErrorReport(const std::string& sAppTitle, const std::string& sModule,
-                               const std::string& sProcedure, const std::string& sMessage,
-                               const std::string& sParams, int32_t lErrNumber,
-                               const std::string& sErrDescription, const std::string& sErrSource,
-                               int32_t lErrLine);
+std::string ComposeErrorReport(const std::string& sAppTitle, const std::string& sModule, const std::string& sProcedure,
+                               const std::string& sMessage, const std::string& sParams, int32_t lErrNumber,
+                               const std::string& sErrDescription, const std::string& sErrSource, int32_t lErrLine);
 
 // A failure handler's usual call: the program's title, no message.
 inline void ReportFailure(const std::string& sModule, const std::string& sProcedure, const std::string& sParams,
                           const Failure& failure, int32_t lErrLine, ReportMode mode) {
-  ReportError(kAppTitle, sModule, sProcedure, "", sParams, failure.Number(), failure.Description(),
-              failure.Source(), lErrLine, mode);
+  ReportError(kAppTitle, sModule, sProcedure, "", sParams, failure.Number(), failure.Description(), failure.Source(),
+              lErrLine, mode);
 }
 
 // Where a handler's failures are reported from, and how.

@@ -19,7 +19,7 @@ int OpenRegularFile(const std::string& path, int* errnum, uint64_t* size) {
     if (errnum) *errnum = errno;
     return -1;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0) {
     int e = errno;
     ::close(fd);
@@ -40,12 +40,12 @@ int OpenRegularFile(const std::string& path, int* errnum, uint64_t* size) {
 }
 
 bool IsRegularFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool IsFolder(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -67,7 +67,7 @@ std::string FolderPart(const std::string& path) {
 std::string ReplacementFolder(const std::string& path) { return FolderPart(ReplaceTarget(path)); }
 
 int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& write) {
-  struct stat st{};
+  struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists) {
     if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : ENODEV;

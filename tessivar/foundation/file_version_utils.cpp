@@ -48,7 +48,7 @@ bool FileExists(const std::string& sPath, int32_t& lErrNumber) {
   }
 
   if (last.find_first_of("*?") == std::string::npos) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(sPath.c_str(), &st) != 0) {
       lErrNumber = SearchErrorNumber(errno);
       return false;
@@ -101,8 +101,7 @@ void AddToTotal(int16_t& vTotal, int16_t iValue) { AddChecked(vTotal, iValue); }
 
 namespace {
 std::string VersionNumbers() {
-  return std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
-         std::to_string(kVersionRevision);
+  return std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." + std::to_string(kVersionRevision);
 }
 }  // namespace
 

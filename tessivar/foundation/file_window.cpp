@@ -41,7 +41,7 @@ bool InstallFaultHandler() {
   static std::once_flag once;
   static bool installed = false;
   std::call_once(once, [] {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = OnBusFault;
     sigemptyset(&action.sa_mask);
     // SA_NODEFER: the jump out of the handler leaves the signal unblocked.
@@ -73,7 +73,7 @@ uint64_t PageSize() {
 void FileWindow::Attach(int fd) {
   Release();
   fd_ = fd;
-  struct stat st{};
+  struct stat st {};
   noMapping_ = fd < 0 || ::fstat(fd, &st) != 0 || !InstallFaultHandler();
   size_ = noMapping_ ? 0 : static_cast<uint64_t>(st.st_size);
 }
@@ -98,7 +98,7 @@ bool FileWindow::Cover(uint64_t off) {
   if (noMapping_) return false;
   if (off >= size_) {
     // The file may have grown since.
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) return false;
     size_ = static_cast<uint64_t>(st.st_size);
     if (off >= size_) return false;
@@ -129,7 +129,7 @@ ssize_t FileWindow::ViewWith(uint64_t off, size_t max, void* fn, Visit visit) {
     if (RunGuarded(fn, visit, base_ + (off - offset_), n, probe)) {
       if (probe != nullptr) return static_cast<ssize_t>(n);
       // No page after it in this window: the file's size tells.
-      struct stat st{};
+      struct stat st {};
       if (::fstat(fd_, &st) != 0) return -1;
       if (static_cast<uint64_t>(st.st_size) >= end) return static_cast<ssize_t>(n);
       size_ = static_cast<uint64_t>(st.st_size);
@@ -139,7 +139,7 @@ ssize_t FileWindow::ViewWith(uint64_t off, size_t max, void* fn, Visit visit) {
     // A page of the window is gone: the file was cut short, or could not be
     // read from its device.
     Unmap();
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) return -1;
     size_ = static_cast<uint64_t>(st.st_size);
     if (size_ >= windowEnd) {

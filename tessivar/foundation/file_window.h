@@ -67,7 +67,7 @@ class FileWindow {
 
   size_t windowSize_ = kWindowSize;
   int fd_ = -1;
-  uint64_t size_ = 0;  // the file's size when last asked
+  uint64_t size_ = 0;       // the file's size when last asked
   bool noMapping_ = false;  // the file cannot be mapped: read() it is
   const char* base_ = nullptr;
   uint64_t offset_ = 0;  // of base_ in the file

@@ -15,14 +15,16 @@ bool FolderEntry::StatItself(struct stat& st) const {
 
 bool FolderEntry::IsRegularFile() const {
   switch (entry_.d_type) {
-    case DT_REG: return true;
+    case DT_REG:
+      return true;
     case DT_LNK:
     case DT_UNKNOWN: {
       // A link, or a file system that does not tell: what it names counts.
-      struct stat st{};
+      struct stat st {};
       return ::fstatat(folderFd_, entry_.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -90,7 +90,7 @@ bool ReadForRewrite(const std::string& path, std::string& out, std::optional<Own
     if (errnum == ENOENT) return true;
     return false;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) {
     errnum = errno;
     return false;
@@ -144,15 +144,15 @@ struct Located {
   size_t valueStart = 0;     // offset of the value within the key's line
 };
 
-Located Locate(std::string_view text, const std::vector<Line>& lines, std::string_view section,
-               std::string_view key) {
+Located Locate(std::string_view text, const std::vector<Line>& lines, std::string_view section, std::string_view key) {
   Located at;
   section = Trim(section);
   key = Trim(key);
   size_t i = 0;
   for (; i < lines.size(); ++i) {
     std::string_view name;
-    if (HeaderName(text.substr(lines[i].begin, lines[i].end - lines[i].begin), name) && EqualsIgnoringAsciiCase(name, section)) {
+    if (HeaderName(text.substr(lines[i].begin, lines[i].end - lines[i].begin), name) &&
+        EqualsIgnoringAsciiCase(name, section)) {
       at.header = i;
       break;
     }
@@ -233,8 +233,7 @@ int Rewrite(const std::string& path, bool mustExist, const std::function<bool(st
     std::string text;
     std::optional<OwnFileStamp> stamp;
     int errnum = 0;
-    if (!ReadForRewrite(path, text, stamp, errnum))
-      return errnum == ENODEV || errnum == EISDIR ? ELOOP : errnum;
+    if (!ReadForRewrite(path, text, stamp, errnum)) return errnum == ENODEV || errnum == EISDIR ? ELOOP : errnum;
     if (mustExist && !stamp) return ENOENT;
     if (!edit(text)) return 0;
     const OwnFileResult r = ReplaceOwnFile(path, text, OwnFileExpectation::Exactly(stamp));
@@ -297,12 +296,12 @@ bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::
 
 bool IniFiles::CreateIniFile(const std::string& sFilePath) {
   if (HoldsNul(sFilePath)) return false;
-  struct stat st{};
+  struct stat st {};
   if (::lstat(sFilePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
   // O_NONBLOCK: a FIFO put in the file's place must not block the open;
   // O_NOFOLLOW: nor may a link put there redirect the emptying.
-  int fd = ::open(sFilePath.c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666);
+  int fd =
+      ::open(sFilePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666);
   if (fd < 0) return false;
   ::close(fd);
   return true;

@@ -20,7 +20,7 @@ void* OpenLibrary(const std::string& fileName) {
 
   void* handle = nullptr;
   std::string local = BuildPath(ProgramFolder(), fileName);
-  struct stat st{};
+  struct stat st {};
   if (stat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode)) handle = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

@@ -47,14 +47,11 @@ __attribute__((target("avx2"))) size_t RegularSlotsAvx2(const char* p, size_t n)
   size_t k = 0;
   for (; k < n; ++k, p += kSlot) {
     const __m256i* v = reinterpret_cast<const __m256i*>(p);
-    const __m256i any =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(v), cr),
-                                        _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 1), cr)),
-                        _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 2), cr));
+    const __m256i any = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(v), cr), _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 1), cr)),
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 2), cr));
     const uint32_t tail = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(v + 3), cr)));
-    if (!_mm256_testz_si256(any, any) || tail != (uint32_t{1} << 30) ||
-        p[kSlot - 1] != '\n')
-      break;
+    if (!_mm256_testz_si256(any, any) || tail != (uint32_t{1} << 30) || p[kSlot - 1] != '\n') break;
   }
   return k;
 }

@@ -87,7 +87,7 @@ class LineReader {
   std::unique_ptr<char[]> head_;  // head of a line longer than the buffer holds
   size_t pos_ = 0, end_ = 0;
   size_t regularEnd_ = 0;  // [pos_, regularEnd_) holds well-formed slots only
-  bool skipLf_ = false;  // the previous read ended in a CR: a leading LF belongs to it
+  bool skipLf_ = false;    // the previous read ended in a CR: a leading LF belongs to it
   bool skipRest_ = false;  // the previous line came back cut: its rest is still to pass
   bool eof_ = false;
   bool searchOnly_ = false;

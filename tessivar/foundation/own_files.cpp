@@ -42,7 +42,7 @@ OwnFileLook LookAtOwnFile(const std::string& path) {
     look.errnum = EINVAL;
     return look;
   }
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     look.errnum = errno;
     if (errno == ENOENT) look.kind = OwnFileKind::Missing;
@@ -62,7 +62,7 @@ OwnFileResult ReplaceOwnFile(const std::string& path, std::string_view content, 
   if (before.kind == OwnFileKind::Unknown) return {OwnFileWrite::Failed, before.errnum};
   if (before.kind == OwnFileKind::NotOurs) return {OwnFileWrite::NotOurs, 0};
   if (!Expected(before, expected)) return {OwnFileWrite::Changed, 0};
-  struct stat st{};
+  struct stat st {};
   const bool exists = before.kind == OwnFileKind::Regular;
   if (exists) {
     // A file the user made read-only is not written behind their back.

@@ -74,12 +74,12 @@ __attribute__((target("avx2"))) uint64_t CountCarriageReturnsAvx2(const char* p,
     __m256i a0 = zero, a1 = zero;
     for (size_t b = 0; b < blocks; ++b, i += 64) {
       a0 = _mm256_sub_epi8(a0, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), cr));
-      a1 = _mm256_sub_epi8(a1,
-                           _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)), cr));
+      a1 = _mm256_sub_epi8(a1, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)), cr));
     }
     __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(a0, zero), _mm256_sad_epu8(a1, zero));
-    count += static_cast<uint64_t>(_mm256_extract_epi64(sums, 0)) + static_cast<uint64_t>(_mm256_extract_epi64(sums, 1)) +
-             static_cast<uint64_t>(_mm256_extract_epi64(sums, 2)) + static_cast<uint64_t>(_mm256_extract_epi64(sums, 3));
+    count +=
+        static_cast<uint64_t>(_mm256_extract_epi64(sums, 0)) + static_cast<uint64_t>(_mm256_extract_epi64(sums, 1)) +
+        static_cast<uint64_t>(_mm256_extract_epi64(sums, 2)) + static_cast<uint64_t>(_mm256_extract_epi64(sums, 3));
   }
   return count + CountCarriageReturnsPlain(p + i, n - i);
 }
@@ -190,11 +190,10 @@ std::optional<int32_t> CountWithChecks(const std::string& pFilePath, CountContex
   // Step 30: the path must name a file.
   if (pFilePath.find('\0') != std::string::npos)
     return Failed(c, kProcedure, Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle), 30);
-  struct stat st{};
+  struct stat st {};
   if (::stat(pFilePath.c_str(), &st) != 0) return Failed(c, kProcedure, FailureFromErrno(errno, kAppTitle), 30);
   if (S_ISDIR(st.st_mode))
-    return Failed(c, kProcedure, Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle),
-                  30);
+    return Failed(c, kProcedure, Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle), 30);
   // Step 40: it must open for reading (a FIFO or device is refused here).
   int errnum = 0;
   UniqueDescriptor file(OpenRegularFile(pFilePath, &errnum));

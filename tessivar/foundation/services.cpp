@@ -19,13 +19,14 @@ namespace {
 // answered with its first button.
 class ConsolePrompts final : public PromptService {
  public:
-  PromptAnswer Ask(PromptIcon, const std::string& title, const std::string& text,
-                   PromptButtons buttons) override {
+  PromptAnswer Ask(PromptIcon, const std::string& title, const std::string& text, PromptButtons buttons) override {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     switch (buttons) {
-      case PromptButtons::Ok: return PromptAnswer::Ok;
+      case PromptButtons::Ok:
+        return PromptAnswer::Ok;
       case PromptButtons::YesNo:
-      case PromptButtons::YesNoCancel: return PromptAnswer::Yes;
+      case PromptButtons::YesNoCancel:
+        return PromptAnswer::Yes;
     }
     return PromptAnswer::Ok;
   }
@@ -36,8 +37,8 @@ class SystemClock final : public ClockService {
   LocalDateTime Now() override {
     auto now = std::chrono::system_clock::now();
     LocalDateTime d = LocalDateTimeOf(std::chrono::system_clock::to_time_t(now));
-    d.millisecond = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    d.millisecond =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
     return d;
   }
   void Randomize() override {

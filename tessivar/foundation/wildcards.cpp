@@ -24,8 +24,8 @@ bool Match(std::string_view pattern, std::string_view name, const WildcardRules&
     } else if (p < pattern.size() && pattern[p] == '?') {
       ++p;
       n = NextChar(name, n, r.utf8);
-    } else if (p < pattern.size() && (r.ignoreAsciiCase ? AsciiLower(pattern[p]) == AsciiLower(name[n])
-                                                         : pattern[p] == name[n])) {
+    } else if (p < pattern.size() &&
+               (r.ignoreAsciiCase ? AsciiLower(pattern[p]) == AsciiLower(name[n]) : pattern[p] == name[n])) {
       ++p;
       ++n;
     } else if (starP != kNone) {

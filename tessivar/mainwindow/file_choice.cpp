@@ -36,7 +36,8 @@ FileToView ChooseFileToView(const std::string& boxText, const std::string& gsArq
 }
 
 void AddItemTopo(std::vector<std::string>& list, const std::string& text) {
-  auto same = std::find_if(list.begin(), list.end(), [&](const std::string& e) { return EqualsIgnoringAsciiCase(e, text); });
+  auto same =
+      std::find_if(list.begin(), list.end(), [&](const std::string& e) { return EqualsIgnoringAsciiCase(e, text); });
   if (same != list.end()) list.erase(same);
   list.insert(list.begin(), text);
 }

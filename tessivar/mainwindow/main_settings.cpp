@@ -147,12 +147,11 @@ RecentRead ReadRecentList(const std::string& path, bool followLink) {
     errnum = errno;
   }
   if (fd < 0) {
-    if (errnum == ENOENT || (followLink && (errnum == ENOTDIR || errnum == EISDIR || errnum == ENODEV)))
-      return read;
+    if (errnum == ENOENT || (followLink && (errnum == ENOTDIR || errnum == EISDIR || errnum == ENODEV))) return read;
     return Unreadable(errnum);
   }
   const UniqueDescriptor holder(fd);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0) return Unreadable(errno);
   if (!S_ISREG(st.st_mode)) return Unreadable(S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
   read.stamp = OwnFileStampOf(st);
@@ -193,9 +192,7 @@ RecentRead ReadRecentList(const std::string& path, bool followLink) {
   return read;
 }
 
-bool ContainsHovExe(const std::string& path) {
-  return AsciiLowered(path).find("hov.exe") != std::string::npos;
-}
+bool ContainsHovExe(const std::string& path) { return AsciiLowered(path).find("hov.exe") != std::string::npos; }
 
 }  // namespace
 

@@ -64,10 +64,10 @@ const char* ListOptionText(ListOption option);
 
 // The settings the window shows and saves.
 struct Settings {
-  std::string hovPath;    // [PATH] FilePath: the transmission program
-  std::string limitText;  // [CRITICAS] Num: the critique list limit, as typed
+  std::string hovPath;                       // [PATH] FilePath: the transmission program
+  std::string limitText;                     // [CRITICAS] Num: the critique list limit, as typed
   ListOption listOption = ListOption::None;  // [LISTAR] Opcao
-  bool fileMode = false;  // [TIPO VALIDACAO] Value "1"; otherwise folder mode
+  bool fileMode = false;                     // [TIPO VALIDACAO] Value "1"; otherwise folder mode
   bool operator==(const Settings&) const = default;
 };
 

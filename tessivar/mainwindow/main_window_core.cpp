@@ -38,8 +38,7 @@ TabActions MainWindowCore::TabChanged(MainTab to, const std::string& limitText, 
   const MainTab from = previous_;
   previous_ = to;
   if (!loaded_) return {.limit = limit_};
-  TabActions act =
-      DecideTabChange({from, to, session_.critiques.HasErr(), limitText, listShown}, limit_, checking_);
+  TabActions act = DecideTabChange({from, to, session_.critiques.HasErr(), limitText, listShown}, limit_, checking_);
   limit_ = act.limit;
   return act;
 }

@@ -51,7 +51,7 @@ std::string Trimmed(std::string_view s) { return std::string(TrimBlanks(s)); }
 
 // Any entry of that name: a file, a folder, a link.
 bool ExistsAtAll(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -112,10 +112,9 @@ bool IsMediumFileName(std::string_view name) {
 }
 
 std::vector<std::string> ReceiptLines(std::string_view uf, std::string_view cnpj, const std::string& crcText) {
-  std::vector<std::string> lines = {
-      "  CNPJ: " + CnpjRootText(cnpj.substr(0, 8)) + "/" +
-          CnpjBranchText(cnpj.substr(cnpj.size() >= 6 ? cnpj.size() - 6 : 0)),
-      "  CRC do arquivo: " + crcText, ""};
+  std::vector<std::string> lines = {"  CNPJ: " + CnpjRootText(cnpj.substr(0, 8)) + "/" +
+                                        CnpjBranchText(cnpj.substr(cnpj.size() >= 6 ? cnpj.size() - 6 : 0)),
+                                    "  CRC do arquivo: " + crcText, ""};
   if (EqualsIgnoringAsciiCase(FromWindows1252(uf), "RS")) {
     lines.insert(lines.end(), {"    Apontamos o recebimento do arquivo descrito acima. Para sua",
                                "  maior segurança quanto à entrega de seus documentos, recomendamos",
@@ -142,7 +141,7 @@ bool KillFiles(const std::string& pPath, const std::string& pFile) {
   try {
     ThrowIfFailed(WalkFolder(pPath, [&](const FolderEntry& entry) {
       if (!WildcardMatch(pFile, entry.Name(), kMediaNames)) return true;
-      struct stat st{};
+      struct stat st {};
       if (!entry.StatItself(st) || S_ISDIR(st.st_mode)) return true;
       const std::string path = BuildPath(pPath, std::string(entry.Name()));
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) report(FailureFromErrno(errno, "unlink"), path);
@@ -248,12 +247,11 @@ bool MediumGeneration::FileStillAsValidated() {
   }
   step = 20;
   if (s_.critiques.QtdRejeicoes() >= 1) {
-    Prompt(PromptIcon::Critical, kAppTitle,
-           "O Aquivo " + path_ + " contém erros! Este processo não poderá continuar");
+    Prompt(PromptIcon::Critical, kAppTitle, "O Aquivo " + path_ + " contém erros! Este processo não poderá continuar");
     return false;
   }
   step = 30;
-  struct stat st{};
+  struct stat st {};
   if (::stat(path_.c_str(), &st) != 0) {
     // Gone since the first look: the same answer as a missing file.
     Prompt(PromptIcon::Critical, kAppTitle, "O Aquivo " + path_ + " não foi encontrado!");

@@ -144,7 +144,7 @@ std::string FetchFileLine(const std::string& path, int32_t number) {
 }
 
 bool CheckCritiqueFile(const validation::CurrentFile& file) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(file.gsArquivoAtual.c_str(), &st) != 0) {
     Prompt(PromptIcon::Exclamation, "Arquivo Inválido", "Erro ao abrir arquivo " + file.gsArquivoAtual);
     return false;
@@ -169,8 +169,7 @@ CritiqueLineView BuildCritiqueLine(const validation::ValidationSession& s, const
     } catch (const Failure& f) {
       ReportFailure("frmMain", "lsvErro_ItemClick", "", f, step, ReportMode::Recoverable);
     } catch (const std::bad_alloc&) {
-      ReportFailure("frmMain", "lsvErro_ItemClick", "",
-                    OutOfMemoryFailure(kAppTitle), step, ReportMode::Recoverable);
+      ReportFailure("frmMain", "lsvErro_ItemClick", "", OutOfMemoryFailure(kAppTitle), step, ReportMode::Recoverable);
     }
   };
   run(50, [&] { parts = ParseCritiqueTag(tag); });

@@ -39,7 +39,7 @@ enum class Verdict { Rejected, AcceptedWithWarnings, Accepted };
 struct VerdictPanes {
   Verdict verdict = Verdict::Rejected;
   std::string lblMsg;
-  std::string lblMsg2;        // the critiques tab's text
+  std::string lblMsg2;  // the critiques tab's text
   bool enableGeraMidia = false;
   // No critique at all: the list, the line and its caption are hidden; the
   // filter, export and print are disabled.
@@ -97,7 +97,7 @@ std::string FetchFileLine(const std::string& path, int32_t number);
 bool CheckCritiqueFile(const validation::CurrentFile& file);
 
 struct FieldMarking {
-  int start = 0;   // 0-based character position
+  int start = 0;  // 0-based character position
   int length = 0;
 };
 

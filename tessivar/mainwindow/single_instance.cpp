@@ -37,7 +37,7 @@ int OpenPrivateFolder(const std::string& path) {
   if (path.empty()) return -1;
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
     ::close(fd);
     return -1;
@@ -128,7 +128,7 @@ SingleInstanceLock::SingleInstanceLock(const std::string& programFolder) : name_
   const char* name = name_.c_str();
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
     const int fd = ::openat(folderFd_, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-    struct stat st{};
+    struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
       // Only this user writes the folder: whatever stands at the name (a
       // link, a FIFO, a folder) is debris of their own, not a lock.
@@ -149,7 +149,7 @@ SingleInstanceLock::SingleInstanceLock(const std::string& programFolder) : name_
     }
     // A holder that was leaving may have removed the file between our open
     // and our lock: a lock on a file no longer at the name guards nothing.
-    struct stat now{};
+    struct stat now {};
     if (::fstatat(folderFd_, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, st)) {
       fd_ = fd;
       return;
@@ -161,7 +161,8 @@ SingleInstanceLock::SingleInstanceLock(const std::string& programFolder) : name_
 SingleInstanceLock::~SingleInstanceLock() {
   if (fd_ >= 0) {
     // Removed while still held, and only when it is still ours.
-    struct stat mine{}, now{};
+    struct stat mine {
+    }, now{};
     if (::fstat(fd_, &mine) == 0 && ::fstatat(folderFd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         SameFile(mine, now))
       ::unlinkat(folderFd_, name_.c_str(), 0);

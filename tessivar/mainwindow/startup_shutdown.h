@@ -19,10 +19,10 @@ struct StartupOptions {
 
 // Everything the window applies to its widgets after loading.
 struct StartupState {
-  std::string buildText;              // "Sobre" tab build label
-  std::string versionText;            // the six version labels
-  std::string mediaFolder;            // program folder + "/Midias"
-  std::string gsArqConfig;            // program folder + "/Config.ini"
+  std::string buildText;    // "Sobre" tab build label
+  std::string versionText;  // the six version labels
+  std::string mediaFolder;  // program folder + "/Midias"
+  std::string gsArqConfig;  // program folder + "/Config.ini"
   // As read; hovPath holds the default when the file named none and the
   // default exists. The critique tab lists errors only whatever listOption
   // holds, with its options disabled.

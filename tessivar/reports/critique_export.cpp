@@ -141,8 +141,8 @@ class DescriptorBuffer final : public std::streambuf {
 
 }  // namespace
 
-bool ExportCritiquesToFile(const std::string& target, const validation::ValidationSession& s,
-                           const LocalDateTime& when, const ExportTick& tick) {
+bool ExportCritiquesToFile(const std::string& target, const validation::ValidationSession& s, const LocalDateTime& when,
+                           const ExportTick& tick) {
   RefuseValidatedFile(target, s.file.gsArquivoAtual,
                       "O arquivo validado não pode ser substituído pelo relatório de críticas.", "Exporta");
   // The export is written aside and renamed over the target at the end, so a

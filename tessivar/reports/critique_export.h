@@ -33,7 +33,7 @@ bool WriteCritiqueExport(std::ostream& out, const validation::ValidationSession&
 // stopped it. Never writes over the data file under validation (Failure 70).
 // Throws Failure when the file cannot be created or written; the target is
 // then left as it was.
-bool ExportCritiquesToFile(const std::string& target, const validation::ValidationSession& s,
-                           const LocalDateTime& when, const ExportTick& tick = {});
+bool ExportCritiquesToFile(const std::string& target, const validation::ValidationSession& s, const LocalDateTime& when,
+                           const ExportTick& tick = {});
 
 }  // namespace tessivar::reports

@@ -91,8 +91,7 @@ void PrintColumns(PrintEngine& e, const ColumnPlaces& p, const std::vector<std::
   if (p.shown[last]) e.PrintTextLn(lastText, lastX);
 }
 
-void Cabecalho(PrintEngine& e, const ColumnPlaces& p, const CritiqueReportData& data,
-               const std::string& printedAt) {
+void Cabecalho(PrintEngine& e, const ColumnPlaces& p, const CritiqueReportData& data, const std::string& printedAt) {
   e.SetValues({.fontSize = 14, .bold = true});
   e.PrintText("Relatório de Validação", kLeft, 5);
   e.SetValues({.fontSize = 8, .bold = false});
@@ -116,8 +115,7 @@ void Row(PrintEngine& e, const ColumnPlaces& p, const ReportRow& row) {
   e.SetValues({.fontSize = 8, .column = kLeft});
   if (row.kind != validation::CritiqueKind::None)
     e.PrintImage(row.kind == validation::CritiqueKind::Warning ? ReportPicture::Warning : ReportPicture::Rejection,
-                 kLeft,
-                 e.CurrentY());
+                 kLeft, e.CurrentY());
   PrintColumns(e, p, row.texts, kRowTextLeft);
   e.PrintBlankLine(1);
 }
@@ -132,8 +130,7 @@ void Footer(PrintEngine& e, const CritiqueReportData& data) {
 
 std::string FormatDateTime(const LocalDateTime& w) {
   char text[64];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", w.day, w.month, w.year, w.hour, w.minute,
-                w.second);
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", w.day, w.month, w.year, w.hour, w.minute, w.second);
   return text;
 }
 

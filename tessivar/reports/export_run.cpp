@@ -10,8 +10,7 @@
 
 namespace tessivar::reports {
 
-ExportEnd Exporta(const validation::ValidationSession& s, ProgressSink& bar,
-                  const std::function<bool()>& cancelled) {
+ExportEnd Exporta(const validation::ValidationSession& s, ProgressSink& bar, const std::function<bool()>& cancelled) {
   int32_t step = 10;
   try {
     const std::string& data = s.file.gsArquivoAtual;
@@ -52,8 +51,7 @@ ExportEnd Exporta(const validation::ValidationSession& s, ProgressSink& bar,
   } catch (const Failure& f) {
     ReportFailure("frmExport", "Exporta", "", f, step, ReportMode::Recoverable);
   } catch (const std::bad_alloc&) {
-    ReportFailure("frmExport", "Exporta", "",
-                  OutOfMemoryFailure(kAppTitle), step, ReportMode::Recoverable);
+    ReportFailure("frmExport", "Exporta", "", OutOfMemoryFailure(kAppTitle), step, ReportMode::Recoverable);
   }
   return ExportEnd::Failed;
 }

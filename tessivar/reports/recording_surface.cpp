@@ -50,8 +50,12 @@ void Replay(const RecordedPage& page, DrawingSurface& target) {
         target.SetFont(op.font);
         target.DrawText(op.x, op.y, op.text);
         break;
-      case DrawOp::Kind::Rect: target.FillRect(op.x, op.y, op.width, op.height); break;
-      case DrawOp::Kind::Picture: target.DrawPicture(op.picture, op.x, op.y); break;
+      case DrawOp::Kind::Rect:
+        target.FillRect(op.x, op.y, op.width, op.height);
+        break;
+      case DrawOp::Kind::Picture:
+        target.DrawPicture(op.picture, op.x, op.y);
+        break;
     }
   }
 }

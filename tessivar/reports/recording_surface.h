@@ -13,9 +13,9 @@ struct DrawOp {
   enum class Kind { Text, Rect, Picture };
   Kind kind = Kind::Text;
   double x = 0, y = 0;
-  double width = 0, height = 0;  // Rect only
-  ReportFont font;               // Text only
-  std::string text;              // Text only
+  double width = 0, height = 0;                    // Rect only
+  ReportFont font;                                 // Text only
+  std::string text;                                // Text only
   ReportPicture picture = ReportPicture::Warning;  // Picture only
 };
 

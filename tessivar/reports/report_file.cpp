@@ -15,7 +15,8 @@ namespace tessivar::reports {
 
 void RefuseValidatedFile(const std::string& target, const std::string& validated, const std::string& text,
                          const std::string& source) {
-  struct stat a{}, b{};
+  struct stat a {
+  }, b{};
   if (!validated.empty() && ::stat(target.c_str(), &a) == 0 && ::stat(validated.c_str(), &b) == 0 &&
       a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
     throw Failure(err::kPermissionDenied, text, source);
@@ -27,26 +28,33 @@ namespace {
 std::string Described(int error, const std::string& target) {
   const std::string name = "'" + target + "'";
   switch (error) {
-    case EISDIR: return "O destino " + name + " é uma pasta, não um arquivo.";
-    case ENODEV: return "O destino " + name + " não é um arquivo comum e não será substituído.";
+    case EISDIR:
+      return "O destino " + name + " é uma pasta, não um arquivo.";
+    case ENODEV:
+      return "O destino " + name + " não é um arquivo comum e não será substituído.";
     case ENOENT:
-    case ENOTDIR: return "A pasta do arquivo " + name + " não existe.";
+    case ENOTDIR:
+      return "A pasta do arquivo " + name + " não existe.";
     case EACCES:
     case EPERM:
-    case EROFS: return "Sem permissão para gravar o arquivo " + name + ".";
+    case EROFS:
+      return "Sem permissão para gravar o arquivo " + name + ".";
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return "Disco cheio: o arquivo " + name + " não pôde ser gravado.";
+    case EFBIG:
+      return "Disco cheio: o arquivo " + name + " não pôde ser gravado.";
     case ENAMETOOLONG:
-    case EINVAL: return "O nome do arquivo " + name + " não é válido.";
-    default: return "O arquivo " + name + " não pôde ser gravado inteiro (erro " + std::to_string(error) + ").";
+    case EINVAL:
+      return "O nome do arquivo " + name + " não é válido.";
+    default:
+      return "O arquivo " + name + " não pôde ser gravado inteiro (erro " + std::to_string(error) + ").";
   }
 }
 
 }  // namespace
 
 bool IsWholePdf(int fd) {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_size <= 0) return false;
   const off_t size = st.st_size;
   char tail[256];
@@ -65,8 +73,7 @@ bool IsWholePdf(int fd) {
   return xref >= 0 && xref + 4 <= size && ::pread(fd, head, 4, xref) == 4 && std::memcmp(head, "xref", 4) == 0;
 }
 
-void WritePrintFile(const std::string& target, const std::string& validated,
-                    const std::function<int(int fd)>& write) {
+void WritePrintFile(const std::string& target, const std::string& validated, const std::function<int(int fd)>& write) {
   RefuseValidatedFile(target, validated, kPrintOverValidatedFile, kAppTitle);
   const int error = ReplaceFileWith(target, [&](int fd) {
     const int written = write(fd);

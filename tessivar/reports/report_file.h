@@ -22,8 +22,7 @@ inline constexpr const char* kPrintOverValidatedFile =
 // of that name stays as it was. A target that exists but is not a regular
 // file is never replaced. Throws Failure, described in Portuguese and naming
 // the file; what `write` throws passes on, the target kept.
-void WritePrintFile(const std::string& target, const std::string& validated,
-                    const std::function<int(int fd)>& write);
+void WritePrintFile(const std::string& target, const std::string& validated, const std::function<int(int fd)>& write);
 
 // True when the file on `fd` holds a whole PDF document: its trailer ends
 // the file and points at its cross-reference table.

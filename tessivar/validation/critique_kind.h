@@ -7,8 +7,8 @@
 namespace tessivar::validation {
 
 enum class CritiqueKind : int32_t {
-  None = 0,       // an entry never filled
-  Warning = 1,    // the engine drops these on arrival
+  None = 0,     // an entry never filled
+  Warning = 1,  // the engine drops these on arrival
   Rejection = 2,
 };
 

@@ -60,8 +60,8 @@ void CritiqueList::Store(int32_t pRegistro, CritiqueKind pTipo, int16_t pDescric
   c.Indice = pIndex;
   if (pRegistro < gaCriticas[static_cast<size_t>(n - 1)].Registro) {
     Prompt(PromptIcon::Information, kAppTitle,
-           "Erro AddErr!\r\nRecord:" + std::to_string(pRegistro) + "\r\nErr:\r\nPonteiro:" +
-               std::to_string(glQtdCriticas));
+           "Erro AddErr!\r\nRecord:" + std::to_string(pRegistro) +
+               "\r\nErr:\r\nPonteiro:" + std::to_string(glQtdCriticas));
   }
 }
 
@@ -75,17 +75,15 @@ void CritiqueList::AddErr(int32_t pRegistro, int16_t pNumero, CritiqueKind pTipo
     Failure f(err::kOutOfMemory, StandardDescription(err::kOutOfMemory), "AddErr");
     std::string params = "pRegistro=" + std::to_string(pRegistro) + "\r\npNumero=" + std::to_string(pNumero) +
                          "\r\npTipo=" + std::to_string(static_cast<int32_t>(pTipo)) +
-                         "\r\npDescricao=" + std::to_string(pDescricao) +
-                         "\r\npTR=" + FromWindows1252(pTR) + "\r\npRow=" + FromWindows1252(pRow) +
-                         "\r\npIndex=" + std::to_string(pIndex);
+                         "\r\npDescricao=" + std::to_string(pDescricao) + "\r\npTR=" + FromWindows1252(pTR) +
+                         "\r\npRow=" + FromWindows1252(pRow) + "\r\npIndex=" + std::to_string(pIndex);
     ReportFailure("modDec", "AddErr", params, f, 0, ReportMode::LogOnly);
     std::string path = gsArquivoAtual ? *gsArquivoAtual : std::string();
     std::string text = "Ocorreu um erro no processo de validação do arquivo " + path +
                        ".\r\nÉ provavel que o seu sistema esteja com pouca memória disponivel para armazenar os erros "
                        "de validação. Aumente o tamanho do arquivo de paginação ou prossiga em um computador com "
                        "quantidade maior de memória disponível. \r\n\r\nDeseja visualizar os erros encontrados ?";
-    if (Prompt(PromptIcon::Question, f.Description().substr(0, 35), text, PromptButtons::YesNo) ==
-        PromptAnswer::Yes) {
+    if (Prompt(PromptIcon::Question, f.Description().substr(0, 35), text, PromptButtons::YesNo) == PromptAnswer::Yes) {
       SetBreak();
     } else {
       CurrentServices().programEnd->End(1);

@@ -14,18 +14,18 @@ namespace tessivar::validation {
 
 // One critique.
 struct tCritica {
-  int32_t Registro = 0;   // 1-based line number (comment lines count)
+  int32_t Registro = 0;                    // 1-based line number (comment lines count)
   CritiqueKind Tipo = CritiqueKind::None;  // rejection (a warning is never stored)
-  int16_t Descricao = 0;  // message number
-  char TR[2] = {' ', ' '};  // record type; two blanks for the whole file
-  uint8_t Indice = 0;     // layout entry, 0 for the whole record
+  int16_t Descricao = 0;                   // message number
+  char TR[2] = {' ', ' '};                 // record type; two blanks for the whole file
+  uint8_t Indice = 0;                      // layout entry, 0 for the whole record
   std::string_view TRText() const { return {TR, 2}; }
 };
 
 // The run window's stop flags, which the critique list consults.
 struct RunFlags {
-  bool bCancelado = false;    // cancelled: the critiques are discarded
-  bool bInterromper = false;  // interrupted: reading stops, critiques kept
+  bool bCancelado = false;     // cancelled: the critiques are discarded
+  bool bInterromper = false;   // interrupted: reading stops, critiques kept
   bool gbPararMonitor = true;  // stops the directory watch; set at start-up
   bool bProcessando = false;   // the watch is processing one file
 };

@@ -22,9 +22,7 @@ CritiqueRow CritiqueRowOf(const ValidationSession& s, int32_t j) {
   row.message += s.tables.Message(c.Descricao);
   row.recordType = FromWindows1252(c.TRText());
   // Only the two kinds the engine raises carry an icon.
-  row.kind = c.Tipo == CritiqueKind::Warning || c.Tipo == CritiqueKind::Rejection
-                 ? c.Tipo
-                 : CritiqueKind::None;
+  row.kind = c.Tipo == CritiqueKind::Warning || c.Tipo == CritiqueKind::Rejection ? c.Tipo : CritiqueKind::None;
   return row;
 }
 

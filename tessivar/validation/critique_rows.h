@@ -10,11 +10,11 @@ namespace tessivar::validation {
 
 // One critique as listed. Texts are UTF-8.
 struct CritiqueRow {
-  std::string line;                     // "Linha": the line number
-  std::string message;                  // "Mensagem de Erro": "field: message" or the message
-  std::string recordType;               // "Registro": two characters, blanks for the whole file
+  std::string line;                        // "Linha": the line number
+  std::string message;                     // "Mensagem de Erro": "field: message" or the message
+  std::string recordType;                  // "Registro": two characters, blanks for the whole file
   CritiqueKind kind = CritiqueKind::None;  // its icon
-  std::string tag;                      // "entry;index"
+  std::string tag;                         // "entry;index"
 };
 
 inline constexpr const char* kLineHeader = "Linha";

@@ -205,20 +205,32 @@ bool ValidaLinha(ValidationSession& s, std::string_view pRow, RecordType pTR, in
         if (v != f.conteudo) c.Raise(36, kRejection);
       } else {
         switch (f.tipo) {
-          case 1: c.Numeric(f, v); break;
-          case 2: c.Alphanumeric(f, v); break;
-          case 3: c.Date(f, v); break;
-          case 4: c.CnpjCpf(f, v); break;
-          case 5: c.StateRegistration(f, v); break;
-          default: break;
+          case 1:
+            c.Numeric(f, v);
+            break;
+          case 2:
+            c.Alphanumeric(f, v);
+            break;
+          case 3:
+            c.Date(f, v);
+            break;
+          case 4:
+            c.CnpjCpf(f, v);
+            break;
+          case 5:
+            c.StateRegistration(f, v);
+            break;
+          default:
+            break;
         }
       }
       if (c.failed && f.gravidade2) result = false;
     }
   } catch (const Failure& f) {
-    ReportFailure("modDec", "ValidaLinha",
-                  "Value=" + FromWindows1252(pRow) + "\r\nTipo=" + FromWindows1252(code) + "\r\nRec=" + std::to_string(pRegistro),
-                  f, 0, ReportMode::Fatal);
+    ReportFailure(
+        "modDec", "ValidaLinha",
+        "Value=" + FromWindows1252(pRow) + "\r\nTipo=" + FromWindows1252(code) + "\r\nRec=" + std::to_string(pRegistro),
+        f, 0, ReportMode::Fatal);
     return false;
   }
   return result;

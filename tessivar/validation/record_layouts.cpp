@@ -4,11 +4,16 @@ namespace tessivar::validation {
 
 EntryRange EntriesOf(RecordType t) {
   switch (t) {
-    case RecordType::R10: return {1, 13};
-    case RecordType::R11: return {14, 21};
-    case RecordType::R65: return {22, 36};
-    case RecordType::R66: return {37, 42};
-    case RecordType::R90: return {43, 52};
+    case RecordType::R10:
+      return {1, 13};
+    case RecordType::R11:
+      return {14, 21};
+    case RecordType::R65:
+      return {22, 36};
+    case RecordType::R66:
+      return {37, 42};
+    case RecordType::R90:
+      return {43, 52};
   }
   return {};
 }
@@ -181,7 +186,8 @@ void ValidationTables::BuildCleanPlans() {
           // Either form is judged here, so the field's columns stay out of
           // the digits-only set.
           if (!f.obrigatorio || f.tamanho != 14) c.usable = false;
-          c.ids.push_back({SpanOf(f).offset, f.columns, ColumnSet::Range(f.inicio, 3), ColumnSet::Range(f.inicio + 3u, 11)});
+          c.ids.push_back(
+              {SpanOf(f).offset, f.columns, ColumnSet::Range(f.inicio, 3), ColumnSet::Range(f.inicio + 3u, 11)});
           break;
         case 5:
           c.usable = false;  // only the outside library can tell

@@ -26,7 +26,7 @@ struct tCampoTR {
   int32_t Tipo = 0;    // 1 numeric, 2 alphanumeric, 3 date AAAAMMDD, 4 CNPJ/CPF, 5 state registration
   bool TemDominio = false;
   bool Obrigatorio = false;
-  bool SoRegra = false;   // only the record rules look at it
+  bool SoRegra = false;  // only the record rules look at it
   CritiqueKind Gravidade = CritiqueKind::None;
 };
 
@@ -56,8 +56,8 @@ struct FieldPlan {
   uint8_t tipo = 0;
   bool soRegra = false, obrigatorio = false, temDominio = false;
   bool gravidade2 = false;
-  bool fixed = false;      // has fixed content
-  bool blankIe = false;    // the "IE" of record 66, which must stay blank
+  bool fixed = false;    // has fixed content
+  bool blankIe = false;  // the "IE" of record 66, which must stay blank
   CritiqueKind gravidade = CritiqueKind::None;
   std::string_view conteudo;
   ColumnSet columns;  // the field's columns
@@ -69,15 +69,15 @@ struct FieldPlan {
 // critique; a line that does not is checked entry by entry. Records 65 and
 // 66, nearly every line of a file, are mostly clean.
 struct CleanPlan {
-  bool usable = false;        // false when some entry cannot be judged here
-  ColumnSet digits;           // numeric, date and CNPJ fields: digits only
-  ColumnSet firstNotBlank;    // compulsory text fields: no leading blank
-  ColumnSet blank;            // fields that must stay blank
-  std::vector<ColumnSet> nonZero;       // compulsory numbers, dates, CNPJs
+  bool usable = false;             // false when some entry cannot be judged here
+  ColumnSet digits;                // numeric, date and CNPJ fields: digits only
+  ColumnSet firstNotBlank;         // compulsory text fields: no leading blank
+  ColumnSet blank;                 // fields that must stay blank
+  std::vector<ColumnSet> nonZero;  // compulsory numbers, dates, CNPJs
   struct Text {
     ColumnSet field, first;
   };
-  std::vector<Text> optionalText;       // left-aligned or all blank
+  std::vector<Text> optionalText;  // left-aligned or all blank
   // Coded fields of one or two columns: the lookup key comes straight from
   // the line's bytes.
   struct Coded {
@@ -173,8 +173,8 @@ class ValidationTables {
 
 // A header line as fixed-width fields, 126 bytes in all. Starts as blanks.
 struct tRegistro10 {
-  char TR[2], CNPJ[14], IE[14], Nome[33], Versao[2], Municipio[30], UF[2], Fax[10], DataInicial[8],
-      DataFinal[8], Convenio[1], Natureza[1], Finalidade[1];
+  char TR[2], CNPJ[14], IE[14], Nome[33], Versao[2], Municipio[30], UF[2], Fax[10], DataInicial[8], DataFinal[8],
+      Convenio[1], Natureza[1], Finalidade[1];
   tRegistro10() { std::memset(this, ' ', sizeof *this); }
   void Assign(std::string_view line) {
     std::memset(this, ' ', sizeof *this);

@@ -221,7 +221,7 @@ class Pass {
   munIbge registry_;
   const std::function<bool()>* await_ = nullptr;
   bool counted_ = true;
-  bool readNothing_ = false;  // see AwaitCount
+  bool readNothing_ = false;         // see AwaitCount
   std::optional<SessionMark> mark_;  // while the count is awaited
 };
 
@@ -306,11 +306,21 @@ void Pass::Run(const std::string& path) {
               Critique(34, 0);
             } else {
               switch (*type) {
-                case R10: Record10(); break;
-                case R11: Record11(); break;
-                case R90: Record90(); break;
-                case R65: Record65(); break;
-                case R66: Record66(); break;
+                case R10:
+                  Record10();
+                  break;
+                case R11:
+                  Record11();
+                  break;
+                case R90:
+                  Record90();
+                  break;
+                case R65:
+                  Record65();
+                  break;
+                case R66:
+                  Record66();
+                  break;
               }
             }
             if (!skip_) prev_.Set(line, type);
@@ -484,7 +494,8 @@ void Pass::Record65() {
   if (ValidaLinha(s_, row_, R65, i_, cls)) {
     // A line of 126 columns holds both fields whole.
     if (std::memcmp(row_.data() + 2, r10_.CNPJ, sizeof r10_.CNPJ) == 0) Critique(14, 23);
-    if (!cls.AllBlankColumns(kIeColumns) && std::memcmp(row_.data() + 16, r10_.IE, sizeof r10_.IE) == 0) Critique(15, 24);
+    if (!cls.AllBlankColumns(kIeColumns) && std::memcmp(row_.data() + 16, r10_.IE, sizeof r10_.IE) == 0)
+      Critique(15, 24);
     // The line passed its field checks, so its date is a real day, and its
     // digits compare as the date does.
     const uint64_t ymd = DigitsValueAfter8(row_.data() + 30, 8);
@@ -501,9 +512,7 @@ void Pass::Record65() {
   soma_.Add(static_cast<int32_t>(period), row_[56], static_cast<int64_t>(DigitsValue(v)));
 }
 
-int Pass::ComparePrevious(size_t start, size_t len) const {
-  return CompareMid(row_, prev_.Text(), diff_, start, len);
-}
+int Pass::ComparePrevious(size_t start, size_t len) const { return CompareMid(row_, prev_.Text(), diff_, start, len); }
 
 bool Pass::PeriodP1P2(std::string_view period, uint64_t value, bool digits) {
   // The period with the day 01 added is a date. Six digits make one when

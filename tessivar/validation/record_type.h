@@ -13,7 +13,7 @@ namespace tessivar::validation {
 enum class RecordType : uint8_t { R10, R11, R65, R66, R90 };
 
 inline constexpr std::array<RecordType, 5> kRecordTypes = {RecordType::R10, RecordType::R11, RecordType::R65,
-                                                          RecordType::R66, RecordType::R90};
+                                                           RecordType::R66, RecordType::R90};
 
 // "10", "11", "65", "66" or "90": what a line and a critique carry.
 constexpr std::string_view RecordCode(RecordType t) {

@@ -120,8 +120,7 @@ inline uint64_t ValueOf(std::string_view v) {
   for (char c : v) {
     if (c == ' ') continue;
     if (c < '0' || c > '9') break;
-    if (__builtin_mul_overflow(n, uint64_t{10}, &n) ||
-        __builtin_add_overflow(n, static_cast<uint64_t>(c - '0'), &n))
+    if (__builtin_mul_overflow(n, uint64_t{10}, &n) || __builtin_add_overflow(n, static_cast<uint64_t>(c - '0'), &n))
       n = UINT64_MAX;
   }
   return n;
@@ -135,8 +134,8 @@ inline uint64_t ValueOf(std::string_view v) {
 namespace detail {
 // The value of eight digit bytes, the first the most significant.
 inline uint64_t EightDigits(uint64_t x) {
-  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;        // pairs
-  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;      // fours
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;         // pairs
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;       // fours
   return (x * 10000 + (x >> 32)) & 0x00000000FFFFFFFFull;  // eight
 }
 }  // namespace detail

@@ -53,7 +53,7 @@ __attribute__((target("avx2"))) inline void Classify32(const char* p, uint64_t& 
 // A 126-byte line: three groups of 32, then the 32 bytes that end the line
 // with the two columns already seen shifted out.
 __attribute__((target("avx2"))) inline void Classify126(const char* p, ColumnSet& digit, ColumnSet& blank,
-                                                       ColumnSet& zero) {
+                                                        ColumnSet& zero) {
   uint64_t d[4], b[4], z[4];
   Classify32(p, d[0], b[0], z[0]);
   Classify32(p + 32, d[1], b[1], z[1]);
@@ -70,7 +70,7 @@ inline bool HaveAvx512() {
 // The same with 64 bytes to a compare: columns 0..63, then 62..125 with the
 // two columns already seen shifted out.
 __attribute__((target("avx512bw"))) inline void Classify126Avx512(const char* p, ColumnSet& digit, ColumnSet& blank,
-                                                                 ColumnSet& zero) {
+                                                                  ColumnSet& zero) {
   const __m512i a = _mm512_loadu_si512(p), b = _mm512_loadu_si512(p + 62);
   const __m512i zeros = _mm512_set1_epi8('0'), blanks = _mm512_set1_epi8(' '), nine = _mm512_set1_epi8(9);
   digit = {_mm512_cmple_epu8_mask(_mm512_sub_epi8(a, zeros), nine),

@@ -220,7 +220,7 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
 }
 
 void RenomearArqExistentes(const std::string& sPathArq) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(sPathArq.c_str(), &st) != 0) {
     if (errno == ENOENT) return;
     throw FailureFromErrno(errno, "RenomearArqExistentes");
@@ -237,7 +237,7 @@ void RenomearArqExistentes(const std::string& sPathArq) {
 }
 
 std::optional<FileIdentity> RegularFileIdentity(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return IdentityOf(st);
 }
@@ -254,7 +254,7 @@ std::vector<WatchedFolder::Entry> WatchedFolder::StableCandidates() {
     std::string name(entry.Name());
     if (!IsCandidateName(name)) return true;
     // The entry itself: a link, a folder or a FIFO is neither taken nor waited for.
-    struct stat st{};
+    struct stat st {};
     if (!entry.StatItself(st) || !S_ISREG(st.st_mode)) return true;
     listed.emplace(std::move(name), IdentityOf(st));
     return true;

@@ -56,9 +56,12 @@ std::string WithThousands(uint64_t n) {
 
 std::string_view EndBytes(LineEnd e) {
   switch (e) {
-    case LineEnd::CrLf: return "\r\n";
-    case LineEnd::Cr: return "\r";
-    default: return {};
+    case LineEnd::CrLf:
+      return "\r\n";
+    case LineEnd::Cr:
+      return "\r";
+    default:
+      return {};
   }
 }
 
@@ -119,8 +122,8 @@ void RecordText::Index() {
 
 RecordText::FileLine RecordText::FromFile(int64_t fileLine) const {
   if (fileLine == lastLine_) return last_;
-  const auto block = std::prev(std::upper_bound(blocks_.begin(), blocks_.end(), fileLine,
-                                                [](int64_t l, const Block& b) { return l < b.line; }));
+  const auto block = std::prev(
+      std::upper_bound(blocks_.begin(), blocks_.end(), fileLine, [](int64_t l, const Block& b) { return l < b.line; }));
   int64_t at = block->line;
   size_t pos = block->offset;
   if (lastLine_ >= at && lastLine_ < fileLine) {

@@ -15,7 +15,7 @@
 namespace tessivar::viewer {
 
 DiskStamp StampOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
   return {true,
           static_cast<uint64_t>(st.st_dev),
@@ -182,8 +182,10 @@ bool RecordViewerCore::Close() {
         // A save refused or failed keeps the window and the edits.
         if (!Save()) return false;
         break;
-      case PromptAnswer::No: break;
-      default: return false;
+      case PromptAnswer::No:
+        break;
+      default:
+        return false;
     }
   }
   Unload();

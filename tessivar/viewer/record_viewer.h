@@ -19,10 +19,10 @@ struct ClickAnswer {
   std::string panel1;
   bool fieldPanels = false;  // false: panels 2 to 4 and the selection stay as they are
   std::string panel2, panel3, panel4;
-  bool select = false;        // select the field, else collapse the selection at the caret
-  int64_t line = 0;           // the field's place: its line,
-  int64_t firstColumn = 0;    // its first column (0-based)
-  int64_t length = 0;         // and its width
+  bool select = false;      // select the field, else collapse the selection at the caret
+  int64_t line = 0;         // the field's place: its line,
+  int64_t firstColumn = 0;  // its first column (0-based)
+  int64_t length = 0;       // and its width
 };
 
 // A file's identity on disk, to tell when it changed.
@@ -89,9 +89,9 @@ class RecordViewerCore {
   std::string requested_;
   bool requestPending_ = false;
   RecordText text_;
-  std::string shown_;    // the file the text belongs to
-  DiskStamp readStamp_;  // that file as it was when last read or written
-  DiskStamp askedStamp_; // a change on disk already asked about at activation
+  std::string shown_;     // the file the text belongs to
+  DiskStamp readStamp_;   // that file as it was when last read or written
+  DiskStamp askedStamp_;  // a change on disk already asked about at activation
   bool loaded_ = false;
   bool invalid_ = false;
 };

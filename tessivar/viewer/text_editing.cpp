@@ -64,14 +64,18 @@ EditResult ApplyKey(RecordText& text, EditCursor& cursor, const KeyStroke& key, 
         return MoveTo(text, cursor, {caret.line, caret.column + 1}, shift, false);
       if (caret.line + 1 < lines) return MoveTo(text, cursor, {caret.line + 1, 0}, shift, false);
       return MoveTo(text, cursor, caret, shift, false);
-    case EditKey::Up: return MoveTo(text, cursor, {caret.line - 1, 0}, shift, true);
-    case EditKey::Down: return MoveTo(text, cursor, {caret.line + 1, 0}, shift, true);
-    case EditKey::PageUp: return MoveTo(text, cursor, {caret.line - pageRows, 0}, shift, true);
-    case EditKey::PageDown: return MoveTo(text, cursor, {caret.line + pageRows, 0}, shift, true);
-    case EditKey::Home: return MoveTo(text, cursor, key.ctrl ? TextPos{} : TextPos{caret.line, 0}, shift, false);
+    case EditKey::Up:
+      return MoveTo(text, cursor, {caret.line - 1, 0}, shift, true);
+    case EditKey::Down:
+      return MoveTo(text, cursor, {caret.line + 1, 0}, shift, true);
+    case EditKey::PageUp:
+      return MoveTo(text, cursor, {caret.line - pageRows, 0}, shift, true);
+    case EditKey::PageDown:
+      return MoveTo(text, cursor, {caret.line + pageRows, 0}, shift, true);
+    case EditKey::Home:
+      return MoveTo(text, cursor, key.ctrl ? TextPos{} : TextPos{caret.line, 0}, shift, false);
     case EditKey::End:
-      return MoveTo(text, cursor, key.ctrl ? textEnd : TextPos{caret.line, LineLength(text, caret.line)}, shift,
-                    false);
+      return MoveTo(text, cursor, key.ctrl ? textEnd : TextPos{caret.line, LineLength(text, caret.line)}, shift, false);
     case EditKey::SelectAll:
       cursor.anchor = {};
       cursor.caret = textEnd;
@@ -80,18 +84,23 @@ EditResult ApplyKey(RecordText& text, EditCursor& cursor, const KeyStroke& key, 
       if (readOnly) return EditResult::Unchanged;
       // Over a line end, both of its bytes go.
       if (!cursor.HasSelection()) {
-        if (caret.column > 0) cursor.anchor = {caret.line, caret.column - 1};
-        else if (caret.line > 0) cursor.anchor = {caret.line - 1, LineLength(text, caret.line - 1)};
+        if (caret.column > 0)
+          cursor.anchor = {caret.line, caret.column - 1};
+        else if (caret.line > 0)
+          cursor.anchor = {caret.line - 1, LineLength(text, caret.line - 1)};
       }
       return Replace(text, cursor, {}, readOnly);
     case EditKey::Delete:
       if (readOnly) return EditResult::Unchanged;
       if (!cursor.HasSelection()) {
-        if (caret.column < LineLength(text, caret.line)) cursor.anchor = {caret.line, caret.column + 1};
-        else if (caret.line + 1 < lines) cursor.anchor = {caret.line + 1, 0};
+        if (caret.column < LineLength(text, caret.line))
+          cursor.anchor = {caret.line, caret.column + 1};
+        else if (caret.line + 1 < lines)
+          cursor.anchor = {caret.line + 1, 0};
       }
       return Replace(text, cursor, {}, readOnly);
-    case EditKey::Cut: return Replace(text, cursor, {}, readOnly);
+    case EditKey::Cut:
+      return Replace(text, cursor, {}, readOnly);
     case EditKey::Enter:
       // A new line ends as the records do.
       return Replace(text, cursor, "\r\n", readOnly);
@@ -100,16 +109,17 @@ EditResult ApplyKey(RecordText& text, EditCursor& cursor, const KeyStroke& key, 
       // character the code page lacks arrives as "?".
       std::string bytes;
       for (char c : ToWindows1252(UnixLineEnds(key.text))) {
-        if (c == '\n') bytes += "\r\n";
-        else bytes += c;
+        if (c == '\n')
+          bytes += "\r\n";
+        else
+          bytes += c;
       }
       return Replace(text, cursor, bytes, readOnly);
     }
     case EditKey::Type: {
       const std::string bytes = ToWindows1252(key.text);
       // A character the code page lacks is not typed at all.
-      if (bytes.find('?') != std::string::npos && key.text.find('?') == std::string::npos)
-        return EditResult::Unchanged;
+      if (bytes.find('?') != std::string::npos && key.text.find('?') == std::string::npos) return EditResult::Unchanged;
       return Replace(text, cursor, bytes, readOnly);
     }
   }

@@ -122,7 +122,8 @@ TEST(FullIo, FailsWithTheErrorOfTheCall) {
   EXPECT_EQ(errno, EBADF);
 
   // A pipe nobody reads any more.
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &previous);
   Pipe pipe;

@@ -45,11 +45,11 @@ class ChunkEdges : public ::testing::Test {
 TEST_F(ChunkEdges, LinesAroundTheChunkSize) {
   struct Case {
     size_t length;
-    int withEnd;     // chunks of the line followed by LF or CR LF
-    int lastLine;    // chunks of the line ending the file without a line end
+    int withEnd;   // chunks of the line followed by LF or CR LF
+    int lastLine;  // chunks of the line ending the file without a line end
   };
-  const Case cases[] = {{1, 1, 1},     {198, 1, 1}, {199, 2, 1}, {200, 2, 2},
-                        {397, 2, 2},   {398, 3, 2}, {399, 3, 3}, {597, 4, 3}};
+  const Case cases[] = {{1, 1, 1},   {198, 1, 1}, {199, 2, 1}, {200, 2, 2},
+                        {397, 2, 2}, {398, 3, 2}, {399, 3, 3}, {597, 4, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE("a line of " + std::to_string(c.length));
     const std::string line(c.length, 'x');
@@ -69,7 +69,7 @@ TEST_F(ChunkEdges, ChunksOfLinesAroundTheSize) {
   xcontalinha_(path.c_str(), &n);
   EXPECT_EQ(n, 7);
   const std::vector<std::string> chunks = {
-      std::string(198, 'a') + "\n", std::string(199, 'b'), "\n", std::string(199, 'c'), "c\n",
+      std::string(198, 'a') + "\n", std::string(199, 'b'),       "\n", std::string(199, 'c'), "c\n",
       std::string(199, 'd'),        std::string(198, 'd') + "\n"};
   for (size_t k = 0; k < chunks.size(); ++k) {
     std::vector<char> buffer(201, '#');

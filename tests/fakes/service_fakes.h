@@ -28,8 +28,7 @@ struct ShownPrompt {
 // `onUnscripted` hears of it first (a test harness fails the test there).
 class FakePrompts final : public PromptService {
  public:
-  PromptAnswer Ask(PromptIcon icon, const std::string& title, const std::string& text,
-                   PromptButtons buttons) override;
+  PromptAnswer Ask(PromptIcon icon, const std::string& title, const std::string& text, PromptButtons buttons) override;
   void Script(PromptAnswer answer) { script_.push_back(answer); }
   size_t Unconsumed() const { return script_.size(); }
   std::vector<ShownPrompt> shown;

@@ -89,8 +89,10 @@ TEST(Crc32, ByteArrayIndexIsSixteenBits) {
   std::vector<uint8_t> most(32767, 'x');
   EXPECT_EQ(static_cast<uint32_t>(crc.GetByteArrayCrc32(most)), BitwiseCrc(std::string(32767, 'x')));
   std::vector<uint8_t> tooMany(32768, 'x');
-  for (auto call : {+[](const cCRC32& c, std::vector<uint8_t>& v) { c.GetByteArrayCrc32(v); },
-                    +[](const cCRC32& c, std::vector<uint8_t>& v) { c.GetByteArrayCrc32({v.data(), 10}, 32760); }}) {
+  for (auto call : {+[](const cCRC32&c, std::vector<uint8_t>&v) { c.GetByteArrayCrc32(v); },
+                    +[](const cCRC32&c, std::vector<uint8_t>&v) {
+                      c.GetByteArrayCrc32({v.data(), 10}, 32760);
+                    }}) {
     try {
       call(crc, tooMany);
       ADD_FAILURE();
@@ -156,13 +158,8 @@ TEST(Crc32, SplitsWholeNumbersIntoTwoWords) {
     int32_t low, high;
   };
   const Case cases[] = {
-      {0, 0, 0},
-      {5000000000.0, 705032704, 1},
-      {3000000000.0, -1294967296, 0},
-      {4294967296.0, 0, 1},
-      {-1, -1, -1},
-      {-4294967296.0, 0, -1},
-      {999999999999999.0, -1530494977, 232830},
+      {0, 0, 0},    {5000000000.0, 705032704, 1}, {3000000000.0, -1294967296, 0},           {4294967296.0, 0, 1},
+      {-1, -1, -1}, {-4294967296.0, 0, -1},       {999999999999999.0, -1530494977, 232830},
   };
   for (const Case& c : cases) {
     int32_t low = 7, high = 7;

@@ -18,54 +18,34 @@ TEST(DateChecks, CheckDate) {
     bool valid;
   };
   const Case cases[] = {
-      {"20040229", "YYYYMMDD", true},
-      {"20000229", "YYYYMMDD", true},
-      {"20030229", "YYYYMMDD", false},
-      {"19000229", "YYYYMMDD", false},
-      {"19000101", "YYYYMMDD", true},
-      {"18991231", "YYYYMMDD", false},  // before 1900
-      {"99991231", "YYYYMMDD", true},
-      {"00000000", "YYYYMMDD", false},
-      {"        ", "YYYYMMDD", false},
-      {"20040001", "YYYYMMDD", false},
-      {"20041301", "YYYYMMDD", false},
-      {"20040100", "YYYYMMDD", false},
-      {"20040132", "YYYYMMDD", false},
-      {"20040431", "YYYYMMDD", false},
-      {"20040229", "yyyymmdd", true},
-      {"20040229", "yYyYmMdD", true},
+      {"20040229", "YYYYMMDD", true},   {"20000229", "YYYYMMDD", true},
+      {"20030229", "YYYYMMDD", false},  {"19000229", "YYYYMMDD", false},
+      {"19000101", "YYYYMMDD", true},   {"18991231", "YYYYMMDD", false},  // before 1900
+      {"99991231", "YYYYMMDD", true},   {"00000000", "YYYYMMDD", false},
+      {"        ", "YYYYMMDD", false},  {"20040001", "YYYYMMDD", false},
+      {"20041301", "YYYYMMDD", false},  {"20040100", "YYYYMMDD", false},
+      {"20040132", "YYYYMMDD", false},  {"20040431", "YYYYMMDD", false},
+      {"20040229", "yyyymmdd", true},   {"20040229", "yYyYmMdD", true},
       {"2004022999", "YYYYMMDD", true},  // characters past the format are not read
-      {"2004", "YYYYMMDD", false},        // too short
-      {"200402", "YYYYMMDD", false},
-      {"01052004", "DDMMYYYY", true},
-      {"31042004", "DDMMYYYY", false},
-      {"01132004", "DDMMYYYY", false},
+      {"2004", "YYYYMMDD", false},       // too short
+      {"200402", "YYYYMMDD", false},    {"01052004", "DDMMYYYY", true},
+      {"31042004", "DDMMYYYY", false},  {"01132004", "DDMMYYYY", false},
       {"200405xx", "YYYYMMYY", true},  // year and month alone
-      {"20040599", "YYYYMMYY", true},
-      {"20040001", "YYYYMMYY", false},
-      {"20041301", "YYYYMMYY", false},
-      {"18991201", "YYYYMMYY", false},
+      {"20040599", "YYYYMMYY", true},   {"20040001", "YYYYMMYY", false},
+      {"20041301", "YYYYMMYY", false},  {"18991201", "YYYYMMYY", false},
       {" 1990101", "YYYYMMDD", false},  // a blank or sign before three digits
-      {"-1990101", "YYYYMMDD", false},
-      {"+2040101", "YYYYMMDD", false},
-      {"2004 101", "YYYYMMDD", false},
-      {"200401 1", "YYYYMMDD", false},
-      {"2004-1-1", "YYYYMMDD", false},
-      {"9E990101", "YYYYMMDD", false},  // an exponent: no overflow, just no date
-      {"1E050101", "YYYYMMDD", false},
-      {"040229", "YYMMDD", false},  // a two-digit year never passes
-      {"20040229", "YYYYDD", false},
-      {"20040229", "MMDD", false},
-      {"20040229", "", false},
-      {"", "YYYYMMDD", false},
-      {"20041", "yyyymm", true},    // a month cut short by the value's end still counts
-      {"2004", "yyyymm", false},    // an absent month does not
-      {"2004-1", "yyyymm", false},
-      {"2902", "ddmmyyyy", false},  // year past the value's end
+      {"-1990101", "YYYYMMDD", false},  {"+2040101", "YYYYMMDD", false},
+      {"2004 101", "YYYYMMDD", false},  {"200401 1", "YYYYMMDD", false},
+      {"2004-1-1", "YYYYMMDD", false},  {"9E990101", "YYYYMMDD", false},  // an exponent: no overflow, just no date
+      {"1E050101", "YYYYMMDD", false},  {"040229", "YYMMDD", false},      // a two-digit year never passes
+      {"20040229", "YYYYDD", false},    {"20040229", "MMDD", false},
+      {"20040229", "", false},          {"", "YYYYMMDD", false},
+      {"20041", "yyyymm", true},  // a month cut short by the value's end still counts
+      {"2004", "yyyymm", false},  // an absent month does not
+      {"2004-1", "yyyymm", false},      {"2902", "ddmmyyyy", false},  // year past the value's end
       {"29022004", "ddMMyyyy", true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(CheckDate(c.value, c.format), c.valid) << '"' << c.value << "\" " << c.format;
+  for (const Case& c : cases) EXPECT_EQ(CheckDate(c.value, c.format), c.valid) << '"' << c.value << "\" " << c.format;
   EXPECT_TRUE(env.prompts.shown.empty());
 }
 
@@ -88,8 +68,8 @@ TEST(DateChecks, MatchDate) {
       {"20041301", kZeroDate},
       {"20040100", kZeroDate},
       {"20040132", kZeroDate},
-      {"200402", DateSerial(2004, 2, 2)},        // month read twice
-      {"2004020115", DateSerial(2004, 2, 15)},   // day from the last two
+      {"200402", DateSerial(2004, 2, 2)},       // month read twice
+      {"2004020115", DateSerial(2004, 2, 15)},  // day from the last two
       {"2004 2 1", kZeroDate},
       {"00990101", kZeroDate},  // below the date type's years
       {"", kZeroDate},
@@ -135,9 +115,10 @@ TEST(DateTexts, ShowTheShortDateAndTheTimeOfDay) {
   struct Case {
     std::string text, shown;
   } cases[] = {
-      {"093015", "9:30:15"}, {"000000", "0:00:00"}, {"235959", "23:59:59"},
-      {"996099", "99:60:99"},                      // digits are not checked as a time
-      {" 9301 ", "9301"},   {"\t12:30\t", "12:30"}, {"09301", "09301"}, {"0930150", "0930150"}, {"", ""},
+      {"093015", "9:30:15"}, {"000000", "0:00:00"},  {"235959", "23:59:59"}, {"996099", "99:60:99"},  // digits are not
+                                                                                                      // checked as a
+                                                                                                      // time
+      {" 9301 ", "9301"},    {"\t12:30\t", "12:30"}, {"09301", "09301"},     {"0930150", "0930150"}, {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(TimeText(c.text), c.shown) << c.text;
 }

@@ -34,7 +34,8 @@ std::string LogPath() { return BuildPath(ProgramFolder(), "QEM_ERROS.txt"); }
 TEST(ErrorReport, ComposesOnlyTheLinesThatHaveValues) {
   FakeEnvironment env;
   env.clock.now = {2004, 2, 9, 7, 5, 3, 0};
-  const std::string head = "Data e Hora:09/02/2004-07:05:03\r\n" + VersionLine() + "Rotina:Tessivar.modMain.CheckDate\r\n";
+  const std::string head =
+      "Data e Hora:09/02/2004-07:05:03\r\n" + VersionLine() + "Rotina:Tessivar.modMain.CheckDate\r\n";
   struct Case {
     const char* name;
     std::string message, params;
@@ -71,7 +72,7 @@ TEST(ErrorReport, ComposesOnlyTheLinesThatHaveValues) {
 class LogCheckingPrompts final : public PromptService {
  public:
   PromptAnswer Ask(PromptIcon icon, const std::string& title, const std::string& text, PromptButtons buttons) override {
-    struct stat st{};
+    struct stat st {};
     logExistedWhenShown = ::stat(LogPath().c_str(), &st) == 0;
     shown.push_back({icon, title, text, buttons});
     return PromptAnswer::Ok;
@@ -98,13 +99,12 @@ TEST(ErrorReport, ShowsThenLogsThenEnds) {
   EXPECT_EQ(prompts.shown[0].title, kAppTitle);
   EXPECT_EQ(prompts.shown[0].buttons, PromptButtons::Ok);
   const std::string report = prompts.shown[0].text;
-  EXPECT_EQ(report, ComposeErrorReport("Tessivar", "modMain", "CheckCPF", "", "Value=-2345678909", 13,
-                                       "Type mismatch", "Tessivar", 0));
+  EXPECT_EQ(report, ComposeErrorReport("Tessivar", "modMain", "CheckCPF", "", "Value=-2345678909", 13, "Type mismatch",
+                                       "Tessivar", 0));
 
   // The log holds the same text as single bytes of the ANSI code page.
-  std::string expected = kSeparator + "Data e Hora:02/01/2026-23:59:07\r\nVers\xE3o:" +
-                         std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
-                         std::to_string(kVersionRevision) +
+  std::string expected = kSeparator + "Data e Hora:02/01/2026-23:59:07\r\nVers\xE3o:" + std::to_string(kVersionMajor) +
+                         "." + std::to_string(kVersionMinor) + "." + std::to_string(kVersionRevision) +
                          "\r\nRotina:Tessivar.modMain.CheckCPF\r\n"
                          "Mensagem:Um erro ocorreu na execu\xE7\xE3o desta rotina.\r\n"
                          "Param Entr:Value=-2345678909\r\nErro Nro:13\r\nErro Desc:Type mismatch\r\n"
@@ -134,7 +134,7 @@ TEST(ErrorReport, ModeChoosesWhatHappens) {
     }
     const int mode = static_cast<int>(c.mode);
     EXPECT_EQ(env.prompts.shown.size(), c.shown ? 1u : 0u) << mode;
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(LogPath().c_str(), &st) == 0, c.logged) << mode;
     if (c.logged) {
       EXPECT_EQ(ReadFileBytes(LogPath()).rfind(kSeparator + "Data e Hora:", 0), 0u) << mode;
@@ -148,7 +148,8 @@ TEST(ErrorReport, AppendsBlocksToAnExistingLog) {
   WriteFileBytes(LogPath(), "old contents\r\n");
   ReportError("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 53, "File not found", "", 30, ReportMode::LogOnly);
   ReportError("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 70, "Permission denied", "", 40, ReportMode::LogOnly);
-  const std::string first = ComposeErrorReport("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 53, "File not found", "", 30);
+  const std::string first =
+      ComposeErrorReport("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 53, "File not found", "", 30);
   const std::string second =
       ComposeErrorReport("Tessivar", "cCRC32", "GetLongFileCrc32", "", "", 70, "Permission denied", "", 40);
   EXPECT_EQ(ReadFileBytes(LogPath()),
@@ -162,9 +163,10 @@ TEST(ErrorReport, LogThatCannotBeWritten) {
     ASSERT_EQ(::mkdir(LogPath().c_str(), 0755), 0);
     env.prompts.answerDefault = true;
     // A report that does not end the program is shown and the caller goes on.
+    EXPECT_NO_THROW(ReportError("Tessivar", "frmMain", "LoadConfig", "", "", 53, "File not found", "", 20,
+                                ReportMode::Recoverable));
     EXPECT_NO_THROW(
-        ReportError("Tessivar", "frmMain", "LoadConfig", "", "", 53, "File not found", "", 20, ReportMode::Recoverable));
-    EXPECT_NO_THROW(ReportError("Tessivar", "modDec", "AddErr", "", "", 53, "File not found", "", 0, ReportMode::LogOnly));
+        ReportError("Tessivar", "modDec", "AddErr", "", "", 53, "File not found", "", 0, ReportMode::LogOnly));
     EXPECT_EQ(env.prompts.shown.size(), 1u);
   }
   {
@@ -192,13 +194,17 @@ TEST(ErrorReportGuard, ReportsFromTheSiteAtTheStepReached) {
   const Case cases[] = {
       {"a body that ends reports nothing", {"frmMain", "Reseta", ReportMode::Fatal}, 0, false, "", false},
       {"a failure, at its step, with the parameters",
-       {"frmMain", "LoadErr", ReportMode::Fatal, "plNumErros=3\r\npiTipoErro=1"}, 20, false,
+       {"frmMain", "LoadErr", ReportMode::Fatal, "plNumErros=3\r\npiTipoErro=1"},
+       20,
+       false,
        "Tessivar.frmMain.LoadErr\r\nMensagem:Um erro ocorreu na execução desta rotina.\r\n"
        "Param Entr:plNumErros=3\r\npiTipoErro=1\r\nErro Nro:53\r\nErro Desc:Arquivo não encontrado\r\n"
        "Erro Orig:Tessivar\r\nErro Linha:20\r\n",
        true},
       {"a lack of memory, with the site's own message",
-       {"frmPrint", "cmdPrint_Click", ReportMode::Recoverable, "", "Verifique!"}, 30, true,
+       {"frmPrint", "cmdPrint_Click", ReportMode::Recoverable, "", "Verifique!"},
+       30,
+       true,
        "Tessivar.frmPrint.cmdPrint_Click\r\nMensagem:Verifique!\r\nErro Nro:7\r\n"
        "Erro Desc:Memória insuficiente\r\nErro Orig:Tessivar\r\nErro Linha:30\r\n",
        false},
@@ -264,9 +270,9 @@ TEST(ErrorReportGuard, LetsOnlyTheProgramEndAndUnreportedExceptionsPass) {
       throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle);
     }));
   }
-  EXPECT_THROW(Guarded({"frmMain", "mnuSystrayEncerrar_Click", ReportMode::Fatal},
-                       [] { CurrentServices().programEnd->End(0); }),
-               ProgramEnded);
+  EXPECT_THROW(
+      Guarded({"frmMain", "mnuSystrayEncerrar_Click", ReportMode::Fatal}, [] { CurrentServices().programEnd->End(0); }),
+      ProgramEnded);
   EXPECT_THROW(Guarded({"frmMain", "Reseta", ReportMode::Fatal}, [] { throw std::logic_error("x"); }),
                std::logic_error);
   EXPECT_TRUE(env.prompts.shown.empty());
@@ -297,8 +303,12 @@ TEST(ErrorDescriptions, ArePortuguese) {
     int errnum;
     const char* description;
   } system[] = {
-      {ENOENT, "Arquivo não encontrado"}, {EACCES, "Permissão negada"}, {ENOSPC, "Disco cheio"}, {EFBIG, "Disco cheio"},
-      {EIO, "Erro de E/S no dispositivo"}, {EISDIR, "Erro de acesso ao caminho/arquivo"},
+      {ENOENT, "Arquivo não encontrado"},
+      {EACCES, "Permissão negada"},
+      {ENOSPC, "Disco cheio"},
+      {EFBIG, "Disco cheio"},
+      {EIO, "Erro de E/S no dispositivo"},
+      {EISDIR, "Erro de acesso ao caminho/arquivo"},
   };
   for (const FromSystem& c : system) EXPECT_EQ(FailureFromErrno(c.errnum).Description(), c.description) << c.errnum;
   // A library or a function that cannot be bound names itself in Portuguese.

@@ -39,7 +39,7 @@ TEST(FileVersionUtils, FileExists) {
       {dir.File("a.txt"), true, 0},
       {dir.File("ro.dat"), true, 0},
       {dir.File("b.txt"), false, 53},
-      {dir.path(), false, 53},             // a folder
+      {dir.path(), false, 53},  // a folder
       {dir.path() + "/", false, 53},
       {dir.File("sub.dir"), false, 53},
       {dir.File("pipe.fifo"), false, 53},  // not a normal file
@@ -111,8 +111,8 @@ TEST(FileVersionUtils, AddToTotal) {
 }
 
 TEST(FileVersionUtils, VersionTexts) {
-  const std::string numbers = std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
-                              std::to_string(kVersionRevision);
+  const std::string numbers =
+      std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." + std::to_string(kVersionRevision);
   EXPECT_EQ(VersionText(), "Versão " + numbers);
   EXPECT_EQ(BuildText(), "Build " + numbers);
 }

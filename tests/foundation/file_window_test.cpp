@@ -83,7 +83,7 @@ TEST(FileWindow, LineReaderAndRowCountEndWhereTheFileWasCut) {
   std::string bytes;
   while (bytes.size() < 2 * FileWindow::kWindowSize) bytes += line;
   const std::string path = dir.File("f");
-  const size_t keptLines = 40000;  // about 5 MiB: inside the first window
+  const size_t keptLines = 40000;                                      // about 5 MiB: inside the first window
   const off_t cut = static_cast<off_t>(keptLines * line.size() + 50);  // and 50 bytes of one more
 
   WriteFileBytes(path, bytes);

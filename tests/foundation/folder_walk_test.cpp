@@ -27,7 +27,7 @@ struct Seen {
 std::map<std::string, Seen> Walk(const std::string& folder) {
   std::map<std::string, Seen> seen;
   const FolderWalk walk = WalkFolder(folder, [&](const FolderEntry& e) {
-    struct stat st{};
+    struct stat st {};
     const mode_t itself = e.StatItself(st) ? (st.st_mode & S_IFMT) : 0;
     EXPECT_TRUE(seen.emplace(std::string(e.Name()), Seen{e.IsRegularFile(), itself}).second) << e.Name();
     return true;
@@ -48,8 +48,8 @@ TEST(FolderWalk, MeetsEveryEntryOnceAndTellsWhatItIs) {
   ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0644), 0);
 
   const std::map<std::string, Seen> expected = {
-      {"file.txt", {true, S_IFREG}}, {".hidden", {true, S_IFREG}},   {"sub", {false, S_IFDIR}},
-      {"to-file", {true, S_IFLNK}},  {"to-sub", {false, S_IFLNK}},   {"dangling", {false, S_IFLNK}},
+      {"file.txt", {true, S_IFREG}}, {".hidden", {true, S_IFREG}}, {"sub", {false, S_IFDIR}},
+      {"to-file", {true, S_IFLNK}},  {"to-sub", {false, S_IFLNK}}, {"dangling", {false, S_IFLNK}},
       {"pipe", {false, S_IFIFO}},
   };
   EXPECT_EQ(Walk(dir.path()), expected);

@@ -48,14 +48,10 @@ TEST(IniFiles, ReadsValuesThroughTheService) {
     const char* value;
   };
   const Case cases[] = {
-      {"CRITICAS", "Num", "3000"},
-      {"critICAS", "NUM", "3000"},  // names match regardless of case
-      {"CRITICAS", "Number", "5"},
-      {"LISTAR", "Opcao", "1"},
-      {"PATH", "FilePath", ""},
-      {"PATH", "Num", ""},  // a key of another section
-      {"NADA", "Num", ""},
-      {"settings", "x", ""},
+      {"CRITICAS", "Num", "3000"}, {"critICAS", "NUM", "3000"},  // names match regardless of case
+      {"CRITICAS", "Number", "5"}, {"LISTAR", "Opcao", "1"},
+      {"PATH", "FilePath", ""},    {"PATH", "Num", ""},  // a key of another section
+      {"NADA", "Num", ""},         {"settings", "x", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ini.GetKeyVal(path, c.section, c.key), c.value) << c.section << "." << c.key;
   EXPECT_EQ(ini.GetKeyVal(dir.path(), "PATH", "FilePath"), "");
@@ -98,7 +94,7 @@ TEST(IniFiles, CreatesMissingFiles) {
   IniFiles ini;
   ASSERT_TRUE(ini.AddToIni(path, "TIPO VALIDACAO", "Value", "1"));
   EXPECT_EQ(ReadFileBytes(path), "[TIPO VALIDACAO]\r\nValue=1\r\n");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0200, 0200u);
 }
@@ -188,8 +184,8 @@ TEST(IniFiles, RefusedWritesReturnFalseAndChangeNothing) {
   const std::string path = dir.File("Config.ini");
   WriteFileBytes(path, kConfig);
   IniFiles ini;
-  EXPECT_FALSE(ini.AddToIni(dir.path(), "A", "k", "v"));                  // a folder
-  EXPECT_FALSE(ini.AddToIni(dir.File("no/such.ini"), "A", "k", "v"));     // a missing folder
+  EXPECT_FALSE(ini.AddToIni(dir.path(), "A", "k", "v"));                    // a folder
+  EXPECT_FALSE(ini.AddToIni(dir.File("no/such.ini"), "A", "k", "v"));       // a missing folder
   EXPECT_FALSE(ini.AddToIni(path, "PATH", "FilePath", "a\r\n[X]\r\nb=c"));  // would add lines
   EXPECT_FALSE(ini.AddToIni(path, "PA]TH", "k", "v"));
   EXPECT_FALSE(ini.AddToIni(path, "PATH", "k=j", "v"));
@@ -244,15 +240,14 @@ TEST(IniFiles, ExistenceTestsCompareWholeExactLines) {
     bool exists;
   };
   const Case cases[] = {
-      {"CRITICAS", "Num", true},      // first line beginning with "Num" is Number=5
-      {"CRITICAS", "num", false},     // capitals count
-      {"CRITICAS", "Lead", false},    // the line begins with a blank
-      {"CRITICAS", "Inside", true},   // a bracketed line holding "=" is a key line
-      {"CRITICAS", "Later", false},   // stands in a later section
-      {"CRITICAS", "Again", false},   // only the first header of a section counts
-      {"CRITICAS", "", true},         // the empty key: any key line
-      {"VAZIA", "", false},
-      {"NADA", "Num", false},
+      {"CRITICAS", "Num", true},     // first line beginning with "Num" is Number=5
+      {"CRITICAS", "num", false},    // capitals count
+      {"CRITICAS", "Lead", false},   // the line begins with a blank
+      {"CRITICAS", "Inside", true},  // a bracketed line holding "=" is a key line
+      {"CRITICAS", "Later", false},  // stands in a later section
+      {"CRITICAS", "Again", false},  // only the first header of a section counts
+      {"CRITICAS", "", true},        // the empty key: any key line
+      {"VAZIA", "", false},         {"NADA", "Num", false},
   };
   for (const Case& c : cases) EXPECT_EQ(ini.KeyExists(path, c.section, c.key), c.exists) << c.key;
 }

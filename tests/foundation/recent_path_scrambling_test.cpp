@@ -42,13 +42,13 @@ TEST(RecentPathScrambling, DecodesLooseInput) {
     std::string plain;
   };
   const Case cases[] = {
-      {"7b0d6d", "WfK3", "C:\\"},                      // lower-case digits
-      {"7B0", "WfK3", "C7"},                           // odd length: the last digit alone (0 ^ '7')
-      {"ZZ", "WfK3", "8"},                             // no digit: the key value itself
-      {"ZZ", "", std::string(1, '\0')},                // ... or code 0 under an empty key
-      {"A ", "", "\n"},                                // reading stops at the blank
-      {" A", "", std::string(1, '\0')},                // a pair that begins with a blank reads as 0
-      {"4G", "", "\x04"},                              // reading stops at the first non-digit
+      {"7b0d6d", "WfK3", "C:\\"},        // lower-case digits
+      {"7B0", "WfK3", "C7"},             // odd length: the last digit alone (0 ^ '7')
+      {"ZZ", "WfK3", "8"},               // no digit: the key value itself
+      {"ZZ", "", std::string(1, '\0')},  // ... or code 0 under an empty key
+      {"A ", "", "\n"},                  // reading stops at the blank
+      {" A", "", std::string(1, '\0')},  // a pair that begins with a blank reads as 0
+      {"4G", "", "\x04"},                // reading stops at the first non-digit
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeText(c.text, c.key), c.plain) << c.text;
 }

@@ -64,8 +64,13 @@ TEST(RowCount, AgreesWithTheLineReader) {
       {"last record without end", Records(3).substr(0, 3 * 128 - 2), 3},
       {"one more empty line", Records(3) + "\r\n", 4},
       {"a 254-character line in 256 bytes", std::string(254, 'x') + "\r\n", 1},
-      {"62-character lines", std::string(4 * 64, 'x').replace(62, 2, "\r\n").replace(126, 2, "\r\n")
-                                 .replace(190, 2, "\r\n").replace(254, 2, "\r\n"), 4},
+      {"62-character lines",
+       std::string(4 * 64, 'x')
+           .replace(62, 2, "\r\n")
+           .replace(126, 2, "\r\n")
+           .replace(190, 2, "\r\n")
+           .replace(254, 2, "\r\n"),
+       4},
       {"LF-only lines", Records(5, "\n"), 1},
       {"long line without end", std::string(big + block + 7, 'a'), 1},
   };
@@ -111,8 +116,8 @@ TEST(RowCount, YieldsEveryFiveThousandLinesOnlyWhenInputWaits) {
     int yields;
   };
   const Case cases[] = {
-      {12000, true, true, 2}, {12000, true, false, 0}, {4999, true, true, 0},
-      {10000, false, true, 2},  // the last line, without end, is the 10,000th
+      {12000, true, true, 2}, {12000, true, false, 0},
+      {4999, true, true, 0},  {10000, false, true, 2},  // the last line, without end, is the 10,000th
       {9999, false, true, 1},
   };
   for (const Case& c : cases) {
@@ -176,8 +181,16 @@ TEST(RowCount, FloatMod) {
   };
   const double top = 9007199254740991.0;  // 2^53 - 1
   const Case cases[] = {
-      {300, 128, 44}, {256, 128, 0}, {100, 128, 100}, {-5, 128, -5}, {0, 128, 0},
-      {128, 128, 0},  {top, 128, 127}, {274877906944.0, 128, 0}, {274877906880.0, 128, 64}, {2.5, 1, 0.5},
+      {300, 128, 44},
+      {256, 128, 0},
+      {100, 128, 100},
+      {-5, 128, -5},
+      {0, 128, 0},
+      {128, 128, 0},
+      {top, 128, 127},
+      {274877906944.0, 128, 0},
+      {274877906880.0, 128, 64},
+      {2.5, 1, 0.5},
       {-std::numeric_limits<double>::infinity(), 128, -std::numeric_limits<double>::infinity()},
   };
   for (const Case& c : cases) EXPECT_EQ(FloatMod(c.dividend, c.divisor), c.remainder) << c.dividend;

@@ -31,12 +31,21 @@ TEST(Wildcards, MatchAsTheRulesSay) {
       {"a*b*c", "aXbYbZc", kExact, true},  // going back past an early "b"
       {"a*b*c", "aXbYbZ", kExact, false},
       {"[ab]\\*", "[ab]\\x", kExact, true},  // brackets and backslashes are plain
-      {"*a", "*ba", kExact, true},          // a star in the name is an ordinary character
+      {"*a", "*ba", kExact, true},           // a star in the name is an ordinary character
       {"*", "*x", kExact, true},
       // "?" takes one character: two bytes in UTF-8, one byte otherwise.
-      {"a?b", "a\xC3\xA7" "b", kMedia, true},
-      {"a?b", "a\xC3\xA7" "b", kExact, false},
-      {"a??b", "a\xC3\xA7" "b", kExact, true},
+      {"a?b",
+       "a\xC3\xA7"
+       "b",
+       kMedia, true},
+      {"a?b",
+       "a\xC3\xA7"
+       "b",
+       kExact, false},
+      {"a??b",
+       "a\xC3\xA7"
+       "b",
+       kExact, true},
       {"*\xC3\xA7", "\xC3\xA7\xC3\xA7", kMedia, true},
       // Case is folded for ASCII letters only.
       {"\xC3\x87*", "\xC3\xA7x", kMedia, false},

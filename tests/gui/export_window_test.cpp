@@ -106,10 +106,14 @@ TEST_F(ExportWindowTest, CancelaCloseBoxAndEscStopTheExport) {
     bool cancelled;
   };
   const Case cases[] = {
-      {"Cancela, yes", [](ExportWindow& w) { w.findChild<QPushButton*>("cmdCancela")->click(); },
-       {PromptAnswer::Yes}, true},
-      {"Cancela, no", [](ExportWindow& w) { w.findChild<QPushButton*>("cmdCancela")->click(); },
-       {PromptAnswer::No, PromptAnswer::No}, false},
+      {"Cancela, yes",
+       [](ExportWindow& w) { w.findChild<QPushButton*>("cmdCancela")->click(); },
+       {PromptAnswer::Yes},
+       true},
+      {"Cancela, no",
+       [](ExportWindow& w) { w.findChild<QPushButton*>("cmdCancela")->click(); },
+       {PromptAnswer::No, PromptAnswer::No},
+       false},
       {"close box", [](ExportWindow& w) { w.close(); }, {}, true},
       {"Esc", [](ExportWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }, {}, true},
   };
@@ -198,8 +202,8 @@ TEST_F(ExportWindowTest, AMissingDataFileOrACancelledDialogWritesNothing) {
   env.prompts.Script(PromptAnswer::Ok);
   missing.ShowModal();
   EXPECT_EQ(missing.LastEnd(), reports::ExportEnd::MissingFile);
-  EXPECT_EQ(Prompts(), std::vector<std::string>{"Arquivo Inválido: Arquivo " + session.file.gsArquivoAtual +
-                                                " não encontrado!"});
+  EXPECT_EQ(Prompts(),
+            std::vector<std::string>{"Arquivo Inválido: Arquivo " + session.file.gsArquivoAtual + " não encontrado!"});
   EXPECT_TRUE(env.dialogs.shown.size() == 1u);
   EXPECT_FALSE(std::filesystem::exists(target));
 }

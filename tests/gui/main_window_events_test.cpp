@@ -242,7 +242,8 @@ TEST_F(ShownWindow, TheButtonsOfValidarAnswerClicksAndKeys) {
             "após serem validados.");
 
   // "..." of the file box, by a click, once in file mode.
-  QTest::mouseClick(W<QRadioButton>("optValArq"), Qt::LeftButton, {}, QPoint(8, W<QRadioButton>("optValArq")->height() / 2));
+  QTest::mouseClick(W<QRadioButton>("optValArq"), Qt::LeftButton, {},
+                    QPoint(8, W<QRadioButton>("optValArq")->height() / 2));
   env.dialogs.Next(good);
   QTest::mouseClick(W<QPushButton>("cmdPath2"), Qt::LeftButton);
   ASSERT_EQ(env.dialogs.shown.size(), 2u);
@@ -290,7 +291,7 @@ TEST_F(ShownWindow, TheCritiqueListAnswersClicksAndKeys) {
   const std::string path = dir.File("criticado.txt");
   WriteFileBytes(path, "primeira\r\nsegunda\r\nterceira\r\n");
   session.file.gsArquivoAtual = path;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   session.file.gdtModificacao = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   testing::StoreCritique(session, 1, 2, 5, "10", 0);

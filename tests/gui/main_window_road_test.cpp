@@ -50,8 +50,7 @@ using testing::WriteFileBytes;
 class Road : public ::testing::Test {
  protected:
   Road() {
-    testing::CopyBuiltLibraries(env.folder(),
-                                {"libDllInscE32.so", "libconta.so", "libForvask.so", "libLumadex.so"});
+    testing::CopyBuiltLibraries(env.folder(), {"libDllInscE32.so", "libconta.so", "libForvask.so", "libLumadex.so"});
     WriteFileBytes(env.folder() + "/Config.ini",
                    "[PATH]\r\nFilePath = \r\n[CRITICAS]\r\nNum = 3000\r\n[LISTAR]\r\nOpcao = ERROS\r\n"
                    "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue = 1\r\n");
@@ -162,8 +161,8 @@ std::vector<std::string> CheckedRows(const std::string& path) {
 
 TEST_F(Road, ARejectedFilesCritiquesAreListedAsTheCheckExportsThemThenExportedPrintedAndViewed) {
   QemFile f = QemFile::Valid();
-  f.lines[2].replace(30, 8, "20261399");           // a date that does not exist
-  f.lines[3].replace(2, 14, "11444777000162");      // a wrong check digit
+  f.lines[2].replace(30, 8, "20261399");              // a date that does not exist
+  f.lines[3].replace(2, 14, "11444777000162");        // a wrong check digit
   f.lines.insert(f.lines.begin() + 4, "77 unknown");  // an unknown record type
   f.RefreshTotals();
   const std::string data = dir.File("rejeitado.txt");
@@ -275,8 +274,9 @@ TEST_F(Road, TheBrowseButtonsPutTheChosenPathInTheirBox) {
   W<QPushButton>("cmdPath2")->click();
   ASSERT_EQ(env.dialogs.shown.size(), 1u);
   EXPECT_EQ(env.dialogs.shown[0].title, "Abrir Arquivo QEM");
-  EXPECT_EQ(env.dialogs.shown[0].filters,
-            (std::vector<FileFilter>{{"Arquivos Texto", "*.txt"}, {"Arquivos QEM", "*.qem"}, {"Todos os Arquivos", "*.*"}}));
+  EXPECT_EQ(
+      env.dialogs.shown[0].filters,
+      (std::vector<FileFilter>{{"Arquivos Texto", "*.txt"}, {"Arquivos QEM", "*.qem"}, {"Todos os Arquivos", "*.*"}}));
   EXPECT_EQ(S(W<QComboBox>("cboArqQEM")->currentText()), dir.File("escolhido.txt"));
   env.dialogs.Next("");  // cancelled: the box keeps its text
   W<QPushButton>("cmdPath2")->click();
@@ -316,7 +316,8 @@ TEST_F(Road, WhatCannotBeValidatedIsSaidAndNothingStarts) {
   env.prompts.Script(PromptAnswer::Ok);
   W<QPushButton>("cmdValidar")->click();
   ASSERT_EQ(env.prompts.shown.size(), 1u);
-  EXPECT_EQ(env.prompts.shown[0].text, "O Diretório informado não existe. Informe um diretório válido e tente novamente.");
+  EXPECT_EQ(env.prompts.shown[0].text,
+            "O Diretório informado não existe. Informe um diretório válido e tente novamente.");
 }
 
 }  // namespace

@@ -168,13 +168,14 @@ TEST(MainWindowStart, EveryNamedControlIsThere) {
   FakeEnvironment env;
   LoadedWindow w(env);
   const char* names[] = {
-      "tabGuia", "pbrMain", "cmdClose", "picBanner(0)", "picBanner(5)", "mnuSystray", "lblPath", "txtPathHOV",
-      "Label1", "txtNum", "Frame1", "optValArq", "cboArqQEM", "cmdPath2", "optValDir", "cboDirQEM", "cmdPath3",
-      "cmdValidar", "cmdVisualiza", "fraReg10", "lblVl(0)", "lblVl(12)", "lblArquivo", "lblMsg", "grdResumo",
-      "cmdGeraMidia", "cmdTransmite", "lblMsg2", "lblRel", "lblSelErro", "Label2", "optErros(0)", "optErros(2)",
-      "lsvErro", "rtbRow", "lblRow", "cmdExport", "cmdPrint", "txtPathMidias", "cmdListar", "lsvMidias",
-      "cmdTransMidia", "cmdDel", "lblValidador", "lblVersaoGM", "lblVersaoGM_", "lblDesenv", "lblDesenv_",
-      "Picture2", "lblEasterEggs"};
+      "tabGuia",      "pbrMain",      "cmdClose",    "picBanner(0)",  "picBanner(5)", "mnuSystray",   "lblPath",
+      "txtPathHOV",   "Label1",       "txtNum",      "Frame1",        "optValArq",    "cboArqQEM",    "cmdPath2",
+      "optValDir",    "cboDirQEM",    "cmdPath3",    "cmdValidar",    "cmdVisualiza", "fraReg10",     "lblVl(0)",
+      "lblVl(12)",    "lblArquivo",   "lblMsg",      "grdResumo",     "cmdGeraMidia", "cmdTransmite", "lblMsg2",
+      "lblRel",       "lblSelErro",   "Label2",      "optErros(0)",   "optErros(2)",  "lsvErro",      "rtbRow",
+      "lblRow",       "cmdExport",    "cmdPrint",    "txtPathMidias", "cmdListar",    "lsvMidias",    "cmdTransMidia",
+      "cmdDel",       "lblValidador", "lblVersaoGM", "lblVersaoGM_",  "lblDesenv",    "lblDesenv_",   "Picture2",
+      "lblEasterEggs"};
   // The tabs the window does not open on are built once it is up, so that
   // it shows sooner.
   EXPECT_EQ(w.window->findChild<QObject*>("txtNum"), nullptr);

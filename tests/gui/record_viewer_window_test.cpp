@@ -135,8 +135,10 @@ TEST_F(RecordViewerTest, GlyphsLieInTheCellsThatClicksTheCaretAndTheSelectionUse
       for (int y = top; y < bottom && !ink; ++y) ink = qGray(image.pixel(x, y)) < qGray(base) - 80;
       if (!ink) continue;
       // A glyph's strokes may leave a faint gap; glyphs here lie columns apart.
-      if (!spans.empty() && x - spans.back().second < advance / 2) spans.back().second = x;
-      else spans.push_back({x, x});
+      if (!spans.empty() && x - spans.back().second < advance / 2)
+        spans.back().second = x;
+      else
+        spans.push_back({x, x});
     }
     std::vector<int> columns = {1, 64, 126};
     if (line == 2) columns = {1, 32, 64, 126};
@@ -190,8 +192,7 @@ TEST_F(RecordViewerTest, AClickOnAGlyphNamesItsColumnAndSelectsTheFieldItIsIn) {
     SCOPED_TRACE(c.column);
     // A third into the glyph, placed as the font lays out a line.
     const QPoint start = box->PointOf({2, 0});
-    const QPoint at(start.x() + static_cast<int>(std::lround((c.column - 1 + 0.35) * advance)),
-                    start.y() + 2);
+    const QPoint at(start.x() + static_cast<int>(std::lround((c.column - 1 + 0.35) * advance)), start.y() + 2);
     QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(w.Panel(1).toStdString(), "Lin: 3   Col: " + std::to_string(c.column));
     EXPECT_EQ(w.Panel(3).toStdString(), c.pos);

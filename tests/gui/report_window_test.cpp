@@ -43,9 +43,9 @@ namespace tessivar {
 // Targets shown field by field when they differ.
 void PrintTo(const PrintTarget& t, std::ostream* os) {
   *os << "{'" << t.printerName << "', '" << t.pdfFile << "', copies " << t.copies << ", duplex "
-      << static_cast<int>(t.duplex) << ", orientation " << static_cast<int>(t.orientation) << ", "
-      << t.paperWidthMm << " x " << t.paperHeightMm << " mm, " << t.dotsPerInch << " dpi, color " << t.color
-      << ", source " << t.paperSource << "}";
+      << static_cast<int>(t.duplex) << ", orientation " << static_cast<int>(t.orientation) << ", " << t.paperWidthMm
+      << " x " << t.paperHeightMm << " mm, " << t.dotsPerInch << " dpi, color " << t.color << ", source "
+      << t.paperSource << "}";
 }
 }  // namespace tessivar
 
@@ -127,7 +127,8 @@ TEST(ReportWindow, PreviewOfferedUpTo2500Rows) {
     SCOPED_TRACE(rows);
     ReportWindow w(Data(rows));
     EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Imprimir Relatório"));
-    EXPECT_EQ(testing::Named<QGroupBox>(&w, "fraMode")->title(), QString::fromUtf8("Selecione o Dispositivo de Impressão"));
+    EXPECT_EQ(testing::Named<QGroupBox>(&w, "fraMode")->title(),
+              QString::fromUtf8("Selecione o Dispositivo de Impressão"));
     EXPECT_EQ(testing::Named<QRadioButton>(&w, "optMode0")->text(), "Video");
     EXPECT_EQ(testing::Named<QRadioButton>(&w, "optMode1")->text(), "Impressora");
     EXPECT_EQ(testing::Named<QPushButton>(&w, "cmdPrint")->text(), "&Continuar");
@@ -326,8 +327,7 @@ struct UnfitTarget {
 
 TEST(ReportWindow, APdfThatCannotBeWrittenThereIsReportedAndReplacesNothing) {
   const UnfitTarget cases[] = {
-      {"the validated file", [](const std::string&, const std::string& data) { return data; },
-       kOverValidated},
+      {"the validated file", [](const std::string&, const std::string& data) { return data; }, kOverValidated},
       {"the validated file, replaced on disk by another program since",
        [](const std::string& folder, const std::string& data) {
          const std::string fresh = folder + "/../novo.txt";
@@ -364,8 +364,8 @@ TEST(ReportWindow, APdfThatCannotBeWrittenThereIsReportedAndReplacesNothing) {
        "não é um arquivo comum"},
       {"a missing folder", [](const std::string& folder, const std::string&) { return folder + "/falta/r.pdf"; },
        "não existe"},
-      {"a folder that cannot be written", [](const std::string& folder, const std::string&) { return folder + "/r.pdf"; },
-       "Sem permissão", true},
+      {"a folder that cannot be written",
+       [](const std::string& folder, const std::string&) { return folder + "/r.pdf"; }, "Sem permissão", true},
   };
   for (const UnfitTarget& c : cases) {
     SCOPED_TRACE(c.name);
@@ -446,7 +446,6 @@ TEST(ReportWindow, AFullDiskIsReportedAndTheOlderPdfStays) {
   EXPECT_EQ(testing::FolderNames(env.folder()), (std::vector<std::string>{"QEM_ERROS.txt", "report.pdf"}));
 }
 
-
 // A printer without a print system: its engine keeps every setting made
 // on it, as a printer's driver does, and gives it back.
 class SettingsPrintEngine final : public QPaintEngine, public QPrintEngine {
@@ -458,17 +457,27 @@ class SettingsPrintEngine final : public QPaintEngine, public QPrintEngine {
   Type type() const override { return QPaintEngine::User; }
   void setProperty(PrintEnginePropertyKey key, const QVariant& value) override {
     switch (key) {
-      case PPK_Orientation: layout_.setOrientation(static_cast<QPageLayout::Orientation>(value.toInt())); break;
-      case PPK_QPageSize: layout_.setPageSize(value.value<QPageSize>()); break;
-      case PPK_QPageLayout: layout_ = value.value<QPageLayout>(); break;
-      default: values_[key] = value;
+      case PPK_Orientation:
+        layout_.setOrientation(static_cast<QPageLayout::Orientation>(value.toInt()));
+        break;
+      case PPK_QPageSize:
+        layout_.setPageSize(value.value<QPageSize>());
+        break;
+      case PPK_QPageLayout:
+        layout_ = value.value<QPageLayout>();
+        break;
+      default:
+        values_[key] = value;
     }
   }
   QVariant property(PrintEnginePropertyKey key) const override {
     switch (key) {
-      case PPK_Orientation: return static_cast<int>(layout_.orientation());
-      case PPK_QPageSize: return QVariant::fromValue(layout_.pageSize());
-      case PPK_QPageLayout: return QVariant::fromValue(layout_);
+      case PPK_Orientation:
+        return static_cast<int>(layout_.orientation());
+      case PPK_QPageSize:
+        return QVariant::fromValue(layout_.pageSize());
+      case PPK_QPageLayout:
+        return QVariant::fromValue(layout_);
       default: {
         auto it = values_.find(key);
         return it == values_.end() ? QVariant() : it->second;

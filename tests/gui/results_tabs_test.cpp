@@ -28,9 +28,9 @@
 namespace tessivar::gui {
 namespace {
 
+using mainwindow::ListOption;
 using testing::FakeEnvironment;
 using testing::Named;
-using mainwindow::ListOption;
 
 TEST(ResumoTab, GridAndVerdictAfterAResult) {
   FakeEnvironment env;
@@ -110,7 +110,7 @@ class CriticasTabTest : public ::testing::Test {
     line1 = "10" + std::string(14, '1') + "IE-FIELD-14CHR" + std::string(96, '.');
     testing::WriteFileBytes(path, line1 + "\r\nsecond line\r\n");
     s.file.gsArquivoAtual = path;
-    struct stat st{};
+    struct stat st {};
     ::stat(path.c_str(), &st);
     s.file.gdtModificacao = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
     testing::StoreCritique(s, 1, 2, 34, "10", 3);  // IE of record 10: columns 17 to 30
@@ -151,8 +151,7 @@ TEST_F(CriticasTabTest, ListsTheCritiquesInAModel) {
   EXPECT_EQ(m->data(m->index(2, 2)).toString(), "  ");
   EXPECT_EQ(m->data(m->index(2, 2), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
   EXPECT_FALSE(m->data(m->index(1, 0), Qt::DecorationRole).value<QIcon>().isNull());
-  EXPECT_EQ(m->data(m->index(1, 0), CritiqueListModel::IconKindRole).toInt(),
-            int(validation::CritiqueKind::Rejection));
+  EXPECT_EQ(m->data(m->index(1, 0), CritiqueListModel::IconKindRole).toInt(), int(validation::CritiqueKind::Rejection));
   EXPECT_EQ(m->data(m->index(1, 0), CritiqueListModel::TagRole).toString(), "0;2");
   EXPECT_FALSE(Named<QTreeView>(&tab, "lsvErro")->isHidden());
   EXPECT_FALSE(Named<QLabel>(&tab, "lblSelErro")->isHidden());
@@ -216,7 +215,8 @@ TEST_F(CriticasTabTest, ClickShowsTheLineWithTheFieldMarked) {
   tab.resize(800, 500);
   tab.show();
   QTreeView* v = Named<QTreeView>(&tab, "lsvErro");
-  QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(Named<QTreeView>(&tab, "lsvErro")->model()->index(1, 1)).center());
+  QTest::mouseClick(v->viewport(), Qt::LeftButton, {},
+                    v->visualRect(Named<QTreeView>(&tab, "lsvErro")->model()->index(1, 1)).center());
   EXPECT_EQ(Named<QLabel>(&tab, "lblRow")->text(), "Linha: 2");
   EXPECT_TRUE(env.prompts.shown.empty());
 }

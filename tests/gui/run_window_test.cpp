@@ -67,7 +67,8 @@ TEST_F(RunWindowTest, OneFileIsValidatedShownAndTheWindowCloses) {
 
   EXPECT_FALSE(w.isVisible());
   EXPECT_FALSE(w.Running());
-  EXPECT_TRUE(Text(w, "lblValidando").startsWith(QString::fromUtf8("Validação concluída em "))) << Text(w, "lblValidando").toStdString();
+  EXPECT_TRUE(Text(w, "lblValidando").startsWith(QString::fromUtf8("Validação concluída em ")))
+      << Text(w, "lblValidando").toStdString();
   EXPECT_EQ(Text(w, "lblNumRegs"), "6 de 6");
   EXPECT_EQ(w.findChild<PBar*>("pbrRegistro")->Value(), 100);
   EXPECT_FALSE(w.findChild<PBar*>("pbrFormato")->isVisibleTo(&w));
@@ -198,10 +199,10 @@ TEST_F(RunWindowTest, CancelarClickedWhilePaintsWaitIsTaken) {
       env.prompts.Script(PromptAnswer::Yes);
       const QPointF at = QRectF(cmdClose->rect()).center();
       for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(cmdClose, new QMouseEvent(type, at, cmdClose->mapToGlobal(at), Qt::LeftButton,
-                                                              type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                                               : Qt::NoButton,
-                                                              Qt::NoModifier));
+        QCoreApplication::postEvent(
+            cmdClose,
+            new QMouseEvent(type, at, cmdClose->mapToGlobal(at), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
     }
     QApplication::processEvents();
   };

@@ -56,16 +56,16 @@ QString Name(const QWidget* w) {
 std::vector<std::string> Misfits(QWidget* root) {
   std::vector<std::string> out;
   auto misfit = [&](const QWidget* w, const QString& text, double need, double have) {
-    out.push_back(S(root->objectName() + " / " + Name(w) + " \"" + text + "\": needs " +
-                    QString::number(need, 'f', 1) + ", has " + QString::number(have)));
+    out.push_back(S(root->objectName() + " / " + Name(w) + " \"" + text + "\": needs " + QString::number(need, 'f', 1) +
+                    ", has " + QString::number(have)));
   };
   QList<QWidget*> widgets = root->findChildren<QWidget*>();
   for (QWidget* w : widgets) {
     if (!w->isVisible()) continue;
     // Inside its parent, or part of it is cut away.
     if (QWidget* parent = w->parentWidget(); parent && !w->isWindow() &&
-        !qobject_cast<QAbstractScrollArea*>(parent->parentWidget()) &&
-        !parent->rect().contains(w->geometry()))
+                                             !qobject_cast<QAbstractScrollArea*>(parent->parentWidget()) &&
+                                             !parent->rect().contains(w->geometry()))
       misfit(w, "(its frame)", w->geometry().bottom(), parent->rect().bottom());
     if (auto* label = qobject_cast<QLabel*>(w)) {
       const QString text = label->text();
@@ -75,7 +75,8 @@ std::vector<std::string> Misfits(QWidget* root) {
       if (need > room) misfit(label, text, need, room);
       const double lines = text.count('\n') + 1;
       if (lines * QFontMetricsF(label->font()).height() > label->contentsRect().height() + 0.5)
-        misfit(label, text + " (height)", lines * QFontMetricsF(label->font()).height(), label->contentsRect().height());
+        misfit(label, text + " (height)", lines * QFontMetricsF(label->font()).height(),
+               label->contentsRect().height());
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
       if (button->text().isEmpty()) continue;
       // The room the style leaves the text beside the frame or the indicator.
@@ -83,8 +84,8 @@ std::vector<std::string> Misfits(QWidget* root) {
       option.initFrom(button);
       option.text = button->text();
       QStyle::SubElement contents = qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
-                                    : qobject_cast<QCheckBox*>(button) ? QStyle::SE_CheckBoxContents
-                                                                       : QStyle::SE_PushButtonContents;
+                                    : qobject_cast<QCheckBox*>(button)  ? QStyle::SE_CheckBoxContents
+                                                                        : QStyle::SE_PushButtonContents;
       const int room = button->style()->subElementRect(contents, &option, button).width();
       QString shown = button->text();
       shown.remove('&');
@@ -94,12 +95,14 @@ std::vector<std::string> Misfits(QWidget* root) {
       if (group->title().isEmpty()) continue;
       QString title = group->title();
       title.remove('&');
-      const double need = Advance(group->font(), title) + 2 * group->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
+      const double need =
+          Advance(group->font(), title) + 2 * group->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
       if (need > group->width()) misfit(group, group->title(), need, group->width());
     } else if ((qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget())) ||
                qobject_cast<QComboBox*>(w)) {
       // A box shorter than its text line and frame loses its bottom border.
-      if (w->height() < w->minimumSizeHint().height()) misfit(w, "(height)", w->minimumSizeHint().height(), w->height());
+      if (w->height() < w->minimumSizeHint().height())
+        misfit(w, "(height)", w->minimumSizeHint().height(), w->height());
       if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !edit->text().isEmpty()) {
         const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
         const int room = edit->width() - 2 * (frame + 2) - edit->textMargins().left() - edit->textMargins().right();

@@ -19,10 +19,22 @@ TEST(LumadexInterface, ExportsExactlyItsNamesAndLinksZipAndCrypto) {
   while (symbols >> address >> kind >> name) exported.insert(name);
   if (exported.empty()) GTEST_SKIP() << "nm not available";
   const std::set<std::string> expected = {
-      "DescompactaMidiaHovEx", "TestaMidiaHov",     "Lumadex_Versao",       "Lumadex_ObterInfoAdicionais",
-      "Lumadex_ObterArquivo",  "_LigarLog",         "_EventoLog",           "_CrcCabecalho",
-      "_ObterVersao",          "_VerificarVersaoDLL", "_AcharCaminhoPrograma", "_AbrirArquivoBinario",
-      "_FecharArquivoBinario", "_LerRegistroArquivo", "_MoverArquivo",      "_CopiarArquivo",
+      "DescompactaMidiaHovEx",
+      "TestaMidiaHov",
+      "Lumadex_Versao",
+      "Lumadex_ObterInfoAdicionais",
+      "Lumadex_ObterArquivo",
+      "_LigarLog",
+      "_EventoLog",
+      "_CrcCabecalho",
+      "_ObterVersao",
+      "_VerificarVersaoDLL",
+      "_AcharCaminhoPrograma",
+      "_AbrirArquivoBinario",
+      "_FecharArquivoBinario",
+      "_LerRegistroArquivo",
+      "_MoverArquivo",
+      "_CopiarArquivo",
       "_InformacoesAdicionais",
       "VersaoModulo",  // the version text every library of ours carries
   };

@@ -219,7 +219,9 @@ TEST(CopiarArquivo, AFailedCopyLeavesNoTemporary) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {50000, 50000};
+    struct rlimit limit {
+      50000, 50000
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     char msg[400] = "";
     const int32_t r = _CopiarArquivo(C(origem), C(destino), 0, msg);
@@ -237,7 +239,9 @@ TEST(CopiarArquivo, AFailedCopyLeavesNoTemporary) {
   ASSERT_GE(again, 0);
   if (again == 0) {
     std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {50000, 50000};
+    struct rlimit limit {
+      50000, 50000
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     char msg[400] = "";
     ::_exit(_CopiarArquivo(C(origem), C(existente), 0, msg) == -1 ? 0 : 1);

@@ -16,7 +16,7 @@ namespace fixtures {
 struct Entry {
   std::string name;
   std::string data;
-  bool link = false;  // a symbolic link whose target is `data`
+  bool link = false;   // a symbolic link whose target is `data`
   bool store = false;  // no compression
 };
 
@@ -56,8 +56,8 @@ inline std::string Scrambled(std::string plain) {
 // The pieces of a medium; Assemble fills the digests that are left empty.
 struct Medium {
   medium::Cabecalho header;
-  std::string areaPlain;   // the parameter area before scrambling
-  std::string receipt;     // the receipt before scrambling
+  std::string areaPlain;  // the parameter area before scrambling
+  std::string receipt;    // the receipt before scrambling
   std::string zip;
   Medium() {
     header.classe = "CL_PADRAO";

@@ -211,10 +211,10 @@ TEST_F(MediumTest, GeneratedMediumReadsBack) {
   WriteFileBytes(receipt, "  CNPJ: 12.345.678/0001-95\r\n  CRC do arquivo: ABC\r\n");
   const std::string mediumPath = tmp.File("SP_12345678000195_121220261030450001.ZIP");
   char err[1000];
-  ASSERT_EQ(ForvaskEx(C(data + ",TXT,1;"), C(mediumPath), C(receipt), C("CL_PADRAO"), C("QEM"), C("ECF/QEM"),
-                      C("q2v8T)r#B4"), C("11"), C("1"), C("0"), C("7"), C("SP"), C("ABC"), C("k471wmd62pa9"), err,
-                      1000),
-            0)
+  ASSERT_EQ(
+      ForvaskEx(C(data + ",TXT,1;"), C(mediumPath), C(receipt), C("CL_PADRAO"), C("QEM"), C("ECF/QEM"), C("q2v8T)r#B4"),
+                C("11"), C("1"), C("0"), C("7"), C("SP"), C("ABC"), C("k471wmd62pa9"), err, 1000),
+      0)
       << err;
   EXPECT_STREQ(err, "");
   EXPECT_EQ(List(tmp.path()).size(), 3u);  // no temporary left beside the medium
@@ -286,7 +286,9 @@ TEST_F(MediumTest, GeneratorFailuresLeaveNoMedium) {
                       C("pw"), C(""), C("1"), C("0"), C("0"), C("SP"), C(""), C(""), err, sizeof err),
             1);
   EXPECT_EQ(std::strlen(err), sizeof err - 1);  // bounded by the size given
-  EXPECT_EQ(std::string(err, 10), "N\xE3" "o achou ");
+  EXPECT_EQ(std::string(err, 10),
+            "N\xE3"
+            "o achou ");
   EXPECT_FALSE(Exists(mediumPath));
 
   WriteFileBytes(tmp.File("d.txt"), "x");
@@ -345,8 +347,8 @@ struct CheckCase {
   const char* what;
   int code;
   int result;
-  std::string message;  // empty: only its code is checked
-  std::function<void(Medium&)> mutateMedium;  // on a well-formed medium
+  std::string message;                            // empty: only its code is checked
+  std::function<void(Medium&)> mutateMedium;      // on a well-formed medium
   std::function<void(std::string&)> mutateBytes;  // on its bytes
   std::function<void(Call&)> mutateCall;
 };
@@ -369,46 +371,107 @@ TEST_F(MediumTest, EachCheckFailsWithItsCodeAndMessage) {
     return hex;
   };
   const std::vector<CheckCase> cases = {
-      {"no name", 2200, 1, "Faltou informar o nome do arquivo HOV!", nullptr, nullptr,
-       [](Call& c) { c.medium = ""; }},
-      {"missing file", 2206, 1, "N\xE3" "o achou " + n + "x !", nullptr, nullptr,
-       [](Call& c) { c.medium += "x"; }},
-      {"stat fails", 2207, 1, "Deu erro em stat(" + n + "/x)\nErro 020: N\xE3" "o \xE9" " um diret\xF3" "rio",
+      {"no name", 2200, 1, "Faltou informar o nome do arquivo HOV!", nullptr, nullptr, [](Call& c) { c.medium = ""; }},
+      {"missing file", 2206, 1,
+       "N\xE3"
+       "o achou " +
+           n + "x !",
+       nullptr, nullptr, [](Call& c) { c.medium += "x"; }},
+      {"stat fails", 2207, 1,
+       "Deu erro em stat(" + n +
+           "/x)\nErro 020: N\xE3"
+           "o \xE9"
+           " um diret\xF3"
+           "rio",
        nullptr, nullptr, [](Call& c) { c.medium += "/x"; }},
       {"bad envelope size", 2203, 1,
-       "Problemas de vers\xE3" "o da DLL Lumadex.\nDiferen\xE7" "as no tamanho do envelope (1 x 1572)!", nullptr,
-       nullptr, [](Call& c) { c.envelope = 1; }},
-      {"short envelope", 2210, 1, "Envelope incompleto no arquivo " + n, nullptr, [](std::string& b) { b.resize(1000); },
-       [](Call& c) { c.envelope = 1572; }},
-      {"short header", 2212, 1, "Cabe\xE7" "alho incompleto no arquivo " + n, nullptr,
-       [](std::string& b) { b.resize(894); }, nullptr},
-      {"header changed", 2228, 1, "Cabe\xE7" "alho com erro de CRC no arquivo " + n, nullptr,
-       [](std::string& b) { b[5] = 'X'; }, nullptr},
+       "Problemas de vers\xE3"
+       "o da DLL Lumadex.\nDiferen\xE7"
+       "as no tamanho do envelope (1 x 1572)!",
+       nullptr, nullptr, [](Call& c) { c.envelope = 1; }},
+      {"short envelope", 2210, 1, "Envelope incompleto no arquivo " + n, nullptr,
+       [](std::string& b) { b.resize(1000); }, [](Call& c) { c.envelope = 1572; }},
+      {"short header", 2212, 1,
+       "Cabe\xE7"
+       "alho incompleto no arquivo " +
+           n,
+       nullptr, [](std::string& b) { b.resize(894); }, nullptr},
+      {"header changed", 2228, 1,
+       "Cabe\xE7"
+       "alho com erro de CRC no arquivo " +
+           n,
+       nullptr, [](std::string& b) { b[5] = 'X'; }, nullptr},
       {"check value in upper case", 2228, 1, "", nullptr, uppercaseCheck, nullptr},
-      {"no password", 2239, 1, "Faltou fornecer a senha da m\xED" "dia", nullptr, nullptr,
-       [](Call& c) { c.member = "dados.txt"; c.senha = "   "; }},
-      {"wrong password", 2240, 1, "Senha da m\xED" "dia \xE9" " inv\xE1" "lida", nullptr, nullptr,
-       [](Call& c) { c.member = "dados.txt"; c.senha = "segredoX"; }},
+      {"no password", 2239, 1,
+       "Faltou fornecer a senha da m\xED"
+       "dia",
+       nullptr, nullptr,
+       [](Call& c) {
+         c.member = "dados.txt";
+         c.senha = "   ";
+       }},
+      {"wrong password", 2240, 1,
+       "Senha da m\xED"
+       "dia \xE9"
+       " inv\xE1"
+       "lida",
+       nullptr, nullptr,
+       [](Call& c) {
+         c.member = "dados.txt";
+         c.senha = "segredoX";
+       }},
       {"leading part of the password", 2240, 1, "", nullptr, nullptr,
-       [](Call& c) { c.member = "dados.txt"; c.senha = "segr"; }},
-      {"password for a medium without one", 2241, 1, "Senha da m\xED" "dia \xE9" " inv\xE1" "lida",
-       [](Medium& m) { m.header.senha = ""; }, nullptr, [](Call& c) { c.member = "dados.txt"; c.senha = "x"; }},
-      {"class", 2238, 1, "Arquivo " + n + " n\xE3" "o \xE9" " da classe CL_PADRAO ", nullptr, nullptr,
-       [](Call& c) { c.classe = "CL_PADRAO "; }},
-      {"document", 2229, 1, "Arquivo " + n + " n\xE3" "o possui o documento GIA", nullptr, nullptr,
-       [](Call& c) { c.documento = "GIA"; }},
-      {"security key", 2230, 1, "Arquivo " + n + " com chave de seguran\xE7" "a incorreta",
+       [](Call& c) {
+         c.member = "dados.txt";
+         c.senha = "segr";
+       }},
+      {"password for a medium without one", 2241, 1,
+       "Senha da m\xED"
+       "dia \xE9"
+       " inv\xE1"
+       "lida",
+       [](Medium& m) { m.header.senha = ""; }, nullptr,
+       [](Call& c) {
+         c.member = "dados.txt";
+         c.senha = "x";
+       }},
+      {"class", 2238, 1,
+       "Arquivo " + n +
+           " n\xE3"
+           "o \xE9"
+           " da classe CL_PADRAO ",
+       nullptr, nullptr, [](Call& c) { c.classe = "CL_PADRAO "; }},
+      {"document", 2229, 1,
+       "Arquivo " + n +
+           " n\xE3"
+           "o possui o documento GIA",
+       nullptr, nullptr, [](Call& c) { c.documento = "GIA"; }},
+      {"security key", 2230, 1,
+       "Arquivo " + n +
+           " com chave de seguran\xE7"
+           "a incorreta",
        [](Medium& m) { m.header.chaveSeguranca = "chave"; }, nullptr, [](Call& c) { c.chave = "chav"; }},
       {"area pointer without size", 2205, 1,
-       "Faltou informar ponteiro para tamanho da \xE1" "rea de par\xE2" "metros!", nullptr, nullptr,
+       "Faltou informar ponteiro para tamanho da \xE1"
+       "rea de par\xE2"
+       "metros!",
+       nullptr, nullptr,
        [](Call& c) {
          static char* area = nullptr;
          c.area = &area;
        }},
-      {"area larger than the file", 2214, 1, "Cabe\xE7" "alho incompleto no arquivo " + n,
+      {"area larger than the file", 2214, 1,
+       "Cabe\xE7"
+       "alho incompleto no arquivo " +
+           n,
        [](Medium& m) { m.header.tamanhoParametros = 999999999; }, nullptr, nullptr},
       {"negative area", 2214, 1, "", [](Medium& m) { m.header.tamanhoParametros = -5; }, nullptr, nullptr},
-      {"area digest", 2215, 1, "Assinatura do cabe\xE7" "alho no arquivo " + n + " est\xE1" " incorreta!",
+      {"area digest", 2215, 1,
+       "Assinatura do cabe\xE7"
+       "alho no arquivo " +
+           n +
+           " est\xE1"
+           " incorreta!",
        [](Medium& m) { m.header.digestoParametros = std::string(32, '0'); }, nullptr, nullptr},
       {"area digest off in its last digit", 2215, 1, "",
        [&](Medium& m) {
@@ -416,31 +479,63 @@ TEST_F(MediumTest, EachCheckFailsWithItsCodeAndMessage) {
          m.header.digestoParametros = lastDigitOff(medium::Md5Hex(area.data(), area.size()));
        },
        nullptr, nullptr},
-      {"receipt larger than the file", 2217, 1, "Cabe\xE7" "alho incompleto no arquivo " + n,
+      {"receipt larger than the file", 2217, 1,
+       "Cabe\xE7"
+       "alho incompleto no arquivo " +
+           n,
        [](Medium& m) { m.header.tamanhoComprovante = 99999999; }, nullptr, nullptr},
-      {"receipt digest", 2218, 1, "Assinatura do comprovante no arquivo " + n + " est\xE1" " incorreta!",
+      {"receipt digest", 2218, 1,
+       "Assinatura do comprovante no arquivo " + n +
+           " est\xE1"
+           " incorreta!",
        [](Medium& m) { m.header.digestoComprovante = std::string(32, 'f'); }, nullptr, nullptr},
       {"receipt digest off in its last digit", 2218, 1, "",
-       [&](Medium& m) { m.header.digestoComprovante = lastDigitOff(medium::Md5Hex(m.receipt.data(), m.receipt.size())); },
+       [&](Medium& m) {
+         m.header.digestoComprovante = lastDigitOff(medium::Md5Hex(m.receipt.data(), m.receipt.size()));
+       },
        nullptr, nullptr},
       {"archive digest off in its last digit", 2221, 1, "",
        [&](Medium& m) { m.header.digestoArquivo = lastDigitOff(medium::Md5Hex(m.zip.data(), m.zip.size())); }, nullptr,
        nullptr},
       {"archive digest", 2221, 1, "Erro na assinatura do arquivo " + n, nullptr,
        [](std::string& b) { b[b.size() - 30] ^= 1; }, nullptr},
-      {"not an archive", 2226, 1, "Erro na verifica\xE7\xE3" "o de " + n + " !\nErro: 9 - n\xE3" "o achou o arquivo zip",
+      {"not an archive", 2226, 1,
+       "Erro na verifica\xE7\xE3"
+       "o de " +
+           n +
+           " !\nErro: 9 - n\xE3"
+           "o achou o arquivo zip",
        [](Medium& m) { m.zip = "this is no zip archive at all, just text"; }, nullptr, nullptr},
-      {"area without CR", 2231, 1, "\xC1" "rea de par\xE2" "metros incorreta!",
+      {"area without CR", 2231, 1,
+       "\xC1"
+       "rea de par\xE2"
+       "metros incorreta!",
        [](Medium& m) { m.areaPlain = "dados.txt,TXT,1;"; }, nullptr, nullptr},
-      {"entry without extension", 2232, 1, "Faltou a extens\xE3" "o para o arquivo dados.txt;!",
+      {"entry without extension", 2232, 1,
+       "Faltou a extens\xE3"
+       "o para o arquivo dados.txt;!",
        [](Medium& m) { m.areaPlain = "dados.txt;\r"; }, nullptr, nullptr},
       {"area lists a file not in the archive", 2233, 1,
-       "Inconsist\xEA" "ncia nos arquivos dos par\xE2" "metros com os arquivos do ZIP " + n + " (2 x 1)!",
+       "Inconsist\xEA"
+       "ncia nos arquivos dos par\xE2"
+       "metros com os arquivos do ZIP " +
+           n + " (2 x 1)!",
        [](Medium& m) { m.areaPlain = "dados.txt,TXT,1;outro.txt,TXT,1;\r"; }, nullptr, nullptr},
       {"member not in the archive", 2202, 1,
-       "Erro na descompacta\xE7\xE3" "o do " + n + "\nErro 11: n\xE3" "o achou arquivos\n", nullptr, nullptr,
-       [](Call& c) { c.member = "ados.txt"; c.senha = "segredo"; }},
-      {"no size for the member", 2235, 1, "N\xE3" "o foi definido tamanho da \xE1" "rea para o arquivo dados.txt",
+       "Erro na descompacta\xE7\xE3"
+       "o do " +
+           n +
+           "\nErro 11: n\xE3"
+           "o achou arquivos\n",
+       nullptr, nullptr,
+       [](Call& c) {
+         c.member = "ados.txt";
+         c.senha = "segredo";
+       }},
+      {"no size for the member", 2235, 1,
+       "N\xE3"
+       "o foi definido tamanho da \xE1"
+       "rea para o arquivo dados.txt",
        nullptr, nullptr,
        [](Call& c) {
          static char buf[10];
@@ -448,7 +543,10 @@ TEST_F(MediumTest, EachCheckFailsWithItsCodeAndMessage) {
          c.senha = "segredo";
          c.dest = buf;
        }},
-      {"area one byte short", 2234, 1, "\xC1" "rea insuficiente para o arquivo dados.txt", nullptr, nullptr,
+      {"area one byte short", 2234, 1,
+       "\xC1"
+       "rea insuficiente para o arquivo dados.txt",
+       nullptr, nullptr,
        [](Call& c) {
          static std::vector<char> buf(kData.size());
          static int32_t size;
@@ -547,11 +645,8 @@ TEST_F(MediumTest, GeneratedPasswordsReadBackAtTheirLengthLimit) {
     int32_t reading;     // result of reading the member back
   };
   const Case cases[] = {
-      {"pw  ", "pw", 0, 0},
-      {"pw  ", "pw  ", 0, 1},  // a password longer than the kept one
-      {twenty, twenty, 0, 0},
-      {twenty + "   ", twenty, 0, 0},
-      {twenty + "x", twenty + "x", 1, 0},
+      {"pw  ", "pw", 0, 0},   {"pw  ", "pw  ", 0, 1},  // a password longer than the kept one
+      {twenty, twenty, 0, 0}, {twenty + "   ", twenty, 0, 0}, {twenty + "x", twenty + "x", 1, 0},
   };
   const std::string data = tmp.File("QEM_12345678000195.txt");
   WriteFileBytes(data, kData);
@@ -565,7 +660,9 @@ TEST_F(MediumTest, GeneratedPasswordsReadBackAtTheirLengthLimit) {
               c.generation)
         << err;
     if (c.generation != 0) {
-      EXPECT_STREQ(err, "Senha da m\xED" "dia muito longa");
+      EXPECT_STREQ(err,
+                   "Senha da m\xED"
+                   "dia muito longa");
       EXPECT_FALSE(Exists(mediumPath));
       continue;
     }
@@ -605,7 +702,9 @@ TEST_F(MediumTest, ZeroLengthMemberCannotBeExtractedToMemory) {
   call.senha = "segredo";
   call.ToMemory("vazio.txt", buf, &size);
   EXPECT_EQ(call.Run(), 1);
-  EXPECT_STREQ(call.msg, "N\xE3" "o conseguiu descompactar vazio.txt");
+  EXPECT_STREQ(call.msg,
+               "N\xE3"
+               "o conseguiu descompactar vazio.txt");
 }
 
 TEST_F(MediumTest, MessagesAreBoundedAt300Bytes) {
@@ -627,7 +726,10 @@ TEST_F(MediumTest, InfoCallRejectsUnknownClassAndIgnoresADamagedArchive) {
 
   LogWatch log;
   EXPECT_EQ(Lumadex_ObterInfoAdicionais(C(path), C("cl_padrao"), C("QEM"), info, version, msg), -1);
-  EXPECT_STREQ(msg, "Argumento TipoClasse \xE9" " inv\xE1" "lido! (cl_padrao)\n");
+  EXPECT_STREQ(msg,
+               "Argumento TipoClasse \xE9"
+               " inv\xE1"
+               "lido! (cl_padrao)\n");
   EXPECT_NE(log.Added().find(".0]:E#C2402: "), std::string::npos);
 }
 
@@ -675,9 +777,9 @@ TEST_F(MediumTest, LargeMemberGoesToItsFileInOnePass) {
   LogWatch log;
   char msg[300];
   const std::string target = tmp.File("grande.out");
-  ASSERT_EQ(Lumadex_ObterArquivo(C(path), C("CL_PADRAO"), C("QEM"), nullptr, C("segredo"), C("grande.txt"),
-                                 C(target), msg),
-            0)
+  ASSERT_EQ(
+      Lumadex_ObterArquivo(C(path), C("CL_PADRAO"), C("QEM"), nullptr, C("segredo"), C("grande.txt"), C(target), msg),
+      0)
       << msg;
   EXPECT_EQ(ReadFileBytes(target), big);
   // Streamed to the file: no area to size, so no second try.
@@ -713,9 +815,8 @@ TEST_F(MediumTest, MemberToFileKeepsMemoryBoundedWhateverItsSize) {
   char msg[300];
   const long before = PeakKiB(true);
   if (before < 0) GTEST_SKIP() << "no peak memory reset here";
-  ASSERT_EQ(Lumadex_ObterArquivo(C(path), C("CL_PADRAO"), C("QEM"), nullptr, C("segredo"), C("zeros.bin"),
-                                 C(target), msg),
-            0)
+  ASSERT_EQ(
+      Lumadex_ObterArquivo(C(path), C("CL_PADRAO"), C("QEM"), nullptr, C("segredo"), C("zeros.bin"), C(target), msg), 0)
       << msg;
   const long grown = PeakKiB(false) - before;
   struct stat st;
@@ -870,7 +971,10 @@ TEST_F(HostileTest, AmbiguousNamesAndLinksAreRefusedByEveryEntryPoint) {
        twice},
       {"one base name in two folders", {{"a/x.txt", "one"}, {"b/x.txt", "two"}}, nullptr, 2242, twice},
       {"a folder and the top", {{"sub/x.txt", "one"}, {"x.txt", "two"}}, nullptr, 2242, twice},
-      {"a link", {{"x.txt", "/etc/passwd", true}}, nullptr, 2243,
+      {"a link",
+       {{"x.txt", "/etc/passwd", true}},
+       nullptr,
+       2243,
        "Arquivo @ possui o link simb\xF3lico x.txt, que n\xE3o \xE9 aceito!"},
   };
   for (const Case& k : cases) {
@@ -910,8 +1014,8 @@ TEST_F(HostileTest, AmbiguousNamesAndLinksAreRefusedByEveryEntryPoint) {
 
     const std::string target = tmp.File("x.out");
     refused("file",
-            Lumadex_ObterArquivo(C(path), C("CL_PADRAO"), C("QEM"), nullptr, nullptr, C("x.txt"), C(target), msg),
-            -1, msg);
+            Lumadex_ObterArquivo(C(path), C("CL_PADRAO"), C("QEM"), nullptr, nullptr, C("x.txt"), C(target), msg), -1,
+            msg);
     EXPECT_FALSE(Exists(target));
     EXPECT_NE(log.Added().find(code), std::string::npos) << log.Added();
   }

@@ -100,7 +100,7 @@ TEST(InternalRoutines, SepararCampoKeepsEmptyFieldsAndVerificarVersaoSkipsThem) 
     const char* b;
     int esperado;
   } casos[] = {
-      {"2.0.1", "2.0", 1}, {"2,0,0", "2.0.0", 0}, {"2..0", "2.0", 0},    {"1.10", "1.9", 1},
+      {"2.0.1", "2.0", 1}, {"2,0,0", "2.0.0", 0}, {"2..0", "2.0", 0},  {"1.10", "1.9", 1},
       {"1.9", "1.10", -1}, {"", "0.0.1", -1},     {"3.0.0.7", "3", 0},
   };
   for (const Caso& caso : casos) EXPECT_EQ(lumadex::VerificarVersao(caso.a, caso.b), caso.esperado) << caso.a;
@@ -151,7 +151,7 @@ TEST(UtilityExports, VerificarVersaoDllComparesMinimumWithTheModuleVersion) {
   } casos[] = {
       {"libLumadex.so", "2.0.1", 1}, {"libLumadex.so", "2.0", 0},  // missing numbers are 0
       {"Lumadex", "2,0,0", 0},       {"libLumadex.so", "1.9.9", 0},
-      {"libLumadex.so", "2..1", 1},  // empty fields skipped: 2.1
+      {"libLumadex.so", "2..1", 1},                                    // empty fields skipped: 2.1
       {"libLumadex.so", "10", 1},    {"libLumadex.so", "2.0.0.9", 0},  // a fourth number is ignored
   };
   for (const Caso& caso : casos) {
@@ -171,8 +171,7 @@ TEST(UtilityExports, VersionQueriesFailForMissingModulesAndModulesWithoutVersion
   EXPECT_EQ(_VerificarVersaoDLL(C(ausente), C(minima), versao, msg), -1);
   EXPECT_STREQ(versao, "");
   EXPECT_EQ(std::string(msg).rfind("N\xe3o achou o arquivo libNaoExisteAqui.so !\n", 0), 0u) << msg;
-  EXPECT_NE(LogDoProcesso::Conteudo().find("E#C2200: N\xe3o achou o arquivo libNaoExisteAqui.so !"),
-            std::string::npos);
+  EXPECT_NE(LogDoProcesso::Conteudo().find("E#C2200: N\xe3o achou o arquivo libNaoExisteAqui.so !"), std::string::npos);
 
   // This test program exports no version of its own; the one of the library
   // it uses must not be taken for it.
@@ -248,8 +247,8 @@ TEST(UtilityExports, AbrirArquivoBinarioReportsWithTheLibraryErrorTexts) {
       {pasta.File("nada.txt"),
        "Erro na abertura do arquivo " + pasta.File("nada.txt") + "\nErro 002: N\xe3o achou arquivo ou diret\xf3rio"},
       {pasta.path(), "Erro na abertura do arquivo " + pasta.path() + "\nErro 021: \xc9 um diret\xf3rio"},
-      {pasta.File(std::string(300, 'n')), "Erro na abertura do arquivo " + pasta.File(std::string(300, 'n')) +
-                                              "\nErro 036: Nome de arquivo muito longo"},
+      {pasta.File(std::string(300, 'n')),
+       "Erro na abertura do arquivo " + pasta.File(std::string(300, 'n')) + "\nErro 036: Nome de arquivo muito longo"},
       {pasta.File("duto"), "Erro na abertura do arquivo " + pasta.File("duto") + "\nErro 022: Argumento inv\xe1lido"},
   };
   for (Caso& caso : casos) {
@@ -294,7 +293,8 @@ TEST(UtilityExports, CopyAndMoveNeverLoseOrHalfWriteFiles) {
 
 TEST(UtilityExports, MoveAcrossFileSystemsCopiesThenRemoves) {
   TempDir pasta;
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (::stat(pasta.path().c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev) {
     GTEST_SKIP() << "no second file system to move to";
   }

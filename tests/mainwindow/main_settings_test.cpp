@@ -46,8 +46,9 @@ TEST(CompleteFileConfig, FillsOnlyWhatIsMissingInPlace) {
     std::string before, after;
   };
   const Case cases[] = {
-      {"Num empty", "[PATH]\r\nFilePath = /opt/k/hov.exe\r\n[CRITICAS]\r\nNum = \r\n[LISTAR]\r\nOpcao = ERROS\r\n"
-                    "[UF CONTRIB]\r\nValue = SP\r\n[TIPO VALIDACAO]\r\nValue = 1\r\n[MINHA]\r\nnota = x\r\n",
+      {"Num empty",
+       "[PATH]\r\nFilePath = /opt/k/hov.exe\r\n[CRITICAS]\r\nNum = \r\n[LISTAR]\r\nOpcao = ERROS\r\n"
+       "[UF CONTRIB]\r\nValue = SP\r\n[TIPO VALIDACAO]\r\nValue = 1\r\n[MINHA]\r\nnota = x\r\n",
        "[PATH]\r\nFilePath = /opt/k/hov.exe\r\n[CRITICAS]\r\nNum=3000\r\n[LISTAR]\r\nOpcao = ERROS\r\n"
        "[UF CONTRIB]\r\nValue = SP\r\n[TIPO VALIDACAO]\r\nValue = 1\r\n[MINHA]\r\nnota = x\r\n"},
       {"keys and sections missing, LF line ends", "; minhas notas\n[PATH]\nFilePath=/h/hov.exe\n[LISTAR]\n",
@@ -93,19 +94,29 @@ TEST(LoadConfig, ReadsTheSettingsAndTellsWhenLimitOrOptionIsMissing) {
       {"Num empty", "[CRITICAS]\r\nNum = \r\n[LISTAR]\r\nOpcao=TUDO\r\n", {"", "", ListOption::Tudo, false}, false},
       {"Num missing", "[LISTAR]\r\nOpcao=ERROS\r\n", {"", "", ListOption::Erros, false}, false},
       {"Opcao missing", "[CRITICAS]\r\nNum=10\r\n", {"", "10", ListOption::None, false}, false},
-      {"lower-case option", "[critiCAS]\r\nnum=10\r\n[listar]\r\nopcao = advertencias\r\n",
-       {"", "10", ListOption::Advertencias, false}, true},
-      {"unknown option", "[CRITICAS]\r\nNum=abc\r\n[LISTAR]\r\nOpcao=Todas\r\n", {"", "abc", ListOption::None, false},
+      {"lower-case option",
+       "[critiCAS]\r\nnum=10\r\n[listar]\r\nopcao = advertencias\r\n",
+       {"", "10", ListOption::Advertencias, false},
        true},
-      {"file mode", "[CRITICAS]\r\nNum=1\r\n[LISTAR]\r\nOpcao=erros\r\n[TIPO VALIDACAO]\r\nValue = 1 \r\n",
-       {"", "1", ListOption::Erros, true}, true},
+      {"unknown option",
+       "[CRITICAS]\r\nNum=abc\r\n[LISTAR]\r\nOpcao=Todas\r\n",
+       {"", "abc", ListOption::None, false},
+       true},
+      {"file mode",
+       "[CRITICAS]\r\nNum=1\r\n[LISTAR]\r\nOpcao=erros\r\n[TIPO VALIDACAO]\r\nValue = 1 \r\n",
+       {"", "1", ListOption::Erros, true},
+       true},
       {"mode other than 1", "[TIPO VALIDACAO]\r\nValue=2\r\n", {}, false},
       {"mode empty", "[TIPO VALIDACAO]\r\nValue=\r\n", {}, false},
-      {"LF-only lines", "[PATH]\nFilePath=/opt/x/hov.exe\n[CRITICAS]\nNum=7\n[LISTAR]\nOpcao=TUDO\n",
-       {"/opt/x/hov.exe", "7", ListOption::Tudo, false}, true},
+      {"LF-only lines",
+       "[PATH]\nFilePath=/opt/x/hov.exe\n[CRITICAS]\nNum=7\n[LISTAR]\nOpcao=TUDO\n",
+       {"/opt/x/hov.exe", "7", ListOption::Tudo, false},
+       true},
       // Windows-1252 in the file, UTF-8 out; a NUL ends a value.
-      {"code page and binary bytes", "[PATH]\r\nFilePath = /a\xE7\xE3o/\x80\x01hov.exe\r\n[CRITICAS]\r\nNum=5\0z\r\n"s,
-       {"/a\xC3\xA7\xC3\xA3o/\xE2\x82\xAC\x01hov.exe", "5", ListOption::None, false}, false},
+      {"code page and binary bytes",
+       "[PATH]\r\nFilePath = /a\xE7\xE3o/\x80\x01hov.exe\r\n[CRITICAS]\r\nNum=5\0z\r\n"s,
+       {"/a\xC3\xA7\xC3\xA3o/\xE2\x82\xAC\x01hov.exe", "5", ListOption::None, false},
+       false},
   };
   for (const ConfigCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -38,7 +38,12 @@ TEST(MainWindowCore, WhatAChangeOfTabSetsOff) {
       {T::Resumo, T::Criticas, false, "250", false, false, {.limit = 3000}},
       // Leaving "Configurar" checks the transmission program, unless the
       // change is a check sending the user back.
-      {T::Configurar, T::Criticas, true, "250", true, false,
+      {T::Configurar,
+       T::Criticas,
+       true,
+       "250",
+       true,
+       false,
        {.relistCritiques = true, .limit = 250, .checkHovPath = true}},
       {T::Configurar, T::Resumo, true, "250", true, false, {.limit = 3000, .checkHovPath = true}},
       {T::Configurar, T::Validar, false, "", false, true, {.limit = 3000}},
@@ -55,8 +60,8 @@ TEST(MainWindowCore, WhatAChangeOfTabSetsOff) {
   };
   for (const Case& c : cases) {
     const TabActions got = DecideTabChange({c.from, c.to, c.hasCritiques, c.limitText, c.listShown}, 3000, c.checking);
-    EXPECT_EQ(got, c.expected) << static_cast<int>(c.from) << " -> " << static_cast<int>(c.to) << " box "
-                               << c.limitText << (c.listShown ? " shown" : "") << (c.checking ? " checking" : "");
+    EXPECT_EQ(got, c.expected) << static_cast<int>(c.from) << " -> " << static_cast<int>(c.to) << " box " << c.limitText
+                               << (c.listShown ? " shown" : "") << (c.checking ? " checking" : "");
   }
 }
 
@@ -146,10 +151,8 @@ TEST(MainWindowCore, TheSessionItPrepares) {
     std::string path;
     std::optional<Notice> notice;
   } cases[] = {
-      {true, dir.File("nada.txt"), kFileNotFound},
-      {true, dir.path(), kFileNotFound},
-      {false, dir.File("nada"), kFolderNotFound},
-      {true, file, std::nullopt},
+      {true, dir.File("nada.txt"), kFileNotFound}, {true, dir.path(), kFileNotFound},
+      {false, dir.File("nada"), kFolderNotFound},  {true, file, std::nullopt},
       {false, dir.path(), std::nullopt},
   };
   for (const Case& c : cases) {

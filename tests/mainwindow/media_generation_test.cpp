@@ -66,7 +66,8 @@ TEST(MediaGenerationWithTheLibraries, GeneratesAMediumThatTheReaderListsAndTheRe
                      reinterpret_cast<unsigned char*>(receipt.data()), receipt.size());
   EXPECT_EQ(receipt, "  CNPJ: 12.345.678/0001-95\r\n  CRC do arquivo: " + state.gsCRCArquivo +
                          "\r\n\r\n    Apontamos o recebimento do arquivo descrito acima.\r\n\r\n"
-                         "    O arquivo recepcionado est\xE1 sujeito a verifica\xE7\xF5" "es posteriores.\r\n");
+                         "    O arquivo recepcionado est\xE1 sujeito a verifica\xE7\xF5"
+                         "es posteriores.\r\n");
   for (const auto& e : fs::directory_iterator(env.folder())) EXPECT_NE(e.path().extension(), ".cte") << e.path();
 
   // The list: the medium, a damaged one with the reader's message, and

@@ -32,7 +32,7 @@ using testing::WriteFileBytes;
 struct GeneratorCall {
   std::vector<std::string> texts;  // arguments 1 to 15
   int32_t errorSize = 0;
-  std::string receipt;             // the receipt's bytes during the call
+  std::string receipt;  // the receipt's bytes during the call
   std::vector<char*> buffers;
 };
 
@@ -124,17 +124,23 @@ TEST_F(MediaGeneration, WritesTheReceiptOfEachStateInTheFilesCodePage) {
   } cases[] = {
       {"rs",
        "    Apontamos o recebimento do arquivo descrito acima. Para sua\r\n"
-       "  maior seguran\xE7" "a quanto \xE0 entrega de seus documentos, recomendamos\r\n"
+       "  maior seguran\xE7"
+       "a quanto \xE0 entrega de seus documentos, recomendamos\r\n"
        "  verificar na sua caixa postal que V.Sa. escolheu quando da trans-\r\n"
-       "  miss\xE3" "o do arquivo, os recibos definitivos dos documentos remetidos.\r\n"
+       "  miss\xE3"
+       "o do arquivo, os recibos definitivos dos documentos remetidos.\r\n"
        "\r\n"
-       "    Comprovante de transmiss\xE3" "o representativo de documentos (sem\r\n"
-       "  valor fiscal). Este comprovante ser\xE1 substitu\xED" "do pelo recibo\r\n"
-       "  definitivo ap\xF3s o processamento das informa\xE7\xF5" "es.\r\n"},
+       "    Comprovante de transmiss\xE3"
+       "o representativo de documentos (sem\r\n"
+       "  valor fiscal). Este comprovante ser\xE1 substitu\xED"
+       "do pelo recibo\r\n"
+       "  definitivo ap\xF3s o processamento das informa\xE7\xF5"
+       "es.\r\n"},
       {"SP",
        "    Apontamos o recebimento do arquivo descrito acima.\r\n"
        "\r\n"
-       "    O arquivo recepcionado est\xE1 sujeito a verifica\xE7\xF5" "es posteriores.\r\n"},
+       "    O arquivo recepcionado est\xE1 sujeito a verifica\xE7\xF5"
+       "es posteriores.\r\n"},
   };
   window.fileMode = false;
   for (const auto& c : cases) {
@@ -189,9 +195,16 @@ TEST_F(MediaGeneration, RefusesAMissingChangedOrRejectedFileAndReportsTheGenerat
          s.critiques.glQtdCriticas = 1;
          s.critiques.glQtdRejeicoes = 1;
        },
-       "Tessivar", "O Aquivo " + path + " contém erros! Este processo não poderá continuar", {}, false},
-      {"changed", [](auto& s) { s.file.gdtModificacao.nanoseconds += 1; }, "Tessivar",
-       "O arquivo foi modificado! Voce deverá validá-lo novamente.", {"ShowTab 1"}, false},
+       "Tessivar",
+       "O Aquivo " + path + " contém erros! Este processo não poderá continuar",
+       {},
+       false},
+      {"changed",
+       [](auto& s) { s.file.gdtModificacao.nanoseconds += 1; },
+       "Tessivar",
+       "O arquivo foi modificado! Voce deverá validá-lo novamente.",
+       {"ShowTab 1"},
+       false},
       {"generator fails",
        [](auto&) {
          gBehaviour = [](GeneratorCall& call) {
@@ -199,7 +212,10 @@ TEST_F(MediaGeneration, RefusesAMissingChangedOrRejectedFileAndReportsTheGenerat
            return 1;
          };
        },
-       "Gerar Midia", "Ocorreu o seguinte erro ao Gerar a Midia de Transmissão: \nNão achou o arquivo", {}, true},
+       "Gerar Midia",
+       "Ocorreu o seguinte erro ao Gerar a Midia de Transmissão: \nNão achou o arquivo",
+       {},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,8 +260,7 @@ TEST_F(MediaGeneration, InFileModeOffersTheTransmissionThenShowsTheMediaTab) {
     EXPECT_EQ(env.prompts.shown[0].buttons, PromptButtons::YesNo);
     EXPECT_EQ(window.calls, (std::vector<std::string>{"MediumGenerated", "ShowTab 4"}));
     if (answer == PromptAnswer::Yes) {
-      EXPECT_EQ(env.processes.started,
-                (std::vector<testing::FakeProcesses::Started>{{hov, {state.gsArquivoMidia}}}));
+      EXPECT_EQ(env.processes.started, (std::vector<testing::FakeProcesses::Started>{{hov, {state.gsArquivoMidia}}}));
     } else {
       EXPECT_TRUE(env.processes.started.empty());
     }
@@ -322,7 +337,8 @@ TEST(TransmiteArq, NeedsAnExistingProgramAndPassesTheMediumAsOneArgument) {
   const std::string hov = dir.File("Hov.exe");
   WriteFileBytes(hov, "");
   const std::string medium = dir.File("pasta com brancos/RS_x.ZIP");
-  const std::string noPath = "Para fazer a transmissão é preciso configurar o caminho completo\ndo HOV na página Configurar.";
+  const std::string noPath =
+      "Para fazer a transmissão é preciso configurar o caminho completo\ndo HOV na página Configurar.";
   const std::string badPath = "Caminho completo do HOV inválido. Configure novamente.";
   const struct {
     std::string hovPath;
@@ -387,8 +403,7 @@ TEST(MediaList, RecognisesMediumNames) {
 
 TEST(MediaList, RowsShowTheProtocolTheTransmissionAndTheDestination) {
   // T: protocol at 24-30, date 39-46, time 47-52, destination 206-260, state 286-287.
-  auto info = [](std::string protocol, std::string date, std::string time, std::string destination,
-                 std::string uf) {
+  auto info = [](std::string protocol, std::string date, std::string time, std::string destination, std::string uf) {
     std::string t(321, ' ');
     t.replace(23, protocol.size(), protocol);
     t.replace(38, date.size(), date);
@@ -405,9 +420,13 @@ TEST(MediaList, RowsShowTheProtocolTheTransmissionAndTheDestination) {
     std::string info, error;
     MediaRow row;
   } cases[] = {
-      {"transmitted", info("1234567", "20040305", "093015", "Secretaria da Fazenda", "RS"), "",
+      {"transmitted",
+       info("1234567", "20040305", "093015", "Secretaria da Fazenda", "RS"),
+       "",
        {"m.ZIP", "1234567", "05/03/2004 9:30:15", "RS - Secretaria da Fazenda"}},
-      {"midnight", info("0000001", "20041231", "000000", "S\xE3o Paulo", "SP"), "",
+      {"midnight",
+       info("0000001", "20041231", "000000", "S\xE3o Paulo", "SP"),
+       "",
        {"m.ZIP", "0000001", "31/12/2004 0:00:00", "SP - São Paulo"}},
       {"not transmitted", withNuls, "", {"m.ZIP", "", "", "RS - "}},
       {"refused", "", "Não achou m.ZIP !", {"m.ZIP", "Não achou m.ZIP !", "", ""}},
@@ -427,7 +446,8 @@ TEST(MediaList, RemovesAMediumOnlyWhenTheUserSaysYes) {
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Question);
   EXPECT_EQ(env.prompts.shown[0].title, "Remover Mídia");
-  EXPECT_EQ(env.prompts.shown[0].text, "Você tem certeza que deseja remover o arquivo de mídia\n" + dir.File(name) + " ?");
+  EXPECT_EQ(env.prompts.shown[0].text,
+            "Você tem certeza que deseja remover o arquivo de mídia\n" + dir.File(name) + " ?");
   EXPECT_EQ(env.prompts.shown[0].buttons, PromptButtons::YesNo);
 
   env.prompts.Script(PromptAnswer::Yes);

@@ -17,7 +17,9 @@ class RecordingMediaWindow final : public mainwindow::MediaWindow {
   void SetMediaFolderText(const std::string& text) override { mediaFolder = text; }
   void ListMedia() override { calls.push_back("ListMedia"); }
   void MediumGenerated() override { calls.push_back("MediumGenerated"); }
-  void ShowTab(validation::MainTab tab) override { calls.push_back("ShowTab " + std::to_string(static_cast<int>(tab))); }
+  void ShowTab(validation::MainTab tab) override {
+    calls.push_back("ShowTab " + std::to_string(static_cast<int>(tab)));
+  }
   std::string HovPathText() override { return hovPath; }
   void FocusHovPath() override { calls.push_back("FocusHovPath"); }
   bool FileMode() override { return fileMode; }
@@ -36,7 +38,7 @@ inline void PrepareValidatedFile(validation::ValidationSession& s, const std::st
   s.file.gsUF[0] = uf[0];
   s.file.gsUF[1] = uf[1];
   s.file.gtRegistro10.Assign("1012345678000195");
-  struct stat st{};
+  struct stat st {};
   ::stat(path.c_str(), &st);
   s.file.gdtModificacao = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   s.file.gdTamanhoArquivo = static_cast<double>(st.st_size);

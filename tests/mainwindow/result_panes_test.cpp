@@ -37,7 +37,8 @@ TEST(SummaryCells, RowsPerTypeAndTotals) {
       {"Total", "516", "4", "23", "543"},
   };
   for (int r = 0; r < 7; ++r)
-    for (int c = 0; c < 5; ++c) EXPECT_EQ(g.At(r, c), expected[static_cast<size_t>(r)][static_cast<size_t>(c)]) << r << "," << c;
+    for (int c = 0; c < 5; ++c)
+      EXPECT_EQ(g.At(r, c), expected[static_cast<size_t>(r)][static_cast<size_t>(c)]) << r << "," << c;
 }
 
 TEST(SummaryCells, OverflowIsFailureSix) {
@@ -103,16 +104,14 @@ TEST(CritiqueRows, TextsIconsTagsAndFilter) {
   validation::ValidationSession s;
   const std::string& m34 = s.tables.Message(34);
   const std::string& m5 = s.tables.Message(5);
-  testing::StoreCritique(s, 1, 2, 34, "10", 3);            // a field of record 10
-  testing::StoreCritique(s, 7, 1, 5, "65", 0);             // a warning on a whole record
-  testing::StoreCritique(s, 9, 2, 5, "", 0);               // the whole file
-  testing::StoreCritique(s, 12, 2, 34, "\xC7X", 0);        // a record type read from the file
-  testing::StoreCritique(s, 13, 3, 34, "66", 3);           // an unknown kind: no icon
+  testing::StoreCritique(s, 1, 2, 34, "10", 3);      // a field of record 10
+  testing::StoreCritique(s, 7, 1, 5, "65", 0);       // a warning on a whole record
+  testing::StoreCritique(s, 9, 2, 5, "", 0);         // the whole file
+  testing::StoreCritique(s, 12, 2, 34, "\xC7X", 0);  // a record type read from the file
+  testing::StoreCritique(s, 13, 3, 34, "66", 3);     // an unknown kind: no icon
   std::vector<RowView> all = {
-      {"1", "IE: " + m34, "10", CritiqueKind::Rejection, "3;1"},
-      {"7", m5, "65", CritiqueKind::Warning, "0;2"},
-      {"9", m5, "  ", CritiqueKind::Rejection, "0;3"},
-      {"12", m34, "ÇX", CritiqueKind::Rejection, "0;4"},
+      {"1", "IE: " + m34, "10", CritiqueKind::Rejection, "3;1"}, {"7", m5, "65", CritiqueKind::Warning, "0;2"},
+      {"9", m5, "  ", CritiqueKind::Rejection, "0;3"},           {"12", m34, "ÇX", CritiqueKind::Rejection, "0;4"},
       {"13", "IE: " + m34, "66", CritiqueKind::None, "3;5"},
   };
   EXPECT_EQ(Views(mainwindow::ListCritiques(s, 5, 0, 3000).rows), all);
@@ -125,7 +124,7 @@ TEST(CritiqueRows, LimitAndItsMessage) {
   FakeEnvironment env;
   struct Case {
     const char* name;
-    int stored;        // rejections raised (a run stores at most 30,000)
+    int stored;  // rejections raised (a run stores at most 30,000)
     int16_t kind;
     int32_t limit;
     size_t rows;
@@ -146,7 +145,7 @@ TEST(CritiqueRows, LimitAndItsMessage) {
   for (const Case& c : cases) {
     validation::ValidationSession s;
     for (int i = 1; i <= c.stored; ++i) s.critiques.AddErr(i, 0, validation::CritiqueKind::Rejection, 34, "XX", "", 0);
-    int32_t total = c.kind == 0 ? s.critiques.GetQtdCriticas()
+    int32_t total = c.kind == 0   ? s.critiques.GetQtdCriticas()
                     : c.kind == 1 ? s.critiques.QtdAdvertencias()
                                   : s.critiques.QtdRejeicoes();
     mainwindow::CritiqueListing l = mainwindow::ListCritiques(s, total, c.kind, c.limit);
@@ -168,11 +167,13 @@ class RowsMatchExport : public ValidationTest {};
 
 TEST_F(RowsMatchExport, ForValidatedFiles) {
   std::vector<std::pair<const char*, std::function<void(QemFile&)>>> files = {
-      {"header fields", [](QemFile& f) {
+      {"header fields",
+       [](QemFile& f) {
          f.lines[0] = Rec("").Put(1, f.lines[0]).Put(17, "110042490115").Put(98, "   1").str();
          f.lines[1] = Rec("").Put(1, f.lines[1]).Put(3, " RUA").str();
        }},
-      {"sums and unknown records", [](QemFile& f) {
+      {"sums and unknown records",
+       [](QemFile& f) {
          f.lines.insert(f.lines.begin() + 4, Rec("XY").str());
          f.lines[4 + 1] = R66("202601", 99, 20000);
          f.lines.push_back(Rec("77").str());
@@ -185,8 +186,8 @@ TEST_F(RowsMatchExport, ForValidatedFiles) {
     f.RefreshTotals();
     Validate(f.Bytes());
     std::vector<std::string> rows;
-    for (const CritiqueRow& r : mainwindow::ListCritiques(*session, session->critiques.GetQtdCriticas(), 0,
-                                                          30000).rows) {
+    for (const CritiqueRow& r :
+         mainwindow::ListCritiques(*session, session->critiques.GetQtdCriticas(), 0, 30000).rows) {
       std::string kind = r.kind == CritiqueKind::Warning ? "Advertência" : "Rejeição";
       rows.push_back(r.line + "\t" + r.recordType + "\t" + kind + "\t" + r.message);
     }
@@ -240,7 +241,7 @@ class ClickedCritique : public ::testing::Test {
     path = env.folder() + "/data.txt";
     WriteFileBytes(path, "line\r\n");
     s.file.gsArquivoAtual = path;
-    struct stat st{};
+    struct stat st {};
     ::stat(path.c_str(), &st);
     s.file.gdtModificacao = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
     testing::StoreCritique(s, 12, 2, 34, "10", 3);  // IE of record 10: columns 17 to 30
@@ -288,9 +289,10 @@ TEST_F(ClickedCritique, CaptionMarkingAndFetch) {
 
 TEST_F(ClickedCritique, AFailingLineReadIsReportedAndTheRestFollows) {
   env.prompts.Script(PromptAnswer::Ok);
-  mainwindow::CritiqueLineView v = mainwindow::BuildCritiqueLine(s, "12", "3;1", [](const std::string&, int32_t) -> std::string {
-    throw Failure(err::kFileNotFound, "Arquivo não encontrado: data.txt", "Tessivar");
-  });
+  mainwindow::CritiqueLineView v =
+      mainwindow::BuildCritiqueLine(s, "12", "3;1", [](const std::string&, int32_t) -> std::string {
+        throw Failure(err::kFileNotFound, "Arquivo não encontrado: data.txt", "Tessivar");
+      });
   EXPECT_EQ(v.text, "");
   EXPECT_EQ(v.caption, "Linha: 12        Posição: 17        Tamanho: 14");
   ASSERT_TRUE(v.marking);

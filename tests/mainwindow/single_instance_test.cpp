@@ -129,7 +129,7 @@ TEST_F(SingleInstance, TheLockLivesInAPrivateFolderOnly) {
       EXPECT_EQ(first.Held(), c.used >= 0);
       EXPECT_EQ(second.AnotherInstanceRunning(), c.used >= 0);
       if (c.used >= 0) {
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::lstat(folders[c.used].c_str(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -138,7 +138,7 @@ TEST_F(SingleInstance, TheLockLivesInAPrivateFolderOnly) {
     }
     // Removed at a clean exit; nothing was put in a folder passed over.
     for (int i = 0; i < 3; ++i) {
-      struct stat st{};
+      struct stat st {};
       if (::stat(folders[i].c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         EXPECT_TRUE(FolderNames(folders[i]).empty()) << folders[i];
       }

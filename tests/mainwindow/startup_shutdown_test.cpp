@@ -60,30 +60,63 @@ struct StartCase {
 TEST(Startup, ReadsTheSettingsCompletingAnIncompleteFileInPlace) {
   const StartCase cases[] = {
       {"Num empty: only the missing keys written, then read again",
-       "[PATH]\r\nFilePath=/x/hov.exe\r\n[CRITICAS]\r\nNum=\r\n[LISTAR]\r\nOpcao=ERROS\r\n", false, {},
-       {"/x/hov.exe", "3000", ListOption::Erros, false}, 3000, -1,
+       "[PATH]\r\nFilePath=/x/hov.exe\r\n[CRITICAS]\r\nNum=\r\n[LISTAR]\r\nOpcao=ERROS\r\n",
+       false,
+       {},
+       {"/x/hov.exe", "3000", ListOption::Erros, false},
+       3000,
+       -1,
        "[PATH]\r\nFilePath=/x/hov.exe\r\n[CRITICAS]\r\nNum=3000\r\n[LISTAR]\r\nOpcao=ERROS\r\n"
        "[UF CONTRIB]\r\nValue=RS\r\n[TIPO VALIDACAO]\r\nValue=0\r\n"},
       {"Opcao missing in file mode",
-       "[CRITICAS]\r\nNum=7\r\n[TIPO VALIDACAO]\r\nValue=1\r\n[OUTRA]\r\nx=1\r\n", false, {"/d1"},
-       {"", "7", ListOption::Tudo, true}, 7, -1,
+       "[CRITICAS]\r\nNum=7\r\n[TIPO VALIDACAO]\r\nValue=1\r\n[OUTRA]\r\nx=1\r\n",
+       false,
+       {"/d1"},
+       {"", "7", ListOption::Tudo, true},
+       7,
+       -1,
        "[CRITICAS]\r\nNum=7\r\n[TIPO VALIDACAO]\r\nValue=1\r\n[OUTRA]\r\nx=1\r\n"
        "[LISTAR]\r\nOpcao=TUDO\r\n[UF CONTRIB]\r\nValue=RS\r\n"},
       {"Num not a number is kept but counts as 3000",
-       "[CRITICAS]\r\nNum=12.5\r\n[LISTAR]\r\nOpcao=erros\r\n", false, {},
-       {"", "12.5", ListOption::Erros, false}, 3000, -1, ""},
+       "[CRITICAS]\r\nNum=12.5\r\n[LISTAR]\r\nOpcao=erros\r\n",
+       false,
+       {},
+       {"", "12.5", ListOption::Erros, false},
+       3000,
+       -1,
+       ""},
       {"file mode selects no folder",
-       "[CRITICAS]\r\nNum=250\r\n[LISTAR]\r\nOpcao=TUDO\r\n[TIPO VALIDACAO]\r\nValue=1\r\n", false, {"/d1", "/d2"},
-       {"", "250", ListOption::Tudo, true}, 250, -1, ""},
+       "[CRITICAS]\r\nNum=250\r\n[LISTAR]\r\nOpcao=TUDO\r\n[TIPO VALIDACAO]\r\nValue=1\r\n",
+       false,
+       {"/d1", "/d2"},
+       {"", "250", ListOption::Tudo, true},
+       250,
+       -1,
+       ""},
       {"folder mode selects the most recent folder",
-       "[CRITICAS]\r\nNum=30000\r\n[LISTAR]\r\nOpcao=TUDO\r\n[TIPO VALIDACAO]\r\nValue=0\r\n", false, {"/d1", "/d2"},
-       {"", "30000", ListOption::Tudo, false}, 30000, 0, ""},
+       "[CRITICAS]\r\nNum=30000\r\n[LISTAR]\r\nOpcao=TUDO\r\n[TIPO VALIDACAO]\r\nValue=0\r\n",
+       false,
+       {"/d1", "/d2"},
+       {"", "30000", ListOption::Tudo, false},
+       30000,
+       0,
+       ""},
       {"blank path takes the default program when it exists",
-       "[PATH]\r\nFilePath=   \r\n[CRITICAS]\r\nNum=1\r\n[LISTAR]\r\nOpcao=TUDO\r\n", true, {},
-       {"DEFAULT", "1", ListOption::Tudo, false}, 1, -1, ""},
+       "[PATH]\r\nFilePath=   \r\n[CRITICAS]\r\nNum=1\r\n[LISTAR]\r\nOpcao=TUDO\r\n",
+       true,
+       {},
+       {"DEFAULT", "1", ListOption::Tudo, false},
+       1,
+       -1,
+       ""},
       {"a path already set is kept",
-       "[PATH]\r\nFilePath=/a/hov.exe\r\n[CRITICAS]\r\nNum=1\r\n[LISTAR]\r\nOpcao=TUDO\r\n", true, {},
-       {"/a/hov.exe", "1", ListOption::Tudo, false}, 1, -1, ""},
+       "[PATH]\r\nFilePath=/a/hov.exe\r\n[CRITICAS]\r\nNum=1\r\n[LISTAR]\r\nOpcao=TUDO\r\n",
+       true,
+       {},
+       {"/a/hov.exe", "1", ListOption::Tudo, false},
+       1,
+       -1,
+       ""},
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,23 +151,43 @@ const std::string kSavedConfig =
 
 struct SaveCase {
   const char* name;
-  Settings settings;  // "HOV" in hovPath stands for an existing program's folder
+  Settings settings;                   // "HOV" in hovPath stands for an existing program's folder
   std::string path, num, opcao, tipo;  // what the file holds afterwards
   std::vector<std::string> shown;
 };
 
 TEST(Shutdown, SavesWhatIsValidAndKeepsThePreviousValueOtherwise) {
   const SaveCase cases[] = {
-      {"all valid", {"HOV/a\xC3\xA7\xC3\xA3o/Hov.exe", "1200", ListOption::Erros, true},
-       "HOV/a\xE7\xE3o/Hov.exe", "1200", "ERROS", "1", {}},
+      {"all valid",
+       {"HOV/a\xC3\xA7\xC3\xA3o/Hov.exe", "1200", ListOption::Erros, true},
+       "HOV/a\xE7\xE3o/Hov.exe",
+       "1200",
+       "ERROS",
+       "1",
+       {}},
       {"empty path is saved", {"", "30000", ListOption::Tudo, false}, "", "30000", "TUDO", "0", {}},
-      {"path without the program name", {"HOV/a\xC3\xA7\xC3\xA3o", "1", ListOption::Advertencias, false},
-       "/old/hov.exe", "1", "ADVERTENCIAS", "0", {}},
+      {"path without the program name",
+       {"HOV/a\xC3\xA7\xC3\xA3o", "1", ListOption::Advertencias, false},
+       "/old/hov.exe",
+       "1",
+       "ADVERTENCIAS",
+       "0",
+       {}},
       {"program not there", {"HOV/hov.exe", "1", ListOption::Erros, false}, "/old/hov.exe", "1", "ERROS", "0", {}},
-      {"path the code page cannot hold", {"HOV/\xE6\x97\xA5/hov.exe", "1", ListOption::Erros, false},
-       "/old/hov.exe", "1", "ERROS", "0", {std::string(kHovPathNotSaved.text)}},
-      {"path too long to read back", {"HOV/" + std::string(250, 'p') + "/Hov.exe", "1", ListOption::Erros, false},
-       "/old/hov.exe", "1", "ERROS", "0", {std::string(kHovPathNotSaved.text)}},
+      {"path the code page cannot hold",
+       {"HOV/\xE6\x97\xA5/hov.exe", "1", ListOption::Erros, false},
+       "/old/hov.exe",
+       "1",
+       "ERROS",
+       "0",
+       {std::string(kHovPathNotSaved.text)}},
+      {"path too long to read back",
+       {"HOV/" + std::string(250, 'p') + "/Hov.exe", "1", ListOption::Erros, false},
+       "/old/hov.exe",
+       "1",
+       "ERROS",
+       "0",
+       {std::string(kHovPathNotSaved.text)}},
       {"limit with blanks", {"", " 42 ", ListOption::Erros, false}, "", "42", "ERROS", "0", {}},
       {"limit not a number", {"", "abc", ListOption::Erros, false}, "", "250", "ERROS", "0", {}},
       {"limit decimal", {"", "12,5", ListOption::Erros, false}, "", "250", "ERROS", "0", {}},
@@ -275,7 +328,11 @@ TEST(Shutdown, AReadOnlyFolderShowsAndLogsTheFailuresAndChangesNothing) {
 struct OwnFiles {
   std::string folder, config, rol, rol2, qem, pasta;
   explicit OwnFiles(const std::string& f)
-      : folder(f), config(f + "/Config.ini"), rol(f + "/Rol.dat"), rol2(f + "/Rol2.dat"), qem(f + "/a.txt"),
+      : folder(f),
+        config(f + "/Config.ini"),
+        rol(f + "/Rol.dat"),
+        rol2(f + "/Rol2.dat"),
+        qem(f + "/a.txt"),
         pasta(f + "/pasta") {
     WriteFileBytes(config, kSavedConfig);
     WriteFileBytes(rol, Enc(qem) + "\r\n");
@@ -343,7 +400,7 @@ TEST(OwnFiles, ALinkOrNonRegularFileIsLeftAsItIsAndSaidOnce) {
     EXPECT_EQ(env.prompts.shown[0].text, NotOursText(path));
     EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Exclamation);
     EXPECT_EQ(env.prompts.shown[0].title, "Tessivar");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     if (c.kind == Kind::Fifo) {
       EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -380,8 +437,8 @@ TEST(OwnFiles, AnUnreadableOrDamagedRecentListIsKeptAsItIs) {
     FakeEnvironment env;
     env.prompts.answerDefault = true;
     OwnFiles own(env.folder());
-    const std::string content = damage == Damage::Unreadable ? Enc(own.qem) + "\r\n"
-                                                             : Enc(own.qem) + "\r\nnao e uma linha\r\n";
+    const std::string content =
+        damage == Damage::Unreadable ? Enc(own.qem) + "\r\n" : Enc(own.qem) + "\r\nnao e uma linha\r\n";
     WriteFileBytes(own.rol, content);
     StartupState s;
     if (damage == Damage::Unreadable) {
@@ -395,8 +452,8 @@ TEST(OwnFiles, AnUnreadableOrDamagedRecentListIsKeptAsItIs) {
     ::chmod(own.rol.c_str(), 0644);
     ASSERT_EQ(env.prompts.shown.size(), 1u);
     EXPECT_NE(env.prompts.shown[0].text.find("\"" + own.rol + "\""), std::string::npos) << env.prompts.shown[0].text;
-    EXPECT_EQ(s.recentFiles, damage == Damage::Unreadable ? std::vector<std::string>{}
-                                                           : std::vector<std::string>{own.qem});
+    EXPECT_EQ(s.recentFiles,
+              damage == Damage::Unreadable ? std::vector<std::string>{} : std::vector<std::string>{own.qem});
     EXPECT_EQ(s.recentFolders, std::vector<std::string>{own.pasta});
 
     SaveAtShutdown(own.Changed(s));
@@ -452,10 +509,10 @@ TEST(OwnFiles, AFullDiskLeavesEveryFileAsItWas) {
   // defaults. The child tells what it saw in its exit status.
   const int started = testing::RunWithFullDisk(4096, [&] {
     StartupState s = LoadStartupState({env.folder() + "/no/Hov.exe"});
-    const bool shown = env.prompts.shown.size() == 1 &&
-                       env.prompts.shown[0].text.find("Tessivar.frmMain.CreateFileConfig") != std::string::npos &&
-                       env.prompts.shown[0].text.find("\"" + own.config + "\" (arquivo grande demais)") !=
-                           std::string::npos;
+    const bool shown =
+        env.prompts.shown.size() == 1 &&
+        env.prompts.shown[0].text.find("Tessivar.frmMain.CreateFileConfig") != std::string::npos &&
+        env.prompts.shown[0].text.find("\"" + own.config + "\" (arquivo grande demais)") != std::string::npos;
     return shown && s.settings.limitText == "3000" && s.recentFiles.size() == 100 ? 0 : 1;
   });
   EXPECT_EQ(started, 0);

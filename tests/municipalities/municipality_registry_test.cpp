@@ -87,7 +87,7 @@ TEST(MunicipalityRegistry, LoadingStepsFillTheirSlots) {
     int32_t first, last;
   };
   const Step steps[] = {
-      {"CarregaMunIbge_11_21", 666, 1, 1100015, 2114007},   {"CarregaMunIbge_22_25", 797, 667, 2200053, 2517407},
+      {"CarregaMunIbge_11_21", 666, 1, 1100015, 2114007},    {"CarregaMunIbge_22_25", 797, 667, 2200053, 2517407},
       {"CarregaMunIbge_26_29", 779, 1464, 2600054, 2933604}, {"CarregaMunIbge_31", 853, 2243, 3100104, 3172202},
       {"CarregaMunIbge_32_35", 815, 3096, 3200102, 3557303}, {"CarregaMunIbge_41_42", 692, 3911, 4100103, 4219853},
       {"CarregaMunIbge_43_51", 715, 4603, 4300034, 5108956}, {"CarregaMunIbge_52_53", 247, 5318, 5200050, 5300108},

@@ -39,8 +39,11 @@ TEST(CritiqueReportData, TakesTheListedCritiquesUnderTheListsColumns) {
        {{"Linha", 63}, {"Mensagem de Erro", 0}, {"Registro", 53}},
        {{"0", m5, "  "}, {"7", ie, "10"}},
        {validation::CritiqueKind::None, validation::CritiqueKind::Rejection}},
-      {"columns without rows", {{}, {63, 335, 53}}, {{"Linha", 63}, {"Mensagem de Erro", 335}, {"Registro", 53}},
-       {}, {}},
+      {"columns without rows",
+       {{}, {63, 335, 53}},
+       {{"Linha", 63}, {"Mensagem de Erro", 335}, {"Registro", 53}},
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     const CritiqueReportData d = BuildCritiqueReportData(s, c.listed);

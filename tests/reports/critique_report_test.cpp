@@ -25,8 +25,8 @@ struct Op {
   double size = 0;
   bool bold = false;
   bool operator==(const Op& o) const {
-    return kind == o.kind && std::abs(x - o.x) < 1e-9 && std::abs(y - o.y) < 1e-9 && text == o.text &&
-           size == o.size && bold == o.bold;
+    return kind == o.kind && std::abs(x - o.x) < 1e-9 && std::abs(y - o.y) < 1e-9 && text == o.text && size == o.size &&
+           bold == o.bold;
   }
 };
 void PrintTo(const Op& o, std::ostream* os) {
@@ -40,7 +40,9 @@ std::vector<Op> Ops(const RecordedPage& page) {
   std::vector<Op> out;
   for (const DrawOp& d : page.ops) {
     switch (d.kind) {
-      case DrawOp::Kind::Text: out.push_back(T(d.x, d.y, d.text, d.font.size, d.font.bold)); break;
+      case DrawOp::Kind::Text:
+        out.push_back(T(d.x, d.y, d.text, d.font.size, d.font.bold));
+        break;
       case DrawOp::Kind::Rect: {
         char wh[64];
         std::snprintf(wh, sizeof wh, "%g,%g", d.width, d.height);
@@ -55,9 +57,8 @@ std::vector<Op> Ops(const RecordedPage& page) {
   return out;
 }
 
-CritiqueReportData Data(int rows, std::vector<ReportColumn> columns = {{"Linha", 950},
-                                                                       {"Mensagem de Erro", 5030},
-                                                                       {"Registro", 800}}) {
+CritiqueReportData Data(int rows, std::vector<ReportColumn> columns = {
+                                      {"Linha", 950}, {"Mensagem de Erro", 5030}, {"Registro", 800}}) {
   CritiqueReportData d;
   d.columns = std::move(columns);
   for (int i = 1; i <= rows; ++i)
@@ -112,8 +113,8 @@ TEST(CritiqueReport, OneRowPageExactly) {
   ASSERT_EQ(p.pages.size(), 1u);
   EXPECT_TRUE(p.ended);
   std::vector<Op> expected = Header(1);
-  for (Op o : {Op{'P', 3, 13.35, "R"}, T(6, 13.35, "3", 8), T(17, 13.35, "CNPJ: Dígito inválido", 8),
-               T(95, 13.35, "65", 8)})
+  for (Op o :
+       {Op{'P', 3, 13.35, "R"}, T(6, 13.35, "3", 8), T(17, 13.35, "CNPJ: Dígito inválido", 8), T(95, 13.35, "65", 8)})
     expected.push_back(o);
   for (Op o : Footer()) expected.push_back(o);
   EXPECT_EQ(Ops(p.pages[0]), expected);
@@ -142,8 +143,7 @@ TEST_P(Paging, RowsHeadersAndFootersPerPage) {
     // A header only where a row follows.
     const std::vector<Op> header = rows ? Header(static_cast<int>(n) + 1) : std::vector<Op>{};
     ASSERT_GE(ops.size(), header.size() + 2) << "page " << n + 1;
-    EXPECT_EQ(std::vector<Op>(ops.begin(), ops.begin() + static_cast<long>(header.size())), header)
-        << "page " << n + 1;
+    EXPECT_EQ(std::vector<Op>(ops.begin(), ops.begin() + static_cast<long>(header.size())), header) << "page " << n + 1;
     EXPECT_EQ(std::vector<Op>(ops.end() - 2, ops.end()), Footer()) << "page " << n + 1;
     std::vector<std::string> lineNumbers;
     for (const Op& o : ops)
@@ -157,21 +157,20 @@ TEST_P(Paging, RowsHeadersAndFootersPerPage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CritiqueReport, Paging,
-    ::testing::Values(PagingCase{"rows_fill_one_page", 77, {77}},
-                      // The 78th row leaves y past 91: the page ends, and the
-                      // closing footer stands alone on a page of its own.
-                      PagingCase{"footer_only_last_page", 78, {78, 0}},
-                      PagingCase{"page_break", 79, {78, 1}},
-                      // More critiques than a badly broken file lists at most.
-                      PagingCase{"thirty_thousand_rows", 30000,
-                                 [] {
-                                   std::vector<int> pages(384, 78);
-                                   pages.push_back(48);
-                                   return pages;
-                                 }()}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CritiqueReport, Paging,
+                         ::testing::Values(PagingCase{"rows_fill_one_page", 77, {77}},
+                                           // The 78th row leaves y past 91: the page ends, and the
+                                           // closing footer stands alone on a page of its own.
+                                           PagingCase{"footer_only_last_page", 78, {78, 0}},
+                                           PagingCase{"page_break", 79, {78, 1}},
+                                           // More critiques than a badly broken file lists at most.
+                                           PagingCase{"thirty_thousand_rows", 30000,
+                                                      [] {
+                                                        std::vector<int> pages(384, 78);
+                                                        pages.push_back(48);
+                                                        return pages;
+                                                      }()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CritiqueReport, AListWithoutRowsDrawsNothing) {
   Printed p = Print(Data(0));
@@ -212,11 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The message's room ends half a unit before "65" at 95: 77.5 units,
         // 96 characters of 0.8 with the ellipsis.
-        ColumnCase{"long_message_elided",
-                   {{"Linha", 950}, {"Mensagem de Erro", 5030}, {"Registro", 800}},
-                   {"12", kLong, "65"},
-                   {T(6, 13.35, "12", 8), T(17, 13.35, std::string(95, 'x') + "\xE2\x80\xA6", 8),
-                    T(95, 13.35, "65", 8)}},
+        ColumnCase{
+            "long_message_elided",
+            {{"Linha", 950}, {"Mensagem de Erro", 5030}, {"Registro", 800}},
+            {"12", kLong, "65"},
+            {T(6, 13.35, "12", 8), T(17, 13.35, std::string(95, 'x') + "\xE2\x80\xA6", 8), T(95, 13.35, "65", 8)}},
         // A line number wider than its 10.5 units keeps 12 characters.
         ColumnCase{"long_first_column_elided",
                    {{"Linha", 950}, {"Mensagem de Erro", 5030}, {"Registro", 800}},
@@ -239,10 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"12", "m", "65"},
                    {T(6, 13.35, "12", 8), T(19, 13.35, "m", 8)}},
         // Nothing to share out: no column is printed, and nothing divides by 0.
-        ColumnCase{"all_columns_zero_width",
-                   {{"Linha", 0}, {"Mensagem de Erro", 0}, {"Registro", 0}},
-                   {"12", "m", "65"},
-                   {}},
+        ColumnCase{
+            "all_columns_zero_width", {{"Linha", 0}, {"Mensagem de Erro", 0}, {"Registro", 0}}, {"12", "m", "65"}, {}},
         // Fewer texts than columns: the missing ones are empty.
         ColumnCase{"missing_sub_items",
                    {{"Linha", 950}, {"Mensagem de Erro", 5030}, {"Registro", 800}},

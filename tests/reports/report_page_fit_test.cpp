@@ -78,13 +78,12 @@ TEST_P(RowsPerPage, EveryRowStaysAboveTheFooterRule) {
   EXPECT_EQ(counted, c.rowsPerPage);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CritiqueReport, RowsPerPage,
-    ::testing::Values(PageCase{"a4", {595, 842}, 131, {65, 65, 1}},
-                      PageCase{"a4_last_row_ends_the_page", {595, 842}, 130, {65, 65, 0}},
-                      PageCase{"letter", {612, 792}, 122, {61, 61, 0}},
-                      PageCase{"letter_one_short", {612, 792}, 60, {60}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CritiqueReport, RowsPerPage,
+                         ::testing::Values(PageCase{"a4", {595, 842}, 131, {65, 65, 1}},
+                                           PageCase{"a4_last_row_ends_the_page", {595, 842}, 130, {65, 65, 0}},
+                                           PageCase{"letter", {612, 792}, 122, {61, 61, 0}},
+                                           PageCase{"letter_one_short", {612, 792}, 60, {60}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // On a page 800 pt wide an 8 pt character is half a unit. The line number
 // runs from 6 to half a unit before the message at 17: 10.5 units, 21
@@ -119,18 +118,15 @@ std::string Run(char c, size_t n) { return std::string(n, c); }
 
 INSTANTIATE_TEST_SUITE_P(
     CritiqueReport, ExactFit,
-    ::testing::Values(FitCase{"first_and_middle_exactly_full",
-                              {Run('1', 21), Run('m', 157), "65"},
-                              {{6, Run('1', 21)}, {17, Run('m', 157)}, {96, "65"}}},
-                      FitCase{"first_and_middle_one_over",
-                              {Run('1', 22), Run('m', 158), "65"},
-                              {{6, Run('1', 20) + kEllipsis}, {17, Run('m', 156) + kEllipsis}, {96, "65"}}},
-                      FitCase{"last_exactly_full",
-                              {"1", "m", Run('x', 159)},
-                              {{6, "1"}, {17, "m"}, {18, Run('x', 159)}}},
-                      FitCase{"last_one_over",
-                              {"1", "m", Run('x', 160)},
-                              {{6, "1"}, {17, "m"}, {18, Run('x', 158) + kEllipsis}}}),
+    ::testing::Values(
+        FitCase{"first_and_middle_exactly_full",
+                {Run('1', 21), Run('m', 157), "65"},
+                {{6, Run('1', 21)}, {17, Run('m', 157)}, {96, "65"}}},
+        FitCase{"first_and_middle_one_over",
+                {Run('1', 22), Run('m', 158), "65"},
+                {{6, Run('1', 20) + kEllipsis}, {17, Run('m', 156) + kEllipsis}, {96, "65"}}},
+        FitCase{"last_exactly_full", {"1", "m", Run('x', 159)}, {{6, "1"}, {17, "m"}, {18, Run('x', 159)}}},
+        FitCase{"last_one_over", {"1", "m", Run('x', 160)}, {{6, "1"}, {17, "m"}, {18, Run('x', 158) + kEllipsis}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

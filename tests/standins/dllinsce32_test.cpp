@@ -105,19 +105,30 @@ TEST(DllInscE32Test, EveryVectorGivesItsExpectedAnswerInEveryFormTheProgramPasse
 // the ends of AP's three ranges, and the PA prefixes either side of 75.
 TEST(DllInscE32Test, EveryFamilyAndRangeEndOfTheStatesRules) {
   const Vector rows[] = {
-      {"BA", "01234550", true, "family 0, 8 digits"},   {"BA", "11234513", true, "family 1, 8 digits"},
-      {"BA", "21234576", true, "family 2, 8 digits"},   {"BA", "31234539", true, "family 3, 8 digits"},
-      {"BA", "41234592", true, "family 4, 8 digits"},   {"BA", "51234555", true, "family 5, 8 digits"},
-      {"BA", "61234557", true, "family 6, 8 digits"},   {"BA", "71234500", true, "family 7, 8 digits"},
-      {"BA", "81234534", true, "family 8, 8 digits"},   {"BA", "91234518", true, "family 9, 8 digits"},
-      {"BA", "102345672", true, "family 0, 9 digits"},  {"BA", "112345635", true, "family 1, 9 digits"},
-      {"BA", "122345698", true, "family 2, 9 digits"},  {"BA", "132345651", true, "family 3, 9 digits"},
-      {"BA", "142345614", true, "family 4, 9 digits"},  {"BA", "152345677", true, "family 5, 9 digits"},
-      {"BA", "162345651", true, "family 6, 9 digits"},  {"BA", "172345605", true, "family 7, 9 digits"},
-      {"BA", "182345656", true, "family 8, 9 digits"},  {"BA", "192345612", true, "family 9, 9 digits"},
+      {"BA", "01234550", true, "family 0, 8 digits"},
+      {"BA", "11234513", true, "family 1, 8 digits"},
+      {"BA", "21234576", true, "family 2, 8 digits"},
+      {"BA", "31234539", true, "family 3, 8 digits"},
+      {"BA", "41234592", true, "family 4, 8 digits"},
+      {"BA", "51234555", true, "family 5, 8 digits"},
+      {"BA", "61234557", true, "family 6, 8 digits"},
+      {"BA", "71234500", true, "family 7, 8 digits"},
+      {"BA", "81234534", true, "family 8, 8 digits"},
+      {"BA", "91234518", true, "family 9, 8 digits"},
+      {"BA", "102345672", true, "family 0, 9 digits"},
+      {"BA", "112345635", true, "family 1, 9 digits"},
+      {"BA", "122345698", true, "family 2, 9 digits"},
+      {"BA", "132345651", true, "family 3, 9 digits"},
+      {"BA", "142345614", true, "family 4, 9 digits"},
+      {"BA", "152345677", true, "family 5, 9 digits"},
+      {"BA", "162345651", true, "family 6, 9 digits"},
+      {"BA", "172345605", true, "family 7, 9 digits"},
+      {"BA", "182345656", true, "family 8, 9 digits"},
+      {"BA", "192345612", true, "family 9, 9 digits"},
       {"BA", "71234571", false, "family 7 with modulo-10 digits"},
       {"BA", "182345669", false, "family 8 with modulo-11 digits"},
-      {"GO", "191234567", false, "prefix 19"},          {"GO", "291234569", true, "prefix 29"},
+      {"GO", "191234567", false, "prefix 19"},
+      {"GO", "291234569", true, "prefix 29"},
       {"GO", "301234566", false, "prefix 30"},
       {"GO", "101031051", true, "remainder 1 at the range's first base"},
       {"GO", "101031050", false, "remainder 1 at the range's first base, digit 0"},
@@ -131,7 +142,8 @@ TEST(DllInscE32Test, EveryFamilyAndRangeEndOfTheStatesRules) {
       {"AP", "030170011", true, "base 3017001, second range"},
       {"AP", "030190225", true, "base 3019022, second range"},
       {"AP", "030190231", true, "base 3019023, no range"},
-      {"PA", "741234564", false, "prefix 74"},          {"PA", "761234560", false, "prefix 76"},
+      {"PA", "741234564", false, "prefix 74"},
+      {"PA", "761234560", false, "prefix 76"},
   };
   for (const Vector& row : rows) {
     SCOPED_TRACE(row.uf + " " + row.ie + " (" + row.note + ")");
@@ -155,16 +167,16 @@ TEST(DllInscE32Test, OnlyTheStatesOwnCharactersAreAccepted) {
     const char* uf;
   };
   const Case cases[] = {
-      {"", "AL"},                  // empty
-      {"              ", "AL"},    // the field all blank
-      {"24.000.004-8", "AL"},      // punctuation
-      {"2400 00048", "AL"},        // blank inside
-      {"\t240000048", "AL"},       // only blanks are trimmed
-      {"+240000048", "AL"},        // sign
-      {"24000004\xB8", "AL"},      // a byte above ASCII
-      {"ISENTO", "AL"},            // the exempt word is not a number
-      {"p011004243002", "SP"},     // the rural letter is upper-case
-      {"P011004243002", "AL"},     // and belongs to SP alone
+      {"", "AL"},                // empty
+      {"              ", "AL"},  // the field all blank
+      {"24.000.004-8", "AL"},    // punctuation
+      {"2400 00048", "AL"},      // blank inside
+      {"\t240000048", "AL"},     // only blanks are trimmed
+      {"+240000048", "AL"},      // sign
+      {"24000004\xB8", "AL"},    // a byte above ASCII
+      {"ISENTO", "AL"},          // the exempt word is not a number
+      {"p011004243002", "SP"},   // the rural letter is upper-case
+      {"P011004243002", "AL"},   // and belongs to SP alone
       {"P", "SP"},
       {"110042490114P", "SP"},
   };

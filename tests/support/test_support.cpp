@@ -23,7 +23,9 @@ FakeEnvironment::FakeEnvironment() {
   runtime_ = mkdtemp(runtime);
   if (const char* old = std::getenv("XDG_RUNTIME_DIR")) savedRuntime_ = old;
   ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-  prompts.onUnscripted = [](const ShownPrompt& p) { ADD_FAILURE() << "unscripted prompt: " << p.title << ": " << p.text; };
+  prompts.onUnscripted = [](const ShownPrompt& p) {
+    ADD_FAILURE() << "unscripted prompt: " << p.title << ": " << p.text;
+  };
   dialogs.onUnscripted = [](const ShownDialog& d) { ADD_FAILURE() << "unscripted dialog: " << d.title; };
   printDialog.onUnscripted = [] { ADD_FAILURE() << "unscripted print dialog"; };
 }

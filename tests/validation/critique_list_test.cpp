@@ -66,8 +66,8 @@ TEST(Tables, CheckDomain) {
 TEST(Tables, DomainsHoldEveryValueOfEachField) {
   const std::string states = "AC AL AM AP BA CE DF ES GO MA MG MS MT PA PB PE PI PR RJ RN RO RR RS SC SE SP TO";
   const std::map<int, std::string> expected = {
-      {7, states},      {12, "4 5"},   {13, "1 2 3 4"}, {27, "1 2"}, {28, "1 2 3 4 5"},
-      {30, "00 01 02 07 13 14 15 16 21 52"}, {35, states},
+      {7, states},  {12, "4 5"}, {13, "1 2 3 4"}, {27, "1 2"}, {28, "1 2 3 4 5"}, {30, "00 01 02 07 13 14 15 16 21 52"},
+      {35, states},
   };
   ValidationSession s;
   std::map<int, std::set<std::string>> seen;

@@ -34,59 +34,59 @@ struct Field {
 };
 
 const Field kLayout[53] = {
-    {"", "", "", 0, 0, 0, 0, false, false, false, 0},  // 0: never filled
-    {"10", "Tipo do Registro", "10", 2, 1, 2, 1, false, true, true, 2},  // 1
-    {"10", "CNPJ/MF", "", 14, 3, 16, 4, false, true, false, 2},  // 2
-    {"10", "IE", "", 14, 17, 30, 2, false, false, false, 2},  // 3
-    {"10", "Nome da Administradora", "", 33, 31, 63, 2, false, true, false, 2},  // 4
-    {"10", "Versão do Layout", "02", 2, 64, 65, 1, false, true, false, 2},  // 5
-    {"10", "Município", "", 30, 66, 95, 2, false, true, false, 2},  // 6
-    {"10", "Unidade da Federação", "", 2, 96, 97, 2, true, true, false, 2},  // 7
-    {"10", "Fax", "", 10, 98, 107, 1, false, false, false, 2},  // 8
-    {"10", "Data Inicial", "", 8, 108, 115, 3, false, true, false, 2},  // 9
-    {"10", "Data Final", "", 8, 116, 123, 3, false, true, false, 2},  // 10
+    {"", "", "", 0, 0, 0, 0, false, false, false, 0},                                        // 0: never filled
+    {"10", "Tipo do Registro", "10", 2, 1, 2, 1, false, true, true, 2},                      // 1
+    {"10", "CNPJ/MF", "", 14, 3, 16, 4, false, true, false, 2},                              // 2
+    {"10", "IE", "", 14, 17, 30, 2, false, false, false, 2},                                 // 3
+    {"10", "Nome da Administradora", "", 33, 31, 63, 2, false, true, false, 2},              // 4
+    {"10", "Versão do Layout", "02", 2, 64, 65, 1, false, true, false, 2},                   // 5
+    {"10", "Município", "", 30, 66, 95, 2, false, true, false, 2},                           // 6
+    {"10", "Unidade da Federação", "", 2, 96, 97, 2, true, true, false, 2},                  // 7
+    {"10", "Fax", "", 10, 98, 107, 1, false, false, false, 2},                               // 8
+    {"10", "Data Inicial", "", 8, 108, 115, 3, false, true, false, 2},                       // 9
+    {"10", "Data Final", "", 8, 116, 123, 3, false, true, false, 2},                         // 10
     {"10", "Código Identificação do Convênio", "2", 1, 124, 124, 2, false, true, false, 2},  // 11
-    {"10", "Código Natureza das Operações", "", 1, 125, 125, 2, true, true, false, 2},  // 12
-    {"10", "Código Finalidade do Arquivo", "", 1, 126, 126, 2, true, true, false, 2},  // 13
-    {"11", "Tipo do Registro", "11", 2, 1, 2, 1, false, true, true, 2},  // 14
-    {"11", "Logradouro", "", 34, 3, 36, 2, false, true, false, 2},  // 15
-    {"11", "Número", "", 5, 37, 41, 1, false, false, false, 2},  // 16
-    {"11", "Complemento do Logradouro", "", 22, 42, 63, 2, false, false, true, 2},  // 17
-    {"11", "Bairro", "", 15, 64, 78, 2, false, false, true, 2},  // 18
-    {"11", "CEP", "", 8, 79, 86, 1, false, true, false, 2},  // 19
-    {"11", "Nome do Contato", "", 28, 87, 114, 2, false, true, false, 2},  // 20
-    {"11", "Telefone", "", 12, 115, 126, 1, false, true, false, 2},  // 21
-    {"65", "Tipo do Registro", "65", 2, 1, 2, 1, false, true, true, 2},  // 22
-    {"65", "CNPJ/CPF", "", 14, 3, 16, 4, false, true, false, 2},  // 23
-    {"65", "IE", "", 14, 17, 30, 2, false, false, false, 2},  // 24
-    {"65", "Data da Operação", "", 8, 31, 38, 3, false, true, false, 2},  // 25
-    {"65", "Número do Documento", "", 18, 39, 56, 2, false, true, false, 1},  // 26
-    {"65", "Natureza da Operação", "", 1, 57, 57, 2, true, true, false, 2},  // 27
-    {"65", "Tipo da Operação", "", 1, 58, 58, 2, true, true, false, 2},  // 28
-    {"65", "Valor da Operação", "", 13, 59, 71, 1, false, true, false, 2},  // 29
-    {"65", "Modelo de Documento Fiscal", "", 2, 72, 73, 1, true, false, false, 1},  // 30
-    {"65", "Número do Documento Fiscal", "", 10, 74, 83, 1, false, true, false, 1},  // 31
-    {"65", "CEP", "", 8, 84, 91, 1, false, true, false, 2},  // 32
-    {"65", "Número Lógico do Ponto de Venda", "", 8, 92, 99, 2, false, false, false, 2},  // 33
-    {"65", "Brancos", "", 4, 100, 103, 2, false, false, false, 1},  // 34
-    {"65", "UF do contribuinte", "", 2, 104, 105, 2, true, false, false, 2},  // 35
-    {"65", "Municipio IBGE", "", 7, 106, 112, 2, false, false, false, 2},  // 36
-    {"66", "Tipo do Registro", "66", 2, 1, 2, 1, false, false, true, 2},  // 37
-    {"66", "CNPJ/CPF", "", 14, 3, 16, 4, false, true, false, 2},  // 38
-    {"66", "IE", "", 14, 17, 30, 2, false, false, false, 2},  // 39
-    {"66", "Período de Referência", "", 6, 31, 36, 1, false, true, false, 2},  // 40
-    {"66", "Montante de Cartão de Crédito", "", 18, 37, 54, 1, false, false, false, 2},  // 41
-    {"66", "Montante de Cartão de Débito", "", 18, 55, 72, 1, false, false, false, 2},  // 42
-    {"90", "Tipo do Registro", "90", 2, 1, 2, 1, false, false, true, 2},  // 43
-    {"90", "CNPJ/MF", "", 14, 3, 16, 4, false, true, true, 2},  // 44
-    {"90", "IE", "", 14, 17, 30, 5, false, false, true, 2},  // 45
-    {"90", "Tipo Registro Totalizado", "65", 2, 31, 32, 1, false, false, false, 2},  // 46
-    {"90", "Total de Registros 65", "", 8, 33, 40, 1, false, false, false, 2},  // 47
-    {"90", "Tipo Registro Totalizado", "66", 2, 41, 42, 1, false, false, false, 2},  // 48
-    {"90", "Total de Registros 66", "", 8, 43, 50, 1, false, false, false, 2},  // 49
-    {"90", "Total Geral", "99", 2, 51, 52, 1, false, false, false, 2},  // 50
-    {"90", "Total de Registros", "", 8, 53, 60, 1, false, false, false, 2},  // 51
-    {"90", "Total de Registros 90", "1", 1, 126, 126, 1, false, false, false, 2},  // 52
+    {"10", "Código Natureza das Operações", "", 1, 125, 125, 2, true, true, false, 2},       // 12
+    {"10", "Código Finalidade do Arquivo", "", 1, 126, 126, 2, true, true, false, 2},        // 13
+    {"11", "Tipo do Registro", "11", 2, 1, 2, 1, false, true, true, 2},                      // 14
+    {"11", "Logradouro", "", 34, 3, 36, 2, false, true, false, 2},                           // 15
+    {"11", "Número", "", 5, 37, 41, 1, false, false, false, 2},                              // 16
+    {"11", "Complemento do Logradouro", "", 22, 42, 63, 2, false, false, true, 2},           // 17
+    {"11", "Bairro", "", 15, 64, 78, 2, false, false, true, 2},                              // 18
+    {"11", "CEP", "", 8, 79, 86, 1, false, true, false, 2},                                  // 19
+    {"11", "Nome do Contato", "", 28, 87, 114, 2, false, true, false, 2},                    // 20
+    {"11", "Telefone", "", 12, 115, 126, 1, false, true, false, 2},                          // 21
+    {"65", "Tipo do Registro", "65", 2, 1, 2, 1, false, true, true, 2},                      // 22
+    {"65", "CNPJ/CPF", "", 14, 3, 16, 4, false, true, false, 2},                             // 23
+    {"65", "IE", "", 14, 17, 30, 2, false, false, false, 2},                                 // 24
+    {"65", "Data da Operação", "", 8, 31, 38, 3, false, true, false, 2},                     // 25
+    {"65", "Número do Documento", "", 18, 39, 56, 2, false, true, false, 1},                 // 26
+    {"65", "Natureza da Operação", "", 1, 57, 57, 2, true, true, false, 2},                  // 27
+    {"65", "Tipo da Operação", "", 1, 58, 58, 2, true, true, false, 2},                      // 28
+    {"65", "Valor da Operação", "", 13, 59, 71, 1, false, true, false, 2},                   // 29
+    {"65", "Modelo de Documento Fiscal", "", 2, 72, 73, 1, true, false, false, 1},           // 30
+    {"65", "Número do Documento Fiscal", "", 10, 74, 83, 1, false, true, false, 1},          // 31
+    {"65", "CEP", "", 8, 84, 91, 1, false, true, false, 2},                                  // 32
+    {"65", "Número Lógico do Ponto de Venda", "", 8, 92, 99, 2, false, false, false, 2},     // 33
+    {"65", "Brancos", "", 4, 100, 103, 2, false, false, false, 1},                           // 34
+    {"65", "UF do contribuinte", "", 2, 104, 105, 2, true, false, false, 2},                 // 35
+    {"65", "Municipio IBGE", "", 7, 106, 112, 2, false, false, false, 2},                    // 36
+    {"66", "Tipo do Registro", "66", 2, 1, 2, 1, false, false, true, 2},                     // 37
+    {"66", "CNPJ/CPF", "", 14, 3, 16, 4, false, true, false, 2},                             // 38
+    {"66", "IE", "", 14, 17, 30, 2, false, false, false, 2},                                 // 39
+    {"66", "Período de Referência", "", 6, 31, 36, 1, false, true, false, 2},                // 40
+    {"66", "Montante de Cartão de Crédito", "", 18, 37, 54, 1, false, false, false, 2},      // 41
+    {"66", "Montante de Cartão de Débito", "", 18, 55, 72, 1, false, false, false, 2},       // 42
+    {"90", "Tipo do Registro", "90", 2, 1, 2, 1, false, false, true, 2},                     // 43
+    {"90", "CNPJ/MF", "", 14, 3, 16, 4, false, true, true, 2},                               // 44
+    {"90", "IE", "", 14, 17, 30, 5, false, false, true, 2},                                  // 45
+    {"90", "Tipo Registro Totalizado", "65", 2, 31, 32, 1, false, false, false, 2},          // 46
+    {"90", "Total de Registros 65", "", 8, 33, 40, 1, false, false, false, 2},               // 47
+    {"90", "Tipo Registro Totalizado", "66", 2, 41, 42, 1, false, false, false, 2},          // 48
+    {"90", "Total de Registros 66", "", 8, 43, 50, 1, false, false, false, 2},               // 49
+    {"90", "Total Geral", "99", 2, 51, 52, 1, false, false, false, 2},                       // 50
+    {"90", "Total de Registros", "", 8, 53, 60, 1, false, false, false, 2},                  // 51
+    {"90", "Total de Registros 90", "1", 1, 126, 126, 1, false, false, false, 2},            // 52
 };
 
 const char* const kMessages[53] = {
@@ -192,8 +192,11 @@ std::string MessageText(const Want& w) {
 std::string Render(int32_t line, std::string_view tr, int entry, int message, int kind, const std::string& shownText,
                    const std::string& exportLine, const std::string& caption, const std::string& marked) {
   return std::to_string(line) + " [" + std::string(tr) + "] entry " + std::to_string(entry) + " message " +
-         std::to_string(message) + (kind == 2 ? " rejection" : kind == 1 ? " warning" : " kind?") + " | " + shownText +
-         " | " + exportLine + " | " + caption + " | " + marked;
+         std::to_string(message) +
+         (kind == 2   ? " rejection"
+          : kind == 1 ? " warning"
+                      : " kind?") +
+         " | " + shownText + " | " + exportLine + " | " + caption + " | " + marked;
 }
 
 std::string Expected(const Want& w) {
@@ -281,46 +284,191 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 std::vector<Case> HeaderCases() {
   return {
       // Field checks of line 1, made before the pass: any rejection stops there.
-      {"declarant CNPJ check digit", [] { return Valid({{0, 3, "11222333000182"}}); }, {{1, "10", 2, 40}}},
-      {"declarant CNPJ with a blank", [] { return Valid({{0, 3, "1122233300018 "}}); }, {{1, "10", 2, 37}}},
-      {"declarant CNPJ of zeros", [] { return Valid({{0, 3, "00000000000000"}}); }, {{1, "10", 2, 17}}},
-      {"declarant CPF of zeros", [] { return Valid({{0, 3, "   00000000000"}}); }, {{1, "10", 2, 17}}},
-      {"declarant CPF check digit", [] { return Valid({{0, 3, "   12345678900"}}); }, {{1, "10", 2, 40}}},
-      {"declarant CPF one digit short", [] { return Valid({{0, 3, "   1234567890 "}}); }, {{1, "10", 2, 37}}},
-      {"declarant with a valid CPF", [] { return Valid({{0, 3, "   12345678909"}}); }, {}},
-      {"declarant registration after a blank", [] { return Valid({{0, 17, " 110042490114 "}}); }, {{1, "10", 3, 43}}},
-      {"name blank", [] { return Valid({{0, 31, std::string(33, ' ')}}); }, {{1, "10", 4, 17}}},
-      {"name after a blank", [] { return Valid({{0, 31, " ADMINISTRADORA"}}); }, {{1, "10", 4, 43}}},
-      {"layout version", [] { return Valid({{0, 64, "03"}}); }, {{1, "10", 5, 36}}},
-      {"municipality name blank", [] { return Valid({{0, 66, std::string(30, ' ')}}); }, {{1, "10", 6, 17}}},
-      {"state not a state", [] { return Valid({{0, 96, "XX"}}); }, {{1, "10", 7, 38}}},
-      {"state blank is not looked up", [] { return Valid({{0, 96, "  "}}); }, {{1, "10", 7, 17}}},
-      {"state after a blank is not looked up", [] { return Valid({{0, 96, " S"}}); }, {{1, "10", 7, 43}}},
-      {"fax blank", [] { return Valid({{0, 98, std::string(10, ' ')}}); }, {{1, "10", 8, 52}}},
-      {"start date with a blank", [] { return Valid({{0, 108, "2026010 "}}); }, {{1, "10", 9, 37}}},
-      {"start date of zeros", [] { return Valid({{0, 108, "00000000"}}); }, {{1, "10", 9, 17}}},
-      {"start date 30 February", [] { return Valid({{0, 108, "20260230"}}); }, {{1, "10", 9, 39}}},
-      {"end date month 13", [] { return Valid({{0, 116, "20261331"}}); }, {{1, "10", 10, 39}}},
-      {"end date of zeros", [] { return Valid({{0, 116, "00000000"}}); }, {{1, "10", 10, 17}}},
-      {"agreement code", [] { return Valid({{0, 124, "3"}}); }, {{1, "10", 11, 36}}},
-      {"nature code outside its values", [] { return Valid({{0, 125, "6"}}); }, {{1, "10", 12, 38}}},
-      {"nature code blank", [] { return Valid({{0, 125, " "}}); }, {{1, "10", 12, 17}}},
-      {"purpose code outside its values", [] { return Valid({{0, 126, "5"}}); }, {{1, "10", 13, 38}}},
-      {"nature code 5", [] { return Valid({{0, 125, "5"}}); }, {}},
+      {"declarant CNPJ check digit",
+       [] {
+         return Valid({{0, 3, "11222333000182"}});
+       },
+       {{1, "10", 2, 40}}},
+      {"declarant CNPJ with a blank",
+       [] {
+         return Valid({{0, 3, "1122233300018 "}});
+       },
+       {{1, "10", 2, 37}}},
+      {"declarant CNPJ of zeros",
+       [] {
+         return Valid({{0, 3, "00000000000000"}});
+       },
+       {{1, "10", 2, 17}}},
+      {"declarant CPF of zeros",
+       [] {
+         return Valid({{0, 3, "   00000000000"}});
+       },
+       {{1, "10", 2, 17}}},
+      {"declarant CPF check digit",
+       [] {
+         return Valid({{0, 3, "   12345678900"}});
+       },
+       {{1, "10", 2, 40}}},
+      {"declarant CPF one digit short",
+       [] {
+         return Valid({{0, 3, "   1234567890 "}});
+       },
+       {{1, "10", 2, 37}}},
+      {"declarant with a valid CPF",
+       [] {
+         return Valid({{0, 3, "   12345678909"}});
+       },
+       {}},
+      {"declarant registration after a blank",
+       [] {
+         return Valid({{0, 17, " 110042490114 "}});
+       },
+       {{1, "10", 3, 43}}},
+      {"name blank",
+       [] {
+         return Valid({{0, 31, std::string(33, ' ')}});
+       },
+       {{1, "10", 4, 17}}},
+      {"name after a blank",
+       [] {
+         return Valid({{0, 31, " ADMINISTRADORA"}});
+       },
+       {{1, "10", 4, 43}}},
+      {"layout version",
+       [] {
+         return Valid({{0, 64, "03"}});
+       },
+       {{1, "10", 5, 36}}},
+      {"municipality name blank",
+       [] {
+         return Valid({{0, 66, std::string(30, ' ')}});
+       },
+       {{1, "10", 6, 17}}},
+      {"state not a state",
+       [] {
+         return Valid({{0, 96, "XX"}});
+       },
+       {{1, "10", 7, 38}}},
+      {"state blank is not looked up",
+       [] {
+         return Valid({{0, 96, "  "}});
+       },
+       {{1, "10", 7, 17}}},
+      {"state after a blank is not looked up",
+       [] {
+         return Valid({{0, 96, " S"}});
+       },
+       {{1, "10", 7, 43}}},
+      {"fax blank",
+       [] {
+         return Valid({{0, 98, std::string(10, ' ')}});
+       },
+       {{1, "10", 8, 52}}},
+      {"start date with a blank",
+       [] {
+         return Valid({{0, 108, "2026010 "}});
+       },
+       {{1, "10", 9, 37}}},
+      {"start date of zeros",
+       [] {
+         return Valid({{0, 108, "00000000"}});
+       },
+       {{1, "10", 9, 17}}},
+      {"start date 30 February",
+       [] {
+         return Valid({{0, 108, "20260230"}});
+       },
+       {{1, "10", 9, 39}}},
+      {"end date month 13",
+       [] {
+         return Valid({{0, 116, "20261331"}});
+       },
+       {{1, "10", 10, 39}}},
+      {"end date of zeros",
+       [] {
+         return Valid({{0, 116, "00000000"}});
+       },
+       {{1, "10", 10, 17}}},
+      {"agreement code",
+       [] {
+         return Valid({{0, 124, "3"}});
+       },
+       {{1, "10", 11, 36}}},
+      {"nature code outside its values",
+       [] {
+         return Valid({{0, 125, "6"}});
+       },
+       {{1, "10", 12, 38}}},
+      {"nature code blank",
+       [] {
+         return Valid({{0, 125, " "}});
+       },
+       {{1, "10", 12, 17}}},
+      {"purpose code outside its values",
+       [] {
+         return Valid({{0, 126, "5"}});
+       },
+       {{1, "10", 13, 38}}},
+      {"nature code 5",
+       [] {
+         return Valid({{0, 125, "5"}});
+       },
+       {}},
       // Line 2.
-      {"street blank", [] { return Valid({{1, 3, std::string(34, ' ')}}); }, {{2, "11", 15, 17}}},
-      {"street after a blank", [] { return Valid({{1, 3, " RUA"}}); }, {{2, "11", 15, 43}}},
-      {"number with blanks", [] { return Valid({{1, 37, "  123"}}); }, {{2, "11", 16, 52}}},
-      {"number with a letter", [] { return Valid({{1, 37, "12A45"}}); }, {{2, "11", 16, 52}}},
-      {"postal code of zeros", [] { return Valid({{1, 79, "00000000"}}); }, {{2, "11", 19, 17}}},
-      {"postal code with a blank", [] { return Valid({{1, 79, "0100100 "}}); }, {{2, "11", 19, 52}}},
-      {"contact blank", [] { return Valid({{1, 87, std::string(28, ' ')}}); }, {{2, "11", 20, 17}}},
-      {"phone of zeros", [] { return Valid({{1, 115, "000000000000"}}); }, {{2, "11", 21, 17}}},
-      {"phone with blanks", [] { return Valid({{1, 115, "1133334444  "}}); }, {{2, "11", 21, 52}}},
+      {"street blank",
+       [] {
+         return Valid({{1, 3, std::string(34, ' ')}});
+       },
+       {{2, "11", 15, 17}}},
+      {"street after a blank",
+       [] {
+         return Valid({{1, 3, " RUA"}});
+       },
+       {{2, "11", 15, 43}}},
+      {"number with blanks",
+       [] {
+         return Valid({{1, 37, "  123"}});
+       },
+       {{2, "11", 16, 52}}},
+      {"number with a letter",
+       [] {
+         return Valid({{1, 37, "12A45"}});
+       },
+       {{2, "11", 16, 52}}},
+      {"postal code of zeros",
+       [] {
+         return Valid({{1, 79, "00000000"}});
+       },
+       {{2, "11", 19, 17}}},
+      {"postal code with a blank",
+       [] {
+         return Valid({{1, 79, "0100100 "}});
+       },
+       {{2, "11", 19, 52}}},
+      {"contact blank",
+       [] {
+         return Valid({{1, 87, std::string(28, ' ')}});
+       },
+       {{2, "11", 20, 17}}},
+      {"phone of zeros",
+       [] {
+         return Valid({{1, 115, "000000000000"}});
+       },
+       {{2, "11", 21, 17}}},
+      {"phone with blanks",
+       [] {
+         return Valid({{1, 115, "1133334444  "}});
+       },
+       {{2, "11", 21, 52}}},
       {"complement and district are the rules' only",
-       [] { return Valid({{1, 42, "  APTO 1"}, {1, 64, " CENTRO"}}); }, {}},
+       [] {
+         return Valid({{1, 42, "  APTO 1"}, {1, 64, " CENTRO"}});
+       },
+       {}},
       {"several header fields, in entry order",
-       [] { return Valid({{0, 96, "XX"}, {0, 64, "03"}, {1, 115, "000000000000"}, {1, 3, " RUA"}}); },
+       [] {
+         return Valid({{0, 96, "XX"}, {0, 64, "03"}, {1, 115, "000000000000"}, {1, 3, " RUA"}});
+       },
        {{1, "10", 5, 36}, {1, "10", 7, 38}, {2, "11", 15, 43}, {2, "11", 21, 17}}},
   };
 }
@@ -328,22 +476,32 @@ std::vector<Case> HeaderCases() {
 std::vector<Case> HeaderRuleCases() {
   return {
       // Record 10 rules of the pass; today is 12 December 2026.
-      {"period starts on day 2", [] { return Valid({{0, 108, "20260102"}}); }, {{1, "10", 9, 3}}},
-      {"period ends on day 30", [] { return Valid({{0, 116, "20260130"}}); }, {{1, "10", 10, 5}}},
+      {"period starts on day 2",
+       [] {
+         return Valid({{0, 108, "20260102"}});
+       },
+       {{1, "10", 9, 3}}},
+      {"period ends on day 30",
+       [] {
+         return Valid({{0, 116, "20260130"}});
+       },
+       {{1, "10", 10, 5}}},
       {"period ends after today",
        [] {
-         return Valid({{0, 108, "20261201"}, {0, 116, "20261231"}, {2, 31, "20261215"}, {3, 31, "20261215"},
-                       {4, 31, "202612"}});
+         return Valid(
+             {{0, 108, "20261201"}, {0, 116, "20261231"}, {2, 31, "20261215"}, {3, 31, "20261215"}, {4, 31, "202612"}});
        },
        {{1, "10", 10, 4}}},
       {"period after today",
        [] {
-         return Valid({{0, 108, "20270101"}, {0, 116, "20270131"}, {2, 31, "20270115"}, {3, 31, "20270115"},
-                       {4, 31, "202701"}});
+         return Valid(
+             {{0, 108, "20270101"}, {0, 116, "20270131"}, {2, 31, "20270115"}, {3, 31, "20270115"}, {4, 31, "202701"}});
        },
        {{1, "10", 9, 4}, {1, "10", 10, 4}}},
       {"period start, end and order each told",
-       [] { return Valid({{0, 108, "20260215"}, {0, 116, "20260130"}}); },
+       [] {
+         return Valid({{0, 108, "20260215"}, {0, 116, "20260130"}});
+       },
        {{1, "10", 9, 3},
         {1, "10", 10, 5},
         {1, "10", 10, 6},
@@ -351,21 +509,50 @@ std::vector<Case> HeaderRuleCases() {
         {4, "65", 25, 16},
         {5, "66", 40, 21},
         {6, "90", 0, 53, "202601"}}},
-      {"registration check digit", [] { return Valid({{0, 17, "110042490115"}}); }, {{1, "10", 3, 7}}},
-      {"registration of zeros", [] { return Valid({{0, 17, "000000000000"}}); }, {{1, "10", 3, 7}}},
-      {"registration of letters", [] { return Valid({{0, 17, "ISENTO"}}); }, {{1, "10", 3, 7}}},
-      {"blank registration is only a warning, and no 65 shares it", [] { return Valid({{0, 17, kBlank14}}); }, {}},
+      {"registration check digit",
+       [] {
+         return Valid({{0, 17, "110042490115"}});
+       },
+       {{1, "10", 3, 7}}},
+      {"registration of zeros",
+       [] {
+         return Valid({{0, 17, "000000000000"}});
+       },
+       {{1, "10", 3, 7}}},
+      {"registration of letters",
+       [] {
+         return Valid({{0, 17, "ISENTO"}});
+       },
+       {{1, "10", 3, 7}}},
+      {"blank registration is only a warning, and no 65 shares it",
+       [] {
+         return Valid({{0, 17, kBlank14}});
+       },
+       {}},
       {"second record 10", [] { return ValidPlus({With(R10(), 31, "OUTRA")}); }, {{6, "10", 0, 2}}},
-      {"second record 10 of another length", [] { return ValidPlus({R10().str().substr(0, 125)}); },
-       {{6, "10", 0, 1}}},
+      {"second record 10 of another length", [] { return ValidPlus({R10().str().substr(0, 125)}); }, {{6, "10", 0, 1}}},
       // Record 11 rules.
-      {"number zero and no complement names the number", [] { return Valid({{1, 37, "00000"}}); },
+      {"number zero and no complement names the number",
+       [] {
+         return Valid({{1, 37, "00000"}});
+       },
        {{2, "11", 16, 9}}},
-      {"number zero with a complement", [] { return Valid({{1, 37, "00000"}, {1, 42, "APTO 1"}}); }, {}},
-      {"number zero with a complement after blanks", [] { return Valid({{1, 37, "00000"}, {1, 52, "FUNDOS"}}); }, {}},
+      {"number zero with a complement",
+       [] {
+         return Valid({{1, 37, "00000"}, {1, 42, "APTO 1"}});
+       },
+       {}},
+      {"number zero with a complement after blanks",
+       [] {
+         return Valid({{1, 37, "00000"}, {1, 52, "FUNDOS"}});
+       },
+       {}},
       {"second record 11", [] { return ValidPlus({With(R11(), 87, "OUTRO")}); }, {{6, "11", 0, 8}}},
       {"second record 11 of another length", [] { return ValidPlus({R11().str() + "X"}); }, {{6, "11", 0, 1}}},
-      {"second record 11 repeated", [] { return ValidPlus({With(R11(), 87, "OUTRO"), With(R11(), 87, "OUTRO")}); },
+      {"second record 11 repeated",
+       [] {
+         return ValidPlus({With(R11(), 87, "OUTRO"), With(R11(), 87, "OUTRO")});
+       },
        {{6, "11", 0, 8}, {7, "11", 0, 42}}},
   };
 }
@@ -373,108 +560,318 @@ std::vector<Case> HeaderRuleCases() {
 std::vector<Case> OperationCases() {
   return {
       // Field checks of a record 65 (and of its 66, which repeats the CNPJ/CPF).
-      {"business CNPJ check digit", [] { return One(OnBoth(3, "11444777000162")); },
+      {"business CNPJ check digit",
+       [] { return One(OnBoth(3, "11444777000162")); },
        {{3, "65", 23, 40}, {4, "66", 38, 40}}},
-      {"business CNPJ of zeros", [] { return One(OnBoth(3, "00000000000000")); },
+      {"business CNPJ of zeros",
+       [] { return One(OnBoth(3, "00000000000000")); },
        {{3, "65", 23, 17}, {4, "66", 38, 17}}},
-      {"business CNPJ with a blank", [] { return One(OnBoth(3, "1144477700016 ")); },
+      {"business CNPJ with a blank",
+       [] { return One(OnBoth(3, "1144477700016 ")); },
        {{3, "65", 23, 37}, {4, "66", 38, 37}}},
       {"business with a valid CPF", [] { return One(OnBoth(3, "   12345678909")); }, {}},
-      {"business CPF check digit", [] { return One(OnBoth(3, "   12345678900")); },
+      {"business CPF check digit",
+       [] { return One(OnBoth(3, "   12345678900")); },
        {{3, "65", 23, 40}, {4, "66", 38, 40}}},
-      {"business CPF of zeros", [] { return One(OnBoth(3, "   00000000000")); },
+      {"business CPF of zeros",
+       [] { return One(OnBoth(3, "   00000000000")); },
        {{3, "65", 23, 17}, {4, "66", 38, 17}}},
-      {"business CPF with a letter", [] { return One(OnBoth(3, "   1234567890X")); },
+      {"business CPF with a letter",
+       [] { return One(OnBoth(3, "   1234567890X")); },
        {{3, "65", 23, 37}, {4, "66", 38, 37}}},
-      {"business registration after a blank", [] { return One({{2, 17, " 1234"}}); }, {{3, "65", 24, 43}}},
-      {"operation date with a blank", [] { return One({{2, 31, "2026011 "}}); }, {{3, "65", 25, 37}}},
+      {"business registration after a blank",
+       [] {
+         return One({{2, 17, " 1234"}});
+       },
+       {{3, "65", 24, 43}}},
+      {"operation date with a blank",
+       [] {
+         return One({{2, 31, "2026011 "}});
+       },
+       {{3, "65", 25, 37}}},
       {"operation date with a blank is summed under the value of its digits",
-       [] { return One({{2, 31, "2026 115"}}); },
+       [] {
+         return One({{2, 31, "2026 115"}});
+       },
        {{3, "65", 25, 37}, {4, "66", 40, 23}, {5, "90", 0, 53, "20261"}}},
-      {"operation date of zeros is summed under no period", [] { return One({{2, 31, "00000000"}}); },
+      {"operation date of zeros is summed under no period",
+       [] {
+         return One({{2, 31, "00000000"}});
+       },
        {{3, "65", 25, 17}, {4, "66", 40, 23}}},
-      {"operation date 32 January", [] { return One({{2, 31, "20260132"}}); }, {{3, "65", 25, 39}}},
-      {"document blank is only a warning", [] { return One({{2, 39, std::string(18, ' ')}}); }, {}},
-      {"document after a blank is only a warning", [] { return One({{2, 39, " 123" + std::string(14, ' ')}}); }, {}},
-      {"document of zeros", [] { return One({{2, 39, std::string(18, '0')}}); }, {{3, "65", 26, 17}}},
-      {"document of a zero and blanks", [] { return One({{2, 39, "0" + std::string(17, ' ')}}); },
+      {"operation date 32 January",
+       [] {
+         return One({{2, 31, "20260132"}});
+       },
+       {{3, "65", 25, 39}}},
+      {"document blank is only a warning",
+       [] {
+         return One({{2, 39, std::string(18, ' ')}});
+       },
+       {}},
+      {"document after a blank is only a warning",
+       [] {
+         return One({{2, 39, " 123" + std::string(14, ' ')}});
+       },
+       {}},
+      {"document of zeros",
+       [] {
+         return One({{2, 39, std::string(18, '0')}});
+       },
        {{3, "65", 26, 17}}},
-      {"document of blanks and a zero", [] { return One({{2, 39, std::string(17, ' ') + "0"}}); },
+      {"document of a zero and blanks",
+       [] {
+         return One({{2, 39, "0" + std::string(17, ' ')}});
+       },
        {{3, "65", 26, 17}}},
-      {"document of two zeros", [] { return One({{2, 39, "00" + std::string(16, ' ')}}); }, {}},
-      {"document of a blank, a zero and blanks", [] { return One({{2, 39, " 0" + std::string(16, ' ')}}); }, {}},
-      {"nature 3 sums nothing", [] { return One({{2, 57, "3"}}); }, {{3, "65", 27, 38}, {4, "66", 41, 22}}},
-      {"nature blank sums nothing", [] { return One({{2, 57, " "}}); }, {{3, "65", 27, 17}, {4, "66", 41, 22}}},
-      {"operation type 6", [] { return One({{2, 58, "6"}}); }, {{3, "65", 28, 38}}},
-      {"operation type 0", [] { return One({{2, 58, "0"}}); }, {{3, "65", 28, 38}}},
-      {"amount with a comma is not summed", [] { return One({{2, 59, "00000000100,0"}}); },
+      {"document of blanks and a zero",
+       [] {
+         return One({{2, 39, std::string(17, ' ') + "0"}});
+       },
+       {{3, "65", 26, 17}}},
+      {"document of two zeros",
+       [] {
+         return One({{2, 39, "00" + std::string(16, ' ')}});
+       },
+       {}},
+      {"document of a blank, a zero and blanks",
+       [] {
+         return One({{2, 39, " 0" + std::string(16, ' ')}});
+       },
+       {}},
+      {"nature 3 sums nothing",
+       [] {
+         return One({{2, 57, "3"}});
+       },
+       {{3, "65", 27, 38}, {4, "66", 41, 22}}},
+      {"nature blank sums nothing",
+       [] {
+         return One({{2, 57, " "}});
+       },
+       {{3, "65", 27, 17}, {4, "66", 41, 22}}},
+      {"operation type 6",
+       [] {
+         return One({{2, 58, "6"}});
+       },
+       {{3, "65", 28, 38}}},
+      {"operation type 0",
+       [] {
+         return One({{2, 58, "0"}});
+       },
+       {{3, "65", 28, 38}}},
+      {"amount with a comma is not summed",
+       [] {
+         return One({{2, 59, "00000000100,0"}});
+       },
        {{3, "65", 29, 37}, {4, "66", 40, 18}}},
-      {"amount with a point", [] { return One({{2, 59, "0000000100.00"}}); }, {{3, "65", 29, 37}, {4, "66", 40, 18}}},
-      {"amount with a blank", [] { return One({{2, 59, " 000000010000"}}); }, {{3, "65", 29, 37}, {4, "66", 40, 18}}},
-      {"amount with a sign", [] { return One({{2, 59, "+000000010000"}}); }, {{3, "65", 29, 37}, {4, "66", 40, 18}}},
-      {"amount zero", [] { return One({{2, 59, "0000000000000"}}); }, {{3, "65", 29, 17}, {4, "66", 41, 22}}},
-      {"model outside its values is only a warning", [] { return One({{2, 72, "99"}}); }, {}},
-      {"model blank still records a rejection", [] { return One({{2, 72, "  "}}); }, {{3, "65", 30, 52}}},
-      {"fiscal document of zeros is only a warning", [] { return One({{2, 74, "0000000000"}}); }, {}},
-      {"fiscal document with a letter", [] { return One({{2, 74, "000000000A"}}); }, {{3, "65", 31, 52}}},
-      {"operation postal code of zeros", [] { return One({{2, 84, "00000000"}}); }, {{3, "65", 32, 17}}},
-      {"operation postal code with a blank", [] { return One({{2, 84, "0100100 "}}); }, {{3, "65", 32, 52}}},
-      {"point of sale after a blank", [] { return One({{2, 92, " PDV0001"}}); }, {{3, "65", 33, 43}}},
-      {"blanks field holding text", [] { return One({{2, 100, "XXXX"}}); }, {}},
-      {"blanks field holding text after a blank", [] { return One({{2, 100, " X"}}); }, {}},
+      {"amount with a point",
+       [] {
+         return One({{2, 59, "0000000100.00"}});
+       },
+       {{3, "65", 29, 37}, {4, "66", 40, 18}}},
+      {"amount with a blank",
+       [] {
+         return One({{2, 59, " 000000010000"}});
+       },
+       {{3, "65", 29, 37}, {4, "66", 40, 18}}},
+      {"amount with a sign",
+       [] {
+         return One({{2, 59, "+000000010000"}});
+       },
+       {{3, "65", 29, 37}, {4, "66", 40, 18}}},
+      {"amount zero",
+       [] {
+         return One({{2, 59, "0000000000000"}});
+       },
+       {{3, "65", 29, 17}, {4, "66", 41, 22}}},
+      {"model outside its values is only a warning",
+       [] {
+         return One({{2, 72, "99"}});
+       },
+       {}},
+      {"model blank still records a rejection",
+       [] {
+         return One({{2, 72, "  "}});
+       },
+       {{3, "65", 30, 52}}},
+      {"fiscal document of zeros is only a warning",
+       [] {
+         return One({{2, 74, "0000000000"}});
+       },
+       {}},
+      {"fiscal document with a letter",
+       [] {
+         return One({{2, 74, "000000000A"}});
+       },
+       {{3, "65", 31, 52}}},
+      {"operation postal code of zeros",
+       [] {
+         return One({{2, 84, "00000000"}});
+       },
+       {{3, "65", 32, 17}}},
+      {"operation postal code with a blank",
+       [] {
+         return One({{2, 84, "0100100 "}});
+       },
+       {{3, "65", 32, 52}}},
+      {"point of sale after a blank",
+       [] {
+         return One({{2, 92, " PDV0001"}});
+       },
+       {{3, "65", 33, 43}}},
+      {"blanks field holding text",
+       [] {
+         return One({{2, 100, "XXXX"}});
+       },
+       {}},
+      {"blanks field holding text after a blank",
+       [] {
+         return One({{2, 100, " X"}});
+       },
+       {}},
       {"fields fail in entry order",
-       [] { return One({{2, 84, "00000000"}, {2, 58, "6"}, {2, 17, " 1"}}); },
+       [] {
+         return One({{2, 84, "00000000"}, {2, 58, "6"}, {2, 17, " 1"}});
+       },
        {{3, "65", 24, 43}, {3, "65", 28, 38}, {3, "65", 32, 17}}},
       // State and municipality of a later record 65 (the first one's state is the file's).
-      {"state in lower case", [] { return Valid({{3, 104, "sp"}}); }, {}},
-      {"second state", [] { return Valid({{3, 104, "RJ"}}); }, {{4, "65", 35, 45}, {5, "66", 42, 22}}},
-      {"municipality of six digits and a blank", [] { return Valid({{3, 106, "355030 "}}); },
+      {"state in lower case",
+       [] {
+         return Valid({{3, 104, "sp"}});
+       },
+       {}},
+      {"second state",
+       [] {
+         return Valid({{3, 104, "RJ"}});
+       },
+       {{4, "65", 35, 45}, {5, "66", 42, 22}}},
+      {"municipality of six digits and a blank",
+       [] {
+         return Valid({{3, 106, "355030 "}});
+       },
        {{4, "65", 36, 49}, {5, "66", 42, 22}}},
-      {"municipality of a blank and six digits", [] { return Valid({{3, 106, " 355030"}}); },
+      {"municipality of a blank and six digits",
+       [] {
+         return Valid({{3, 106, " 355030"}});
+       },
        {{4, "65", 36, 49}, {5, "66", 42, 22}}},
-      {"municipality of seven letters", [] { return Valid({{3, 106, "ABCDEFG"}}); },
+      {"municipality of seven letters",
+       [] {
+         return Valid({{3, 106, "ABCDEFG"}});
+       },
        {{4, "65", 36, 51}, {5, "66", 42, 22}}},
-      {"municipality of six digits and a letter", [] { return Valid({{3, 106, "355030A"}}); },
+      {"municipality of six digits and a letter",
+       [] {
+         return Valid({{3, 106, "355030A"}});
+       },
        {{4, "65", 36, 51}, {5, "66", 42, 22}}},
-      {"municipality not in the registry", [] { return Valid({{3, 106, "1234567"}}); },
+      {"municipality not in the registry",
+       [] {
+         return Valid({{3, 106, "1234567"}});
+       },
        {{4, "65", 36, 38}, {5, "66", 42, 22}}},
-      {"municipality 0000001", [] { return Valid({{3, 106, "0000001"}}); }, {{4, "65", 36, 38}, {5, "66", 42, 22}}},
-      {"municipality 0000000", [] { return Valid({{3, 106, "0000000"}}); }, {}},
-      {"municipality blank", [] { return Valid({{3, 106, "       "}}); }, {}},
-      {"municipality of another state", [] { return Valid({{3, 106, "2927408"}}); }, {}},
-      {"state and municipality both told", [] { return Valid({{3, 104, "RJ"}, {3, 106, "355030 "}}); },
+      {"municipality 0000001",
+       [] {
+         return Valid({{3, 106, "0000001"}});
+       },
+       {{4, "65", 36, 38}, {5, "66", 42, 22}}},
+      {"municipality 0000000",
+       [] {
+         return Valid({{3, 106, "0000000"}});
+       },
+       {}},
+      {"municipality blank",
+       [] {
+         return Valid({{3, 106, "       "}});
+       },
+       {}},
+      {"municipality of another state",
+       [] {
+         return Valid({{3, 106, "2927408"}});
+       },
+       {}},
+      {"state and municipality both told",
+       [] {
+         return Valid({{3, 104, "RJ"}, {3, 106, "355030 "}});
+       },
        {{4, "65", 35, 45}, {4, "65", 36, 49}, {5, "66", 42, 22}}},
-      {"municipality and amount both told", [] { return Valid({{3, 106, "ABCDEFG"}, {3, 59, "00000000200,0"}}); },
+      {"municipality and amount both told",
+       [] {
+         return Valid({{3, 106, "ABCDEFG"}, {3, 59, "00000000200,0"}});
+       },
        {{4, "65", 36, 51}, {4, "65", 29, 37}, {5, "66", 42, 22}}},
       // Record 65 rules.
-      {"business is the declarant", [] { return Valid({{2, 3, kDeclarantCnpj}, {3, 3, kDeclarantCnpj}, {4, 3, kDeclarantCnpj}}); },
+      {"business is the declarant",
+       [] {
+         return Valid({{2, 3, kDeclarantCnpj}, {3, 3, kDeclarantCnpj}, {4, 3, kDeclarantCnpj}});
+       },
        {{3, "65", 23, 14}, {4, "65", 23, 14}}},
-      {"registration is the declarant's", [] { return Valid({{2, 17, kDeclarantIe}, {3, 17, kDeclarantIe}}); },
+      {"registration is the declarant's",
+       [] {
+         return Valid({{2, 17, kDeclarantIe}, {3, 17, kDeclarantIe}});
+       },
        {{3, "65", 24, 15}, {4, "65", 24, 15}}},
-      {"operation before the period", [] { return Valid({{2, 31, "20251231"}}); },
+      {"operation before the period",
+       [] {
+         return Valid({{2, 31, "20251231"}});
+       },
        {{3, "65", 25, 16}, {5, "66", 41, 22}, {6, "90", 0, 53, "202512"}}},
-      {"operation after the period", [] { return Valid({{3, 31, "20260201"}}); },
+      {"operation after the period",
+       [] {
+         return Valid({{3, 31, "20260201"}});
+       },
        {{4, "65", 25, 16}, {5, "66", 42, 22}, {6, "90", 0, 53, "202602"}}},
       {"operations on the period's first and last day",
-       [] { return Valid({{2, 31, "20260101"}, {3, 31, "20260131"}}); }, {}},
-      {"65 of a smaller business", [] { return Valid({{3, 3, kOtherCnpj}}); }, {{4, "65", 0, 10}, {5, "66", 42, 22}}},
+       [] {
+         return Valid({{2, 31, "20260101"}, {3, 31, "20260131"}});
+       },
+       {}},
+      {"65 of a smaller business",
+       [] {
+         return Valid({{3, 3, kOtherCnpj}});
+       },
+       {{4, "65", 0, 10}, {5, "66", 42, 22}}},
       {"65 of the same business with a smaller registration",
-       [] { return Valid({{2, 17, "2222"}, {3, 17, "1111"}}); }, {{4, "65", 0, 10}, {5, "66", 42, 22}}},
+       [] {
+         return Valid({{2, 17, "2222"}, {3, 17, "1111"}});
+       },
+       {{4, "65", 0, 10}, {5, "66", 42, 22}}},
       {"65 of the same business with a greater registration shares its months",
-       [] { return Valid({{3, 17, "1111"}}); }, {}},
-      {"65 of an earlier document", [] { return Valid({{3, 39, Digits(122, 18)}}); },
+       [] {
+         return Valid({{3, 17, "1111"}});
+       },
+       {}},
+      {"65 of an earlier document",
+       [] {
+         return Valid({{3, 39, Digits(122, 18)}});
+       },
        {{4, "65", 0, 11}, {5, "66", 42, 22}}},
-      {"65 of an earlier day", [] { return Valid({{3, 31, "20260114"}}); }, {{4, "65", 0, 11}, {5, "66", 42, 22}}},
-      {"65 of the same day and document", [] { return Valid({{3, 39, Digits(123, 18)}}); }, {}},
+      {"65 of an earlier day",
+       [] {
+         return Valid({{3, 31, "20260114"}});
+       },
+       {{4, "65", 0, 11}, {5, "66", 42, 22}}},
+      {"65 of the same day and document",
+       [] {
+         return Valid({{3, 39, Digits(123, 18)}});
+       },
+       {}},
       {"65 after the 66 of its business", [] { return ValidPlus({R65("20260120", 125)}); }, {{6, "65", 0, 12}}},
-      {"65 of a smaller business after a 66", [] { return ValidPlus({R65("20260120", 125, '1', 5, kOtherCnpj)}); },
+      {"65 of a smaller business after a 66",
+       [] { return ValidPlus({R65("20260120", 125, '1', 5, kOtherCnpj)}); },
        {{6, "65", 0, 12}}},
       {"65 of a new business after a 66 opens its own group",
-       [] { return ValidPlus({R65("20260120", 1, '1', 5, kThird), R66("202601", 5, 0, kThird)}); }, {}},
+       [] {
+         return ValidPlus({R65("20260120", 1, '1', 5, kThird), R66("202601", 5, 0, kThird)});
+       },
+       {}},
       {"65 of a new business after a 66 is checked at the totals",
-       [] { return ValidPlus({R65("20260120", 1, '1', 5, kThird)}); }, {{7, "90", 0, 53, "202601"}}},
+       [] { return ValidPlus({R65("20260120", 1, '1', 5, kThird)}); },
+       {{7, "90", 0, 53, "202601"}}},
       {"65 of a new business closes the group before it",
-       [] { return Totalled({R10(), R11(), R65(), R65("20260120", 1, '1', 5, kThird), R66("202601", 5, 0, kThird)}); },
+       [] {
+         return Totalled({R10(), R11(), R65(), R65("20260120", 1, '1', 5, kThird), R66("202601", 5, 0, kThird)});
+       },
        {{4, "65", 0, 53, "202601"}}},
       {"unknown line before a 65",
        [] {
@@ -483,7 +880,12 @@ std::vector<Case> OperationCases() {
          return Totalled(l);
        },
        {{4, "XX", 0, 34}, {5, "65", 0, 13}, {6, "66", 0, 26}, {7, "90", 0, 53, "202601"}}},
-      {"65 after a short 65", [] { QemFile f = Valid(); f.lines[2].pop_back(); return f; },
+      {"65 after a short 65",
+       [] {
+         QemFile f = Valid();
+         f.lines[2].pop_back();
+         return f;
+       },
        {{3, "65", 0, 1}, {5, "66", 41, 22}}},
       {"equal records 65 are both summed",
        [] {
@@ -498,52 +900,106 @@ std::vector<Case> OperationCases() {
 std::vector<Case> TotalCases() {
   return {
       // Record 66.
-      {"66 of another business than its 65s", [] { return Valid({{4, 3, kOtherCnpj}}); },
+      {"66 of another business than its 65s",
+       [] {
+         return Valid({{4, 3, kOtherCnpj}});
+       },
        {{5, "66", 0, 19}, {6, "90", 0, 53, "202601"}}},
-      {"period month 13", [] { return Valid({{4, 31, "202613"}}); }, {{5, "66", 40, 20}, {6, "90", 0, 53, "202601"}}},
-      {"period of 1899", [] { return Valid({{4, 31, "189912"}}); }, {{5, "66", 40, 20}, {6, "90", 0, 53, "202601"}}},
-      {"period with letters", [] { return Valid({{4, 31, "2026AB"}}); }, {{5, "66", 40, 20}, {6, "90", 0, 53, "202601"}}},
-      {"period after the file's", [] { return Valid({{4, 31, "202602"}}); },
+      {"period month 13",
+       [] {
+         return Valid({{4, 31, "202613"}});
+       },
+       {{5, "66", 40, 20}, {6, "90", 0, 53, "202601"}}},
+      {"period of 1899",
+       [] {
+         return Valid({{4, 31, "189912"}});
+       },
+       {{5, "66", 40, 20}, {6, "90", 0, 53, "202601"}}},
+      {"period with letters",
+       [] {
+         return Valid({{4, 31, "2026AB"}});
+       },
+       {{5, "66", 40, 20}, {6, "90", 0, 53, "202601"}}},
+      {"period after the file's",
+       [] {
+         return Valid({{4, 31, "202602"}});
+       },
        {{5, "66", 40, 21}, {6, "90", 0, 53, "202601"}}},
-      {"period before the file's", [] { return Valid({{4, 31, "202512"}}); },
+      {"period before the file's",
+       [] {
+         return Valid({{4, 31, "202512"}});
+       },
        {{5, "66", 40, 21}, {6, "90", 0, 53, "202601"}}},
-      {"credit off by one", [] { return Valid({{4, 37, Digits(10001, 18)}}); }, {{5, "66", 41, 22}}},
-      {"debit off by one", [] { return Valid({{4, 55, Digits(19999, 18)}}); }, {{5, "66", 42, 22}}},
-      {"credit and debit swapped", [] { return Valid({{4, 37, Digits(20000, 18)}, {4, 55, Digits(10000, 18)}}); },
+      {"credit off by one",
+       [] {
+         return Valid({{4, 37, Digits(10001, 18)}});
+       },
+       {{5, "66", 41, 22}}},
+      {"debit off by one",
+       [] {
+         return Valid({{4, 55, Digits(19999, 18)}});
+       },
+       {{5, "66", 42, 22}}},
+      {"credit and debit swapped",
+       [] {
+         return Valid({{4, 37, Digits(20000, 18)}, {4, 55, Digits(10000, 18)}});
+       },
        {{5, "66", 41, 22}, {5, "66", 42, 22}}},
       {"debit for a month without 65s, after a 65",
-       [] { return Totalled({R10Feb(), R11(), R65(), R66("202602", 0, 5)}); },
+       [] {
+         return Totalled({R10Feb(), R11(), R65(), R66("202602", 0, 5)});
+       },
        {{4, "66", 40, 23}, {5, "90", 0, 53, "202601"}}},
       {"credit for a month without 65s, after a 65",
-       [] { return Totalled({R10Feb(), R11(), R65(), R66("202602", 5, 0)}); },
+       [] {
+         return Totalled({R10Feb(), R11(), R65(), R66("202602", 5, 0)});
+       },
        {{4, "66", 40, 23}, {5, "90", 0, 53, "202601"}}},
       {"zero amounts for a month without 65s, after a 65",
-       [] { return Totalled({R10Feb(), R11(), R65(), R66("202602", 0, 0)}); }, {{5, "90", 0, 53, "202601"}}},
+       [] {
+         return Totalled({R10Feb(), R11(), R65(), R66("202602", 0, 0)});
+       },
+       {{5, "90", 0, 53, "202601"}}},
       {"debit for a month without 65s, after a 66",
-       [] { return Totalled({R10Feb(), R11(), R65(), R66("202601", 10000, 0), R66("202602", 0, 5)}); },
+       [] {
+         return Totalled({R10Feb(), R11(), R65(), R66("202601", 10000, 0), R66("202602", 0, 5)});
+       },
        {{5, "66", 40, 23}}},
       {"zero amounts for a month without 65s, after a 66",
-       [] { return Totalled({R10Feb(), R11(), R65(), R66("202601", 10000, 0), R66("202602", 0, 0)}); }, {}},
-      {"debit of a business without 65s", [] { return ValidPlus({R66("202601", 0, 5, kThird)}); },
-       {{6, "66", 40, 23}}},
-      {"credit of a business without 65s", [] { return ValidPlus({R66("202601", 5, 0, kThird)}); },
+       [] {
+         return Totalled({R10Feb(), R11(), R65(), R66("202601", 10000, 0), R66("202602", 0, 0)});
+       },
+       {}},
+      {"debit of a business without 65s", [] { return ValidPlus({R66("202601", 0, 5, kThird)}); }, {{6, "66", 40, 23}}},
+      {"credit of a business without 65s",
+       [] { return ValidPlus({R66("202601", 5, 0, kThird)}); },
        {{6, "66", 40, 23}}},
       {"zero amounts of a business without 65s", [] { return ValidPlus({R66("202601", 0, 0, kThird)}); }, {}},
-      {"business without 65s, period month 13", [] { return ValidPlus({R66("202613", 0, 5, kThird)}); },
+      {"business without 65s, period month 13",
+       [] { return ValidPlus({R66("202613", 0, 5, kThird)}); },
        {{6, "66", 40, 20}}},
-      {"business without 65s, period outside the file's", [] { return ValidPlus({R66("202602", 0, 5, kThird)}); },
+      {"business without 65s, period outside the file's",
+       [] { return ValidPlus({R66("202602", 0, 5, kThird)}); },
        {{6, "66", 40, 21}}},
-      {"business without 65s, period month 00", [] { return ValidPlus({R66("202600", 0, 5, kThird)}); },
+      {"business without 65s, period month 00",
+       [] { return ValidPlus({R66("202600", 0, 5, kThird)}); },
        {{6, "66", 40, 20}}},
-      {"business without 65s, period of 1899", [] { return ValidPlus({R66("189912", 0, 5, kThird)}); },
+      {"business without 65s, period of 1899",
+       [] { return ValidPlus({R66("189912", 0, 5, kThird)}); },
        {{6, "66", 40, 20}}},
-      {"business without 65s, period of 1900, a real month", [] { return ValidPlus({R66("190001", 0, 5, kThird)}); },
+      {"business without 65s, period of 1900, a real month",
+       [] { return ValidPlus({R66("190001", 0, 5, kThird)}); },
        {{6, "66", 40, 21}}},
       {"66 of a business without 65s right after a 65",
-       [] { return Totalled({R10(), R11(), R65(), R66("202601", 0, 0, kThird)}); },
+       [] {
+         return Totalled({R10(), R11(), R65(), R66("202601", 0, 0, kThird)});
+       },
        {{4, "66", 0, 19}, {5, "90", 0, 53, "202601"}}},
       {"66 after the group's last 66 closes it",
-       [] { return Totalled({R10Feb(), R11(), R65(), R65("20260210", 2, '1', 7), R66("202601", 10000, 0), R66("202601", 0, 0, kThird)}); },
+       [] {
+         return Totalled({R10Feb(), R11(), R65(), R65("20260210", 2, '1', 7), R66("202601", 10000, 0),
+                          R66("202601", 0, 0, kThird)});
+       },
        {{6, "66", 0, 53, "202602"}}},
       {"equal records 66", [] { return ValidPlus({R66()}); }, {{6, "66", 0, 42}}},
       {"66 of the same period", [] { return ValidPlus({R66("202601", 0, 0)}); }, {{6, "66", 40, 25}}},
@@ -553,27 +1009,59 @@ std::vector<Case> TotalCases() {
              {R10Feb(), R11(), R65(), R65("20260210", 2, '1', 7), R66("202602", 7, 0), R66("202601", 10000, 0)});
        },
        {{6, "66", 40, 46}, {7, "90", 0, 53, "202601"}}},
-      {"66 of a smaller business after a 66", [] { return ValidPlus({R66("202601", 0, 0, kOtherCnpj)}); },
+      {"66 of a smaller business after a 66",
+       [] { return ValidPlus({R66("202601", 0, 0, kOtherCnpj)}); },
        {{6, "66", 0, 24}}},
-      {"66 after a second record 10", [] { return ValidPlus({With(R10(), 31, "OUTRA"), R66("202601", 0, 0)}); },
+      {"66 after a second record 10",
+       [] {
+         return ValidPlus({With(R10(), 31, "OUTRA"), R66("202601", 0, 0)});
+       },
        {{6, "10", 0, 2}, {7, "66", 0, 26}}},
-      {"66 registration filled", [] { return Valid({{4, 17, "123"}}); }, {{5, "66", 39, 47}}},
-      {"66 registration after a blank", [] { return Valid({{4, 17, " 123"}}); },
+      {"66 registration filled",
+       [] {
+         return Valid({{4, 17, "123"}});
+       },
+       {{5, "66", 39, 47}}},
+      {"66 registration after a blank",
+       [] {
+         return Valid({{4, 17, " 123"}});
+       },
        {{5, "66", 39, 43}, {5, "66", 39, 47}}},
-      {"short 66", [] { QemFile f = Valid(); f.lines[4] += "X"; return f; },
+      {"short 66",
+       [] {
+         QemFile f = Valid();
+         f.lines[4] += "X";
+         return f;
+       },
        {{5, "66", 0, 1}, {6, "90", 0, 53, "202601"}}},
       // Right after record 11 (the 90 before it is no previous line).
       {"debit right after record 11",
-       [] { QemFile f = Totalled({R10(), R11()}); f.lines.push_back(R66("202601", 0, 5)); return f; },
+       [] {
+         QemFile f = Totalled({R10(), R11()});
+         f.lines.push_back(R66("202601", 0, 5));
+         return f;
+       },
        {{3, "90", 0, 28}, {4, "66", 40, 18}}},
       {"credit right after record 11",
-       [] { QemFile f = Totalled({R10(), R11()}); f.lines.push_back(R66("202601", 5, 0)); return f; },
+       [] {
+         QemFile f = Totalled({R10(), R11()});
+         f.lines.push_back(R66("202601", 5, 0));
+         return f;
+       },
        {{3, "90", 0, 28}, {4, "66", 40, 18}}},
       {"zero amounts right after record 11",
-       [] { QemFile f = Totalled({R10(), R11()}); f.lines.push_back(R66("202601", 0, 0)); return f; },
+       [] {
+         QemFile f = Totalled({R10(), R11()});
+         f.lines.push_back(R66("202601", 0, 0));
+         return f;
+       },
        {{3, "90", 0, 28}}},
       {"period with a blank right after record 11",
-       [] { QemFile f = Totalled({R10(), R11()}); f.lines.push_back(R66("2026 1", 0, 0)); return f; },
+       [] {
+         QemFile f = Totalled({R10(), R11()});
+         f.lines.push_back(R66("2026 1", 0, 0));
+         return f;
+       },
        {{3, "90", 0, 28}, {4, "66", 40, 52}}},
       {"credit with blanks right after record 11",
        [] {
@@ -590,60 +1078,157 @@ std::vector<Case> TotalCases() {
        },
        {{3, "90", 0, 28}, {4, "66", 42, 52}}},
       // Record 90.
-      {"totals of another declarant", [] { QemFile f = Valid(); f.lines[5] = With(f.lines[5], 3, kOtherCnpj); return f; },
+      {"totals of another declarant",
+       [] {
+         QemFile f = Valid();
+         f.lines[5] = With(f.lines[5], 3, kOtherCnpj);
+         return f;
+       },
        {{6, "90", 44, 29}}},
       {"totals of another registration",
-       [] { QemFile f = Valid(); f.lines[5] = With(f.lines[5], 17, "110042490115"); return f; }, {{6, "90", 45, 30}}},
+       [] {
+         QemFile f = Valid();
+         f.lines[5] = With(f.lines[5], 17, "110042490115");
+         return f;
+       },
+       {{6, "90", 45, 30}}},
       {"totals of another declarant and registration",
-       [] { QemFile f = Valid(); f.lines[5] = With(With(f.lines[5], 3, kOtherCnpj), 17, kBlank14); return f; },
+       [] {
+         QemFile f = Valid();
+         f.lines[5] = With(With(f.lines[5], 3, kOtherCnpj), 17, kBlank14);
+         return f;
+       },
        {{6, "90", 44, 29}, {6, "90", 45, 30}}},
-      {"count of 65s", [] { QemFile f = Valid(); f.lines[5] = With(f.lines[5], 33, "00000001"); return f; },
+      {"count of 65s",
+       [] {
+         QemFile f = Valid();
+         f.lines[5] = With(f.lines[5], 33, "00000001");
+         return f;
+       },
        {{6, "90", 47, 31}}},
-      {"count of 66s", [] { QemFile f = Valid(); f.lines[5] = With(f.lines[5], 43, "00000002"); return f; },
+      {"count of 66s",
+       [] {
+         QemFile f = Valid();
+         f.lines[5] = With(f.lines[5], 43, "00000002");
+         return f;
+       },
        {{6, "90", 49, 32}}},
-      {"count of lines", [] { QemFile f = Valid(); f.lines[5] = With(f.lines[5], 53, "00000005"); return f; },
+      {"count of lines",
+       [] {
+         QemFile f = Valid();
+         f.lines[5] = With(f.lines[5], 53, "00000005");
+         return f;
+       },
        {{6, "90", 51, 33}}},
-      {"counts with blanks", [] {
+      {"counts with blanks",
+       [] {
          QemFile f = Valid();
          f.lines[5] = With(With(With(f.lines[5], 33, "       2"), 43, "      01"), 53, "     006");
          return f;
        },
        {{6, "90", 47, 52}, {6, "90", 49, 52}, {6, "90", 51, 52}}},
-      {"code before the 65 count", [] { QemFile f = Valid(); f.lines[5] = With(f.lines[5], 31, "56"); return f; },
+      {"code before the 65 count",
+       [] {
+         QemFile f = Valid();
+         f.lines[5] = With(f.lines[5], 31, "56");
+         return f;
+       },
        {{6, "90", 46, 36}}},
-      {"code before the 66 count", [] { QemFile f = Valid(); f.lines[5] = With(f.lines[5], 41, "65"); return f; },
+      {"code before the 66 count",
+       [] {
+         QemFile f = Valid();
+         f.lines[5] = With(f.lines[5], 41, "65");
+         return f;
+       },
        {{6, "90", 48, 36}}},
-      {"grand total code", [] { QemFile f = Valid(); f.lines[5] = With(f.lines[5], 51, "98"); return f; },
+      {"grand total code",
+       [] {
+         QemFile f = Valid();
+         f.lines[5] = With(f.lines[5], 51, "98");
+         return f;
+       },
        {{6, "90", 50, 36}}},
-      {"last column", [] { QemFile f = Valid(); f.lines[5] = With(f.lines[5], 126, "2"); return f; },
+      {"last column",
+       [] {
+         QemFile f = Valid();
+         f.lines[5] = With(f.lines[5], 126, "2");
+         return f;
+       },
        {{6, "90", 52, 36}}},
-      {"columns no field covers", [] { QemFile f = Valid(); f.lines[5] = With(f.lines[5], 61, "XYZ"); return f; }, {}},
-      {"short totals", [] { QemFile f = Valid(); f.lines[5].pop_back(); return f; }, {{6, "90", 0, 1}}},
+      {"columns no field covers",
+       [] {
+         QemFile f = Valid();
+         f.lines[5] = With(f.lines[5], 61, "XYZ");
+         return f;
+       },
+       {}},
+      {"short totals",
+       [] {
+         QemFile f = Valid();
+         f.lines[5].pop_back();
+         return f;
+       },
+       {{6, "90", 0, 1}}},
       {"short totals right after a 65 close the group only",
-       [] { QemFile f = Totalled({R10(), R11(), R65()}); f.lines[3].pop_back(); return f; },
+       [] {
+         QemFile f = Totalled({R10(), R11(), R65()});
+         f.lines[3].pop_back();
+         return f;
+       },
        {{4, "90", 0, 53, "202601"}}},
       {"wrong totals right after a 65 close the group only",
-       [] { QemFile f = Totalled({R10(), R11(), R65(), R66("202601", 10000, 0), R65("20260120", 1, '1', 5, kThird)});
-            f.lines[5] = With(f.lines[5], 3, kOtherCnpj);
-            return f; },
+       [] {
+         QemFile f = Totalled({R10(), R11(), R65(), R66("202601", 10000, 0), R65("20260120", 1, '1', 5, kThird)});
+         f.lines[5] = With(f.lines[5], 3, kOtherCnpj);
+         return f;
+       },
        {{6, "90", 0, 53, "202601"}}},
-      {"totals not last", [] { QemFile f = Valid(); f.lines.push_back(";fim"); return f; }, {{6, "90", 0, 28}}},
-      {"two equal totals", [] { QemFile f = Valid(); f.lines.push_back(f.lines[5]); return f; },
+      {"totals not last",
+       [] {
+         QemFile f = Valid();
+         f.lines.push_back(";fim");
+         return f;
+       },
+       {{6, "90", 0, 28}}},
+      {"two equal totals",
+       [] {
+         QemFile f = Valid();
+         f.lines.push_back(f.lines[5]);
+         return f;
+       },
        {{6, "90", 0, 28}, {7, "90", 0, 27}}},
-      {"no totals", [] { QemFile f = Valid(); f.lines.pop_back(); return f; }, {{5, "  ", 0, 35}}},
+      {"no totals",
+       [] {
+         QemFile f = Valid();
+         f.lines.pop_back();
+         return f;
+       },
+       {{5, "  ", 0, 35}}},
       // Lines of no known type, and comment lines.
-      {"repeated unknown lines", [] { return ValidPlus({"XX", "XX"}); }, {{6, "XX", 0, 34}, {7, "XX", 0, 42}}},
+      {"repeated unknown lines",
+       [] {
+         return ValidPlus({"XX", "XX"});
+       },
+       {{6, "XX", 0, 34}, {7, "XX", 0, 42}}},
       {"empty line", [] { return ValidPlus({""}); }, {{6, "  ", 0, 34}}},
       // Lines longer than the pass keeps whole are still compared whole.
-      {"repeated lines longer than kept", [] { return ValidPlus({Rec("XX").Put(70000, "Z"), Rec("XX").Put(70000, "Z")}); },
+      {"repeated lines longer than kept",
+       [] {
+         return ValidPlus({Rec("XX").Put(70000, "Z"), Rec("XX").Put(70000, "Z")});
+       },
        {{6, "XX", 0, 34}, {7, "XX", 0, 42}}},
       {"long lines differing past what is kept",
-       [] { return ValidPlus({Rec("XX").Put(70000, "Z"), Rec("XX").Put(70000, "Y")}); },
+       [] {
+         return ValidPlus({Rec("XX").Put(70000, "Z"), Rec("XX").Put(70000, "Y")});
+       },
        {{6, "XX", 0, 34}, {7, "XX", 0, 34}}},
       {"long lines differing in length only",
-       [] { return ValidPlus({Rec("XX").Put(70000, " "), Rec("XX").Put(70001, " ")}); },
+       [] {
+         return ValidPlus({Rec("XX").Put(70000, " "), Rec("XX").Put(70001, " ")});
+       },
        {{6, "XX", 0, 34}, {7, "XX", 0, 34}}},
-      {"comment lines count", [] {
+      {"comment lines count",
+       [] {
          std::vector<std::string> l = ValidLines();
          l.insert(l.begin() + 3, ";comentario");
          l[5] = With(l[5], 17, "123");
@@ -769,33 +1354,72 @@ TEST_P(HeaderRefusalTest, PromptsCountersAndNoCritique) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, HeaderRefusalTest,
-    ::testing::Values(
-        Refusal{"first_65_of_no_state", [] { return Valid({{2, 104, "XX"}}); }, {kFirstUf}, kRead65},
-        Refusal{"first_65_state_in_lower_case", [] { return Valid({{2, 104, "sp"}, {3, 104, "sp"}}); }, {kFirstUf},
-                kRead65},
-        Refusal{"first_65_of_no_state_and_purpose_4", [] { return Valid({{0, 126, "4"}, {2, 104, "XX"}}); },
-                {kFirstUf, kBahia}, kRead65},
-        Refusal{"purpose_4_outside_bahia", [] { return Valid({{0, 126, "4"}}); }, {kBahia}, kRead65},
-        Refusal{"purpose_3_in_rio_grande_do_norte",
-                [] { return Valid({{0, 126, "3"}, {2, 104, "RN"}, {3, 104, "RN"}}); }, {kRn}, kRead65},
-        Refusal{"purpose_4_in_rio_grande_do_norte",
-                [] { return Valid({{0, 126, "4"}, {2, 104, "RN"}, {3, 104, "RN"}}); }, {kRn}, kRead65},
-        Refusal{"purpose_2_in_rio_grande_do_norte",
-                [] { return Valid({{0, 126, "2"}, {2, 104, "RN"}, {3, 104, "RN"}}); }, {},
-                {0, 0, 1, 0, 0, 1, 0, 0, 2, 0, 0, 1, 0, 0, 1}},
-        Refusal{"purpose_4_in_bahia", [] { return Valid({{0, 126, "4"}, {2, 104, "BA"}, {3, 104, "BA"}}); }, {},
-                {0, 0, 1, 0, 0, 1, 0, 0, 2, 0, 0, 1, 0, 0, 1}},
-        Refusal{"third_line_a_65_too_short_for_a_state",
-                [] { return Totalled({R10(), R11(), "65" + std::string(kDeclarantCnpj), R65(), R66()}); },
-                {kFirstUf}, kRead65},
-        Refusal{"third_line_a_66",
-                [] { return Totalled({R10(), R11(), R66("202601", 0, 0)}); },
-                {"Tessivar: O terceiro registro do arquivo deve ser TR65 ou TR90"},
-                {0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        Refusal{"third_line_a_comment",
-                [] { return Totalled({R10(), R11(), ";x", R65(), R66("202601", 10000, 0)}); },
-                {"Tessivar: O terceiro registro do arquivo deve ser TR65 ou TR90"},
-                {0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}}),
+    ::testing::Values(Refusal{"first_65_of_no_state",
+                              [] {
+                                return Valid({{2, 104, "XX"}});
+                              },
+                              {kFirstUf},
+                              kRead65},
+                      Refusal{"first_65_state_in_lower_case",
+                              [] {
+                                return Valid({{2, 104, "sp"}, {3, 104, "sp"}});
+                              },
+                              {kFirstUf},
+                              kRead65},
+                      Refusal{"first_65_of_no_state_and_purpose_4",
+                              [] {
+                                return Valid({{0, 126, "4"}, {2, 104, "XX"}});
+                              },
+                              {kFirstUf, kBahia},
+                              kRead65},
+                      Refusal{"purpose_4_outside_bahia",
+                              [] {
+                                return Valid({{0, 126, "4"}});
+                              },
+                              {kBahia},
+                              kRead65},
+                      Refusal{"purpose_3_in_rio_grande_do_norte",
+                              [] {
+                                return Valid({{0, 126, "3"}, {2, 104, "RN"}, {3, 104, "RN"}});
+                              },
+                              {kRn},
+                              kRead65},
+                      Refusal{"purpose_4_in_rio_grande_do_norte",
+                              [] {
+                                return Valid({{0, 126, "4"}, {2, 104, "RN"}, {3, 104, "RN"}});
+                              },
+                              {kRn},
+                              kRead65},
+                      Refusal{"purpose_2_in_rio_grande_do_norte",
+                              [] {
+                                return Valid({{0, 126, "2"}, {2, 104, "RN"}, {3, 104, "RN"}});
+                              },
+                              {},
+                              {0, 0, 1, 0, 0, 1, 0, 0, 2, 0, 0, 1, 0, 0, 1}},
+                      Refusal{"purpose_4_in_bahia",
+                              [] {
+                                return Valid({{0, 126, "4"}, {2, 104, "BA"}, {3, 104, "BA"}});
+                              },
+                              {},
+                              {0, 0, 1, 0, 0, 1, 0, 0, 2, 0, 0, 1, 0, 0, 1}},
+                      Refusal{"third_line_a_65_too_short_for_a_state",
+                              [] {
+                                return Totalled({R10(), R11(), "65" + std::string(kDeclarantCnpj), R65(), R66()});
+                              },
+                              {kFirstUf},
+                              kRead65},
+                      Refusal{"third_line_a_66",
+                              [] {
+                                return Totalled({R10(), R11(), R66("202601", 0, 0)});
+                              },
+                              {"Tessivar: O terceiro registro do arquivo deve ser TR65 ou TR90"},
+                              {0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+                      Refusal{"third_line_a_comment",
+                              [] {
+                                return Totalled({R10(), R11(), ";x", R65(), R66("202601", 10000, 0)});
+                              },
+                              {"Tessivar: O terceiro registro do arquivo deve ser TR65 ou TR90"},
+                              {0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a period of every month -------------------------------------------------------
@@ -855,7 +1479,7 @@ class PassOnlyTest : public ValidationTest {
     session->file.gsArquivoAtual = path;
     session->file.gtRegistro10.Assign(R10().str());
     session->file.gtRegistro11.Assign(lines.size() > 1 && lines[1].compare(0, 2, "11") == 0 ? lines[1]
-                                                                                          : std::string(R11()));
+                                                                                            : std::string(R11()));
     session->file.gsUF[0] = 'S';
     session->file.gsUF[1] = 'P';
     session->lTotalLinhas = total < 0 ? static_cast<int32_t>(lines.size()) : total;

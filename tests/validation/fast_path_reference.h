@@ -43,7 +43,8 @@ inline std::string CompareReaders(LineReader& fast, LineReader& reference, const
     if (more != moreRef) return where.str() + (more ? "a line too many" : "a line too few");
     if (!more) return "";
     if (a.text != b.text) return where.str() + "text differs";
-    if (a.length != b.length) return where.str() + "length " + std::to_string(a.length) + " != " + std::to_string(b.length);
+    if (a.length != b.length)
+      return where.str() + "length " + std::to_string(a.length) + " != " + std::to_string(b.length);
     if (a.hash != b.hash) return where.str() + "hash differs";
     if (a.cut != b.cut) return where.str() + "cut differs";
   }
@@ -201,8 +202,8 @@ inline std::string GeneratedFile(Generator& g, int operations, int damage) {
       const char nature = g.Below(3) == 0 ? '2' : '1';
       const unsigned long long amount = 1 + g.Below(100000);
       (nature == '1' ? credit : debit) += amount;
-      f.lines.push_back(R65("202601" + Digits(10 + g.Below(19), 2), static_cast<unsigned long long>(k), nature,
-                            amount, cnpj));
+      f.lines.push_back(
+          R65("202601" + Digits(10 + g.Below(19), 2), static_cast<unsigned long long>(k), nature, amount, cnpj));
     }
     f.lines.push_back(R66("202601", credit, debit, cnpj));
   }
@@ -210,22 +211,47 @@ inline std::string GeneratedFile(Generator& g, int operations, int damage) {
   for (int d = 0; d < damage && !f.lines.empty(); ++d) {
     std::string& l = f.lines[g.Below(f.lines.size())];
     switch (g.Below(9)) {
-      case 0: if (!l.empty()) l[g.Below(l.size())] = static_cast<char>(g.Below(256)); break;
-      case 1: l.insert(g.Below(l.size() + 1), 1, '\r'); break;
-      case 2: l.insert(g.Below(l.size() + 1), 1, '\n'); break;
-      case 3: if (!l.empty()) l.erase(g.Below(l.size()), 1); break;
-      case 4: f.lines.insert(f.lines.begin() + static_cast<long>(g.Below(f.lines.size())), "; a comment"); break;
-      case 5: f.lines.insert(f.lines.begin() + static_cast<long>(g.Below(f.lines.size())), std::string()); break;
-      case 6: { const std::string copy = l; f.lines.insert(f.lines.begin() + static_cast<long>(g.Below(f.lines.size())), copy); break; }
-      case 7: std::swap(l, f.lines[g.Below(f.lines.size())]); break;
-      case 8: l += std::string(g.Below(3) == 0 ? 70000 : 1 + g.Below(300), 'x'); break;
+      case 0:
+        if (!l.empty()) l[g.Below(l.size())] = static_cast<char>(g.Below(256));
+        break;
+      case 1:
+        l.insert(g.Below(l.size() + 1), 1, '\r');
+        break;
+      case 2:
+        l.insert(g.Below(l.size() + 1), 1, '\n');
+        break;
+      case 3:
+        if (!l.empty()) l.erase(g.Below(l.size()), 1);
+        break;
+      case 4:
+        f.lines.insert(f.lines.begin() + static_cast<long>(g.Below(f.lines.size())), "; a comment");
+        break;
+      case 5:
+        f.lines.insert(f.lines.begin() + static_cast<long>(g.Below(f.lines.size())), std::string());
+        break;
+      case 6: {
+        const std::string copy = l;
+        f.lines.insert(f.lines.begin() + static_cast<long>(g.Below(f.lines.size())), copy);
+        break;
+      }
+      case 7:
+        std::swap(l, f.lines[g.Below(f.lines.size())]);
+        break;
+      case 8:
+        l += std::string(g.Below(3) == 0 ? 70000 : 1 + g.Below(300), 'x');
+        break;
     }
   }
   std::string bytes = f.Bytes();
   switch (g.Below(4)) {
-    case 0: bytes.resize(g.Below(bytes.size() + 1)); break;  // cut anywhere
-    case 1: if (!bytes.empty()) bytes.pop_back(); break;      // a last CR without its LF
-    default: break;
+    case 0:
+      bytes.resize(g.Below(bytes.size() + 1));
+      break;  // cut anywhere
+    case 1:
+      if (!bytes.empty()) bytes.pop_back();
+      break;  // a last CR without its LF
+    default:
+      break;
   }
   return bytes;
 }

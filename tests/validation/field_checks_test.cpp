@@ -166,7 +166,8 @@ TEST(CleanLineShortcut, AgreesWithTheChecksEntryByEntry) {
 
   using T = validation::RecordType;
   const std::vector<std::pair<T, std::string>> lines = {
-      {T::R10, R10()}, {T::R11, R11()}, {T::R65, R65()}, {T::R65, R65("20240229", 0, '2', 1, kOtherCnpj)},
+      {T::R10, R10()}, {T::R11, R11()},
+      {T::R65, R65()}, {T::R65, R65("20240229", 0, '2', 1, kOtherCnpj)},
       {T::R66, R66()}, {T::R90, QemFile::Valid().lines.back()},
   };
   int shortcuts = 0;

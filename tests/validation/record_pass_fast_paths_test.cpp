@@ -55,18 +55,18 @@ TEST(RecordRuns, ReadTheSameLinesAsTheSearch) {
   const std::vector<std::string> shapes = {
       "",
       slot,
-      slots(3) + record,                                         // a last line without its end
-      slots(3) + record + "\r",                                  // ... ended by a lone CR
+      slots(3) + record,                                                                  // a last line without its end
+      slots(3) + record + "\r",                                                           // ... ended by a lone CR
       slots(2) + record.substr(0, 60) + "\r" + record.substr(0, 65) + "\r\n" + slots(2),  // a CR inside a slot
-      slots(2) + record + "\r" + record + "\r\n" + slots(2),    // a slot ended by a lone CR
-      slots(2) + record + "\n\n" + slots(2),                     // LF where the CR belongs
-      slots(2) + withLf + "\r\n" + slots(2),                     // an LF inside a record is one of its bytes
-      slots(2) + "\r\n\r\n" + slots(2),                          // empty lines
-      slots(2) + std::string(127, 'l') + "\r\n" + slots(2),      // one byte too long
-      slots(fill) + slots(fill) + slots(7),                      // runs across refills
-      std::string(5, 'a') + "\r\n" + slots(fill * 3),            // every slot off the refill's grid
+      slots(2) + record + "\r" + record + "\r\n" + slots(2),                              // a slot ended by a lone CR
+      slots(2) + record + "\n\n" + slots(2),                                              // LF where the CR belongs
+      slots(2) + withLf + "\r\n" + slots(2),                              // an LF inside a record is one of its bytes
+      slots(2) + "\r\n\r\n" + slots(2),                                   // empty lines
+      slots(2) + std::string(127, 'l') + "\r\n" + slots(2),               // one byte too long
+      slots(fill) + slots(fill) + slots(7),                               // runs across refills
+      std::string(5, 'a') + "\r\n" + slots(fill * 3),                     // every slot off the refill's grid
       slots(fill - 1) + std::string(200000, 'L') + "\r\n" + slots(fill),  // a line longer than kept
-      slots(fill * 2) + record.substr(0, 100),                   // the end inside a slot
+      slots(fill * 2) + record.substr(0, 100),                            // the end inside a slot
   };
   const std::vector<std::vector<uint64_t>> limitPlans = {{0}, {1, 0, 126, 127}, {125, 2000, 0}};
   for (size_t k = 0; k < shapes.size(); ++k) {
@@ -77,7 +77,8 @@ TEST(RecordRuns, ReadTheSameLinesAsTheSearch) {
   Generator g(7);
   for (int k = 0; k < 150; ++k) {
     WriteFileBytes(dir.File("g"), GeneratedFile(g, 1 + static_cast<int>(g.Below(600)), static_cast<int>(g.Below(12))));
-    EXPECT_EQ(CompareReaders(dir.File("g"), limitPlans[static_cast<size_t>(k) % limitPlans.size()]), "") << "file " << k;
+    EXPECT_EQ(CompareReaders(dir.File("g"), limitPlans[static_cast<size_t>(k) % limitPlans.size()]), "")
+        << "file " << k;
   }
 }
 
@@ -89,8 +90,8 @@ TEST(RecordRuns, FindWellFormedSlotsOnly) {
     size_t at;
     char byte;
     size_t slots;
-  } cases[] = {{128 + 0, '\r', 1}, {128 + 125, '\r', 1}, {128 + 126, 'x', 1}, {128 + 127, '\r', 1},
-               {128 + 127, 'x', 1}, {0, '\r', 0},        {300, '\n', 3}};
+  } cases[] = {{128 + 0, '\r', 1},  {128 + 125, '\r', 1}, {128 + 126, 'x', 1}, {128 + 127, '\r', 1},
+               {128 + 127, 'x', 1}, {0, '\r', 0},         {300, '\n', 3}};
   for (const Case& c : cases) {
     std::string b = bytes;
     b[c.at] = c.byte;
@@ -163,8 +164,8 @@ TEST_F(CountBesideThePass, CountFailureIsToldAlone) {
   EXPECT_NE(env.prompts.shown[0].text.find("TextFileRowCountFSO"), std::string::npos) << env.prompts.shown[0].text;
   EXPECT_TRUE(session->bFalhaArquivo);
   EXPECT_EQ(session->critiques.GetQtdCriticas(), 0);
-  EXPECT_EQ(remover.calls, (std::vector<std::string>{"status Calculando o tamanho do arquivo...", "repaint",
-                                                     "enable close"}));
+  EXPECT_EQ(remover.calls,
+            (std::vector<std::string>{"status Calculando o tamanho do arquivo...", "repaint", "enable close"}));
 }
 
 // The pass told that the count failed, or that the run was stopped while
@@ -214,10 +215,17 @@ TEST_F(CountBesideThePass, PassUndoesWhatItReadBeforeTheCount) {
     validation::ValidaRegs(*session, path, [&] {
       ++awaited;
       switch (c.count) {
-        case Count::Failed: return false;
-        case Count::Cancelled: session->run.bCancelado = true; return false;
-        case Count::Interrupted: session->run.bInterromper = true; [[fallthrough]];
-        case Count::Known: session->lTotalLinhas = lines; return true;
+        case Count::Failed:
+          return false;
+        case Count::Cancelled:
+          session->run.bCancelado = true;
+          return false;
+        case Count::Interrupted:
+          session->run.bInterromper = true;
+          [[fallthrough]];
+        case Count::Known:
+          session->lTotalLinhas = lines;
+          return true;
       }
       return false;
     });
@@ -249,8 +257,8 @@ TEST_F(CountBesideThePass, CancelWhileCountingStopsTheRun) {
   env.yield.onYield = nullptr;
   EXPECT_EQ(main.resets, 1);
   EXPECT_EQ(session->critiques.GetQtdCriticas(), 0);
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"status Calculando o tamanho do arquivo...", "repaint",
-                                                  "enable close"}));
+  EXPECT_EQ(view.calls,
+            (std::vector<std::string>{"status Calculando o tamanho do arquivo...", "repaint", "enable close"}));
 }
 
 }  // namespace

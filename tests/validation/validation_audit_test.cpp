@@ -57,7 +57,10 @@ QemFile Body(std::vector<std::string> details) {
 
 std::vector<RawCase> Cases() {
   return {
-      {"IE of record 66 after a blank", [] { return Body({R65(), R65("20260115", 124, '2', 20000), With(R66(), 17, " 12345")}); },
+      {"IE of record 66 after a blank",
+       [] {
+         return Body({R65(), R65("20260115", 124, '2', 20000), With(R66(), 17, " 12345")});
+       },
        {{5, "66", 43, 39}, {5, "66", 47, 39}}},
       {"totals with blanks and wrong codes",
        [] {
@@ -74,9 +77,14 @@ std::vector<RawCase> Cases() {
        },
        {{3, "90", 28, 0}, {4, "66", 18, 40}}},
       {"66 of a business without operations",
-       [] { return Body({R65(), R65("20260115", 124, '2', 20000), R66(), R66("202601", 5, 0, "99999999000191")}); },
+       [] {
+         return Body({R65(), R65("20260115", 124, '2', 20000), R66(), R66("202601", 5, 0, "99999999000191")});
+       },
        {{6, "66", 23, 40}}},
-      {"repeated unknown lines", [] { return Body({R65(), R65("20260115", 124, '2', 20000), R66(), "XX", "XX"}); },
+      {"repeated unknown lines",
+       [] {
+         return Body({R65(), R65("20260115", 124, '2', 20000), R66(), "XX", "XX"});
+       },
        {{6, "XX", 34, 0}, {7, "XX", 42, 0}}},
       {"repeated second record 10",
        [] {
@@ -84,7 +92,10 @@ std::vector<RawCase> Cases() {
          return Body({R65(), R65("20260115", 124, '2', 20000), R66(), again, again});
        },
        {{6, "10", 2, 0}, {7, "10", 42, 0}}},
-      {"compulsory numeric field of zeros", [] { return Body({With(R65(), 84, "00000000"), R65("20260115", 124, '2', 20000), R66()}); },
+      {"compulsory numeric field of zeros",
+       [] {
+         return Body({With(R65(), 84, "00000000"), R65("20260115", 124, '2', 20000), R66()});
+       },
        {{3, "65", 17, 32}}},
       {"CPF one digit short",
        [] {
@@ -92,13 +103,20 @@ std::vector<RawCase> Cases() {
          return Body({With(R65(), 3, cpf), With(R65("20260115", 124, '2', 20000), 3, cpf), With(R66(), 3, cpf)});
        },
        {{3, "65", 37, 23}, {4, "65", 37, 23}, {5, "66", 37, 38}}},
-      {"operation dated zero", [] { return Body({With(R65(), 31, "00000000"), R65("20260115", 124, '2', 20000), R66()}); },
+      {"operation dated zero",
+       [] {
+         return Body({With(R65(), 31, "00000000"), R65("20260115", 124, '2', 20000), R66()});
+       },
        {{3, "65", 17, 25}, {5, "66", 22, 41}}},
-      {"period zero", [] { return Body({R65(), R65("20260115", 124, '2', 20000), With(R66(), 31, "000000")}); },
+      {"period zero",
+       [] {
+         return Body({R65(), R65("20260115", 124, '2', 20000), With(R66(), 31, "000000")});
+       },
        {{5, "66", 20, 40}, {6, "90", 53, 0}}},
       {"two unmatched periods are told in their order at the line that closes the group",
        [] {
-         QemFile f = Body({R65("20260115", 1, '1', 5), R65("20260210", 2, '1', 7), R65("20260115", 3, '1', 5, kOtherCnpj)});
+         QemFile f =
+             Body({R65("20260115", 1, '1', 5), R65("20260210", 2, '1', 7), R65("20260115", 3, '1', 5, kOtherCnpj)});
          f.lines[0] = With(f.lines[0], 116, "20260228");
          f.lines[2] = With(f.lines[2], 3, kOtherCnpj);
          f.lines[3] = With(f.lines[3], 3, kOtherCnpj);
@@ -124,16 +142,13 @@ INSTANTIATE_TEST_SUITE_P(Files, RawCritiqueTest, ::testing::ValuesIn(Cases()), [
   return n;
 });
 
-
 // What the main window is told by the header check, in order.
 struct MainWindowLog : validation::MainView {
   std::vector<std::string> calls;
   void SetVerdict(const std::string& a, const std::string& b) override { calls.push_back("verdict " + a + "|" + b); }
   void VerificaOpcao() override { calls.push_back("VerificaOpcao"); }
   void MontaResultado() override { calls.push_back("MontaResultado"); }
-  void ShowTab(validation::MainTab t) override {
-    calls.push_back("tab " + std::to_string(static_cast<int>(t)));
-  }
+  void ShowTab(validation::MainTab t) override { calls.push_back("tab " + std::to_string(static_cast<int>(t))); }
   void RestoreFromTray() override { calls.push_back("restore"); }
 };
 
@@ -166,18 +181,28 @@ TEST_P(HeaderVerdictTest, CountersAndMainWindow) {
   EXPECT_EQ(std::string(session->file.gsUF, 2), c.uf);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, HeaderVerdictTest,
-    ::testing::Values(
-        VerdictCase{"third_is_90", {R10(), R11(), Rec("90")}, true, {}, {}, "  "},
-        VerdictCase{"header_only", {R10(), R11()}, false, {0, 0, 1, 0, 0, 1},
-                    {"restore", "verdict ARQUIVO REJEITADO|ARQUIVO REJEITADO"}, "  "},
-        VerdictCase{"purpose_4_outside_bahia", {With(R10(), 126, "4"), R11(), R65()}, false, {0, 0, 1, 0, 0, 1, 0, 0, 1},
-                    {"restore", "verdict ARQUIVO REJEITADO|ARQUIVO REJEITADO"}, "SP"},
-        VerdictCase{"rejected_header_fields", {With(R10(), 64, "03"), With(R11(), 3, " RUA"), R65()}, false,
-                    {0, 1, 1, 0, 1, 1},
-                    {"restore", "VerificaOpcao", "verdict ARQUIVO REJEITADO|", "MontaResultado", "tab 3"}, "  "}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headers, HeaderVerdictTest,
+                         ::testing::Values(VerdictCase{"third_is_90", {R10(), R11(), Rec("90")}, true, {}, {}, "  "},
+                                           VerdictCase{"header_only",
+                                                       {R10(), R11()},
+                                                       false,
+                                                       {0, 0, 1, 0, 0, 1},
+                                                       {"restore", "verdict ARQUIVO REJEITADO|ARQUIVO REJEITADO"},
+                                                       "  "},
+                                           VerdictCase{"purpose_4_outside_bahia",
+                                                       {With(R10(), 126, "4"), R11(), R65()},
+                                                       false,
+                                                       {0, 0, 1, 0, 0, 1, 0, 0, 1},
+                                                       {"restore", "verdict ARQUIVO REJEITADO|ARQUIVO REJEITADO"},
+                                                       "SP"},
+                                           VerdictCase{"rejected_header_fields",
+                                                       {With(R10(), 64, "03"), With(R11(), 3, " RUA"), R65()},
+                                                       false,
+                                                       {0, 1, 1, 0, 1, 1},
+                                                       {"restore", "VerificaOpcao", "verdict ARQUIVO REJEITADO|",
+                                                        "MontaResultado", "tab 3"},
+                                                       "  "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Every state of the list, from the header check through the field domains
 // to the record rules: one mistyped state would refuse all of its files.
@@ -246,7 +271,6 @@ TEST_F(PassAloneTest, FirstLinesAndMissingTotals) {
             (std::vector<Raw>{{1, "  ", 42, 0}, {2, "65", 13, 0}, {2, "  ", 35, 0}}));
 }
 
-
 // A data file that cannot be read during the pass was not validated: the
 // main window must not be handed a summary, which with nothing rejected
 // would read as an accepted file ready for its medium.
@@ -292,7 +316,6 @@ TEST_F(ValidationTest, ViewsAreCalledOnlyWhileAttached) {
   EXPECT_TRUE(Validate(valid));
   EXPECT_EQ(second.texts, 3);
 }
-
 
 // The header check run from the file box, after a run that the user
 // interrupted: that run's stop belongs to it and must not hide the

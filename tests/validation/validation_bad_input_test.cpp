@@ -32,8 +32,8 @@ TEST(MontaTempo, SecondsAndMinutes) {
   struct Case {
     int64_t seconds;
     const char* text;
-  } cases[] = {{0, "0 seg"}, {45, "45 seg"}, {60, "60 seg"}, {61, "1 min 1 seg"}, {3600, "60 min 0 seg"},
-               {3725, "62 min 5 seg"}};
+  } cases[] = {{0, "0 seg"},        {45, "45 seg"},         {60, "60 seg"},
+               {61, "1 min 1 seg"}, {3600, "60 min 0 seg"}, {3725, "62 min 5 seg"}};
   for (const Case& c : cases) EXPECT_EQ(validation::MontaTempo(c.seconds), c.text) << c.seconds;
   EXPECT_EQ(validation::MontaTempo(std::string("61 s")), "1 min 1 seg");
   EXPECT_EQ(validation::MontaTempo(std::string("x")), "0 seg");
@@ -73,28 +73,51 @@ const char* kBahia = "Tessivar: Finalidade 4 é válida apenas para a Bahia";
 INSTANTIATE_TEST_SUITE_P(
     Headers, HeaderTest,
     ::testing::Values(
-        HeaderCase{"empty", {}, false, false, {kNoHeader}},
-        HeaderCase{"one_line", {R10()}, false, false, {kNoHeader}},
-        HeaderCase{"first_line_127", {R10().str() + "X", R11()}, false, false,
+        HeaderCase{"empty", {}, false, false, {kNoHeader}}, HeaderCase{"one_line", {R10()}, false, false, {kNoHeader}},
+        HeaderCase{"first_line_127",
+                   {R10().str() + "X", R11()},
+                   false,
+                   false,
                    {"Registro Tipo 10: Registro com tamanho inválido\r\nO Registro tipo 10 deve conter 126 bytes"}},
-        HeaderCase{"first_line_not_10", {R11(), R11()}, false, false,
+        HeaderCase{"first_line_not_10",
+                   {R11(), R11()},
+                   false,
+                   false,
                    {"TR10 Inválido: A primeira linha do arquivo deve conter um registro tipo 10!"}},
-        HeaderCase{"second_line_12", {R10(), Rec("12")}, false, false,
+        HeaderCase{"second_line_12",
+                   {R10(), Rec("12")},
+                   false,
+                   false,
                    {"TR11 Inválido: A segunda linha do arquivo deve conter um registro tipo 11!"}},
-        HeaderCase{"second_line_short", {R10(), "11"}, false, false,
+        HeaderCase{"second_line_short",
+                   {R10(), "11"},
+                   false,
+                   false,
                    {"Registro Tipo 11: Registro com tamanho inválido\r\nO Registro tipo 11 deve conter 126 bytes"}},
-        HeaderCase{"lf_only_lines", {R10().str() + "\n", R11().str() + "\n", R65().str() + "\n"}, true, false,
+        HeaderCase{"lf_only_lines",
+                   {R10().str() + "\n", R11().str() + "\n", R65().str() + "\n"},
+                   true,
+                   false,
                    {"Registro Tipo 10: Registro com tamanho inválido\r\nO Registro tipo 10 deve conter 126 bytes"}},
         HeaderCase{"header_only", {R10(), R11()}, false, false, {kThird}},
         HeaderCase{"third_is_90", {R10(), R11(), Rec("90")}, false, true, {}},
-        HeaderCase{"bad_header_fields", {Rec("").Put(1, R10()).Put(64, "03").str(), R11(), R65()}, false, false,
+        HeaderCase{"bad_header_fields",
+                   {Rec("").Put(1, R10()).Put(64, "03").str(), R11(), R65()},
+                   false,
+                   false,
                    {"TR10/TR11 Inválido: Registro Tipo 10 e/ou Tipo 11 com problema! A validação não pôde prosseguir. "
                     "Verifique as inconsistências e processe o arquivo novamente!"}},
-        HeaderCase{"unknown_state_and_purpose_4", {Purpose("4"), R11(), WithUf("rs")}, false, false,
+        HeaderCase{"unknown_state_and_purpose_4",
+                   {Purpose("4"), R11(), WithUf("rs")},
+                   false,
+                   false,
                    {"TR10/TR11 Inválido: Primeiro registro tipo 65 com UF inválida! A validação não pôde prosseguir. "
                     "Verifique as inconsistências e processe o arquivo novamente!",
                     kBahia}},
-        HeaderCase{"RN_purpose_3", {Purpose("3"), R11(), WithUf("RN")}, false, false,
+        HeaderCase{"RN_purpose_3",
+                   {Purpose("3"), R11(), WithUf("RN")},
+                   false,
+                   false,
                    {"Tessivar: UF=RN aceita apenas finalidade 1 e 2"}},
         HeaderCase{"RN_purpose_2", {Purpose("2"), R11(), WithUf("RN")}, false, true, {}},
         HeaderCase{"RS_purpose_3", {Purpose("3"), R11(), WithUf("RS")}, false, true, {}},
@@ -235,8 +258,11 @@ TEST_F(ValidationTest, UnreadableInputWithAnUnwritableLog) {
     } remover;
     std::optional<validation::ScopedRunView> attached;
     switch (c.kind) {
-      case Kind::Missing: break;
-      case Kind::Folder: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); break;
+      case Kind::Missing:
+        break;
+      case Kind::Folder:
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        break;
       case Kind::NoReadRight:
         WriteFileBytes(path, QemFile::Valid().Bytes());
         ASSERT_EQ(::chmod(path.c_str(), 0), 0);
@@ -258,7 +284,7 @@ TEST_F(ValidationTest, UnreadableInputWithAnUnwritableLog) {
     EXPECT_NE(text.find(c.procedure), std::string::npos) << text;
     EXPECT_NE(text.find("=" + path + "\r\n"), std::string::npos) << text;
     EXPECT_TRUE(session->bFalhaArquivo);
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(::stat((env.folder() + "/QEM_ERROS.txt").c_str(), &st), 0);
   }
 }
@@ -319,8 +345,9 @@ TEST_F(ValidationTest, RejectionCapStopsThePass) {
   EXPECT_EQ(session->critiques.GetQtdCriticas(), 30000);
   EXPECT_EQ(session->critiques.QtdRejeicoes(), 30001);
   EXPECT_EQ(session->critiques[30000].Registro, 30005);  // lines 6.. are the unknown ones
-  EXPECT_EQ(PromptTexts(env.prompts),
-            std::vector<std::string>{"Tessivar: A validação foi cancelada pois o arquivo apresenta mais de 30.000 erros!"});
+  EXPECT_EQ(
+      PromptTexts(env.prompts),
+      std::vector<std::string>{"Tessivar: A validação foi cancelada pois o arquivo apresenta mais de 30.000 erros!"});
   EXPECT_EQ(session->critiques.gaResumo[3 * 2 + 2], 2);  // records 65 read before the stop
 }
 

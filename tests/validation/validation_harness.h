@@ -47,9 +47,7 @@ class ValidationTest : public ::testing::Test {
     WriteFileBytes(path, bytes);
     return ValidatePath(path);
   }
-  bool ValidatePath(const std::string& p) {
-    return validation::ArquivoValido(*session, p);
-  }
+  bool ValidatePath(const std::string& p) { return validation::ArquivoValido(*session, p); }
 
   FakeEnvironment env;
   TempDir dir;

@@ -62,7 +62,7 @@ std::string Rejected() {
 }
 
 uint64_t InodeOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
@@ -111,9 +111,15 @@ TEST(WatchNames, CandidatesByName) {
     const char* name;
     bool candidate;
   };
-  const Case cases[] = {{"a.txt", true},        {"a.TXT", true},          {"vendas.Txt", true},
-                        {"midia_gerada.txt", true}, {"Midia_Gerada_a.txt", false}, {"MIDIA_GERADA_.txt", false},
-                        {"b.csv", false},       {"a.txt.part", false},    {"txt", false}};
+  const Case cases[] = {{"a.txt", true},
+                        {"a.TXT", true},
+                        {"vendas.Txt", true},
+                        {"midia_gerada.txt", true},
+                        {"Midia_Gerada_a.txt", false},
+                        {"MIDIA_GERADA_.txt", false},
+                        {"b.csv", false},
+                        {"a.txt.part", false},
+                        {"txt", false}};
   for (const Case& c : cases) EXPECT_EQ(validation::IsCandidateName(c.name), c.candidate) << c.name;
 }
 
@@ -130,7 +136,7 @@ TEST_F(WatchTest, TakesOnlyRegularTxtFilesAndIsNotBlockedByOthers) {
 
   EXPECT_EQ(main.Media(), std::vector<std::string>{"a.TXT"});
   EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"MIDIA_GERADA_a.TXT", "Midia_Gerada_b.txt", "c.csv",
-                                                           "real.dat", "x.txt", "y.txt", "z.txt"}));
+                                                               "real.dat", "x.txt", "y.txt", "z.txt"}));
   EXPECT_EQ(session->file.gsArquivoAtual, dir.File("MIDIA_GERADA_a.TXT"));
   EXPECT_EQ(main.calls, (std::vector<std::string>{"MidiaGerar a.TXT", "Reseta"}));
   EXPECT_EQ(env.clock.slept, 5000);
@@ -168,7 +174,8 @@ TEST_F(WatchTest, AFileIsTakenOnlyOnceItHeldStillLongEnough) {
     SCOPED_TRACE(c.name);
     TempDir folder;
     const std::string path = folder.File("a.txt");
-    const bool grows = std::any_of(c.gaps.begin(), c.gaps.end(), [](const Gap& g) { return g.change == Change::Grows; });
+    const bool grows =
+        std::any_of(c.gaps.begin(), c.gaps.end(), [](const Gap& g) { return g.change == Change::Grows; });
     WriteFileBytes(path, grows ? head : whole);
     main.calls.clear();
     int pass = 1;
@@ -182,7 +189,7 @@ TEST_F(WatchTest, AFileIsTakenOnlyOnceItHeldStillLongEnough) {
         Advance(env.clock, g.extraSeconds);
         if (g.change == Change::Grows) WriteFileBytes(path, whole);
         if (g.change == Change::NewerTime) {
-          struct stat st{};
+          struct stat st {};
           ASSERT_EQ(::stat(path.c_str(), &st), 0);
           const timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
           ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
@@ -226,9 +233,9 @@ TEST_F(WatchTest, EarlierProcessedFilesAreMovedAsideNeverReplaced) {
   });
 
   ASSERT_EQ(main.Media(), (std::vector<std::string>{"a.txt", "a.txt", "a.txt"}));
-  EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"MIDIA_GERADA_a.OLD1", "MIDIA_GERADA_a.OLD2",
-                                                           "MIDIA_GERADA_a.OLD3", "MIDIA_GERADA_a.OLD4",
-                                                           "MIDIA_GERADA_a.txt"}));
+  EXPECT_EQ(FolderNames(dir.path()),
+            (std::vector<std::string>{"MIDIA_GERADA_a.OLD1", "MIDIA_GERADA_a.OLD2", "MIDIA_GERADA_a.OLD3",
+                                      "MIDIA_GERADA_a.OLD4", "MIDIA_GERADA_a.txt"}));
   EXPECT_EQ(InodeOf(dir.File("MIDIA_GERADA_a.OLD1")), arrived[0]);
   EXPECT_EQ(InodeOf(dir.File("MIDIA_GERADA_a.OLD4")), arrived[1]);
   EXPECT_EQ(InodeOf(dir.File("MIDIA_GERADA_a.txt")), arrived[2]);
@@ -357,7 +364,9 @@ TEST_F(WatchTest, CancelDuringAFileAsksWhetherToFinishIt) {
   const Case cases[] = {
       {"finish it", PromptAnswer::Yes, {"MontaResultado", "MidiaGerar a.txt"}, {"MIDIA_GERADA_a.txt", "b.txt"}},
       {"drop it", PromptAnswer::No, {"Reseta"}, {"a.txt", "b.txt"}},
-      {"go on", PromptAnswer::Cancel, {"MidiaGerar a.txt", "Reseta", "MidiaGerar b.txt", "Reseta"},
+      {"go on",
+       PromptAnswer::Cancel,
+       {"MidiaGerar a.txt", "Reseta", "MidiaGerar b.txt", "Reseta"},
        {"MIDIA_GERADA_a.txt", "MIDIA_GERADA_b.txt"}},
   };
   for (const Case& c : cases) {
@@ -406,7 +415,8 @@ TEST_F(WatchTest, AFolderThatGoesAwayEndsTheWatchNotTheProgram) {
 
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Critical);
-  EXPECT_NE(env.prompts.shown[0].text.find("Rotina:Tessivar.frmStatus.IniciarValidacao"), std::string::npos) << env.prompts.shown[0].text;
+  EXPECT_NE(env.prompts.shown[0].text.find("Rotina:Tessivar.frmStatus.IniciarValidacao"), std::string::npos)
+      << env.prompts.shown[0].text;
   EXPECT_TRUE(session->run.gbPararMonitor);
   EXPECT_EQ(env.clock.slept, 1000);
 }

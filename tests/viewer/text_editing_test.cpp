@@ -195,8 +195,8 @@ TEST(TextEditing, AReadOnlyTextKeepsItsBytesAndOnlyMoves) {
   RecordText text;
   text.Adopt("abc\r\n");
   EditCursor cursor{{0, 1}, {0, 2}, 1};
-  for (const KeyStroke& key : {Key(E::Backspace), Key(E::Delete), Key(E::Cut), Key(E::Enter), Typed("x"),
-                               Pasted("y")}) {
+  for (const KeyStroke& key :
+       {Key(E::Backspace), Key(E::Delete), Key(E::Cut), Key(E::Enter), Typed("x"), Pasted("y")}) {
     EXPECT_EQ(ApplyKey(text, cursor, key, kPageRows, true), EditResult::Unchanged);
   }
   EXPECT_EQ(ApplyKey(text, cursor, Typed("中"), kPageRows, false), EditResult::Unchanged);

@@ -182,8 +182,8 @@ TEST_F(ViewerCoreTest, FilesThatAreNotWholeRecordsShowOnlyArquivoInvalido) {
 TEST(RecordText, LinesFollowTheProgramsLineModelAndGiveBackEveryByte) {
   TempDir dir;
   const std::string cases[] = {
-      "",          "A",        "A\r\nB\r\n",     "A\rB\r\n\r\nC", "A\nB\nC\n",
-      "\r\n\r\n",  "A\r",      std::string("\0\x01\r\n\xe7\n", 6), "A\r\n\n",
+      "",        "A", "A\r\nB\r\n", "A\rB\r\n\r\nC", "A\nB\nC\n", "\r\n\r\n", "A\r", std::string("\0\x01\r\n\xe7\n", 6),
+      "A\r\n\n",
   };
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
@@ -246,8 +246,10 @@ TEST(RecordText, EditsAcrossManyBlocksAgreeWithTheTextReadAfresh) {
       t.Insert(a, inserts[random() % 5]);
     } else {
       TextPos b = a;
-      if (random() % 3 == 0) b = place();
-      else b.column = std::min<int64_t>(b.column + 3, static_cast<int64_t>(t.Line(b.line).size()));
+      if (random() % 3 == 0)
+        b = place();
+      else
+        b.column = std::min<int64_t>(b.column + 3, static_cast<int64_t>(t.Line(b.line).size()));
       t.Erase(a, b);
     }
     RecordText fresh;
@@ -277,7 +279,7 @@ TEST_F(ViewerCoreTest, SaveWritesTheTextBackThroughARename) {
   ASSERT_TRUE(core.Save());
   EXPECT_EQ(ReadFileBytes(path), bytes + "NOVA\r\n");
   EXPECT_FALSE(core.Text().Modified());
-  EXPECT_TRUE(core.Invalid());  // no longer whole records
+  EXPECT_TRUE(core.Invalid());    // no longer whole records
   EXPECT_FALSE(core.Activate());  // its own save is no change to read again
   EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"dados.txt"});
   EXPECT_TRUE(Prompts().empty());
@@ -294,7 +296,7 @@ void ChangeOnDisk(const std::string& path, Change how) {
     WriteFileBytes(path + ".novo", bytes + bytes);
     std::filesystem::rename(path + ".novo", path);
   } else if (how == Change::SameSizeInPlace) {
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     std::string other = bytes;
     other[0] = other[0] == 'Z' ? 'Y' : 'Z';
@@ -315,9 +317,9 @@ TEST_F(ViewerCoreTest, AFileChangedOnDiskIsReadAgainOrAskedAboutNeverOverwritten
     bool edited, changed, save;
     PromptAnswer answer;  // to the question, when one is asked
     Ask ask;
-    bool result;      // of Activate (text replaced) or Save (written)
+    bool result;  // of Activate (text replaced) or Save (written)
     Is disk, text;
-    bool modified;    // the text after
+    bool modified;  // the text after
   };
   using enum PromptAnswer;
   const Case cases[] = {
@@ -355,11 +357,12 @@ TEST_F(ViewerCoreTest, AFileChangedOnDiskIsReadAgainOrAskedAboutNeverOverwritten
       if (c.ask == Ask::Nothing) {
         EXPECT_TRUE(shown.empty());
       } else {
-        EXPECT_EQ(shown, std::vector<std::string>{
-                             "Visualiza Registros: O arquivo " + path +
-                             " foi alterado no disco depois de aberto nesta janela. " +
-                             (c.ask == Ask::Reload ? "Deseja lê-lo de novo e descartar as alterações feitas nesta janela ?"
-                                                   : "Deseja substituí-lo pelo texto desta janela ?")});
+        EXPECT_EQ(
+            shown,
+            std::vector<std::string>{
+                "Visualiza Registros: O arquivo " + path + " foi alterado no disco depois de aberto nesta janela. " +
+                (c.ask == Ask::Reload ? "Deseja lê-lo de novo e descartar as alterações feitas nesta janela ?"
+                                      : "Deseja substituí-lo pelo texto desta janela ?")});
       }
       EXPECT_EQ(ReadFileBytes(path), bytes(c.disk));
       EXPECT_EQ(core.Text().Content(), bytes(c.text));
@@ -400,10 +403,10 @@ TEST_F(ViewerCoreTest, ClosingAsksOnceAboutUnsavedEditsAndKeepsThemUnlessDropped
   struct Case {
     const char* name;
     bool edited;
-    Disk disk;                           // what another program did meanwhile
-    std::vector<PromptAnswer> answers;   // to the close question, then what saving asks
+    Disk disk;                          // what another program did meanwhile
+    std::vector<PromptAnswer> answers;  // to the close question, then what saving asks
     bool closes;
-    bool saved;                          // the edits reached the file
+    bool saved;  // the edits reached the file
   };
   using enum PromptAnswer;
   const Case cases[] = {

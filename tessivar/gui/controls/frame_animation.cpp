@@ -34,8 +34,7 @@ QPixmap PaintFrame(int index) {
 
 }  // namespace
 
-Animation::Animation(QWidget* parent)
-    : QWidget(parent), picImage_(new QLabel(this)), tmrDelay_(new QTimer(this)) {
+Animation::Animation(QWidget* parent) : QWidget(parent), picImage_(new QLabel(this)), tmrDelay_(new QTimer(this)) {
   for (int i = 0; i < controls::kAnimationFrames; ++i) frames_[static_cast<size_t>(i)] = PaintFrame(i);
   picImage_->setObjectName("picImage");
   tmrDelay_->setObjectName("tmrDelay");

@@ -24,8 +24,9 @@ ConfigurarTab::ConfigurarTab(QWidget* parent) : QWidget(parent) {
   // The limit box stands inside its sentence, where the blanks leave room.
   Label1_ = new QLabel(this);
   Label1_->setObjectName("Label1");
-  Label1_->setText(QString::fromUtf8("Listar somente as primeiras                               "
-                                     "críticas do relatório de Críticas."));
+  Label1_->setText(
+      QString::fromUtf8("Listar somente as primeiras                               "
+                        "críticas do relatório de Críticas."));
   txtNum_ = new QLineEdit(Label1_);
   txtNum_->setObjectName("txtNum");
   txtNum_->setAlignment(Qt::AlignRight);

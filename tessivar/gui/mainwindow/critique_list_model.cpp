@@ -35,9 +35,7 @@ int CritiqueListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(indices_.size());
 }
 
-int CritiqueListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() || !columns_ ? 0 : 3;
-}
+int CritiqueListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() || !columns_ ? 0 : 3; }
 
 QVariant CritiqueListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(indices_.size())) return {};
@@ -49,9 +47,12 @@ QVariant CritiqueListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       switch (index.column()) {
-        case 0: return Q(r.line);
-        case 1: return Q(r.message);
-        case 2: return Q(r.recordType);
+        case 0:
+          return Q(r.line);
+        case 1:
+          return Q(r.message);
+        case 2:
+          return Q(r.recordType);
       }
       return {};
     case Qt::DecorationRole:
@@ -67,8 +68,7 @@ QVariant CritiqueListModel::data(const QModelIndex& index, int role) const {
 
 QVariant CritiqueListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || !columns_ || section < 0 || section > 2) return {};
-  static const char* const kHeads[3] = {validation::kLineHeader, validation::kMessageHeader,
-                                        validation::kRecordHeader};
+  static const char* const kHeads[3] = {validation::kLineHeader, validation::kMessageHeader, validation::kRecordHeader};
   if (role == Qt::DisplayRole) return QString::fromUtf8(kHeads[section]);
   if (role == Qt::TextAlignmentRole) return section == 2 ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft);
   return {};

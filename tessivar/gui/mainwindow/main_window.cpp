@@ -301,8 +301,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     Qt::KeyboardModifiers m = key->modifiers();
     int mask = (m & Qt::ShiftModifier ? mainwindow::kShiftMask : 0) |
-               (m & Qt::ControlModifier ? mainwindow::kCtrlMask : 0) |
-               (m & Qt::AltModifier ? mainwindow::kAltMask : 0);
+               (m & Qt::ControlModifier ? mainwindow::kCtrlMask : 0) | (m & Qt::AltModifier ? mainwindow::kAltMask : 0);
     tabguia_KeyDown(key->key(), mask);
   }
   return QWidget::eventFilter(watched, event);
@@ -333,8 +332,7 @@ void MainWindow::tabGuia_Click(int newIndex) {
       core_.TabChanged(to, "", false);
       return;
     }
-    const mainwindow::TabActions act =
-        core_.TabChanged(to, configurar()->LimitText(), criticas()->ListShown());
+    const mainwindow::TabActions act = core_.TabChanged(to, configurar()->LimitText(), criticas()->ListShown());
     if (act.relistCritiques) criticas()->VerificaOpcao();
     if (act.listMedia) midias()->Relist();
     step = 20;
@@ -414,8 +412,10 @@ void MainWindow::cmdValidar_Click() {
     // On the heap: the run window decides when it may go, even if asked to
     // while the run yields.
     QPointer<RunWindow> run = new RunWindow(session_, this);
-    if (fileMode) run->SetarArquivoValidar(path);
-    else run->SetarDiretorioValidar(path);
+    if (fileMode)
+      run->SetarArquivoValidar(path);
+    else
+      run->SetarDiretorioValidar(path);
     step = 40;
     run->ShowModal();
     if (run) run->deleteLater();
@@ -424,8 +424,8 @@ void MainWindow::cmdValidar_Click() {
 
 void MainWindow::cmdVisualiza_Click() {
   Guarded({"frmMain", "cmdVisualiza_Click", ReportMode::FatalUnlogged}, [&] {
-    mainwindow::FileToView choice = mainwindow::ChooseFileToView(
-        validar_->FileBoxText(), session_.file.gsArquivoAtual, validar_->FileMode());
+    mainwindow::FileToView choice =
+        mainwindow::ChooseFileToView(validar_->FileBoxText(), session_.file.gsArquivoAtual, validar_->FileMode());
     if (choice.notice) {
       mainwindow::ShowNotice(*choice.notice);
       return;
@@ -447,7 +447,8 @@ void MainWindow::cmdExport_Click() {
 
 void MainWindow::cmdPrint_Click() {
   Guarded({"frmMain", "cmdPrint_Click", ReportMode::FatalUnlogged}, [&] {
-    QPointer<ReportWindow> window = new ReportWindow(reports::BuildCritiqueReportData(session_, criticas()->Listed()), this);
+    QPointer<ReportWindow> window =
+        new ReportWindow(reports::BuildCritiqueReportData(session_, criticas()->Listed()), this);
     window->ShowModal();
     if (window) window->deleteLater();
   });

@@ -42,8 +42,8 @@ MidiasTab::MidiasTab(QWidget* parent) : QWidget(parent) {
   // These widths drop the part of a pixel rather than round it; a caption
   // that needs more at this font gets it.
   for (int k = 0; k < 4; ++k)
-    lsvMidias_->setColumnWidth(k, std::max(columns[k].twips / kTwipsPerPixel,
-                                           HeaderWidthFor(lsvMidias_->header(), headers[k])));
+    lsvMidias_->setColumnWidth(
+        k, std::max(columns[k].twips / kTwipsPerPixel, HeaderWidthFor(lsvMidias_->header(), headers[k])));
 
   cmdTransMidia_ = new QPushButton(QString::fromUtf8("&Transmitir"), this);
   cmdTransMidia_->setObjectName("cmdTransMidia");
@@ -84,8 +84,8 @@ void MidiasTab::cmdListar_Click() {
     if (!rows) return;
     lsvMidias_->clear();
     for (const mainwindow::MediaRow& row : *rows) {
-      auto* item = new QTreeWidgetItem(lsvMidias_, {Q(row.fileName), Q(row.protocolo), Q(row.dataTransmissao),
-                                                    Q(row.destino)});
+      auto* item =
+          new QTreeWidgetItem(lsvMidias_, {Q(row.fileName), Q(row.protocolo), Q(row.dataTransmissao), Q(row.destino)});
       item->setData(0, kNameRole, QByteArray::fromStdString(row.fileName));
     }
     // The names, protocols and dates shown whole.

@@ -20,8 +20,7 @@ inline int CellWidthFor(const QWidget* view, const QFont& font, const QString& t
 
 // A header section: the text and the header's margins.
 inline int HeaderWidthFor(const QWidget* header, const QString& text) {
-  return TextAdvance(header->font(), text) +
-         2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  return TextAdvance(header->font(), text) + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
 }
 
 }  // namespace tessivar::gui

@@ -36,8 +36,8 @@ class PreviewPane : public QWidget {
   Q_OBJECT
  public:
   // The pages were recorded with `metrics`, which must outlive the pane.
-  PreviewPane(std::vector<reports::RecordedPage> pages, reports::PageSize size,
-              const reports::TextMetrics& metrics, QWidget* parent = nullptr);
+  PreviewPane(std::vector<reports::RecordedPage> pages, reports::PageSize size, const reports::TextMetrics& metrics,
+              QWidget* parent = nullptr);
 
   int PageCount() const { return static_cast<int>(pages_.size()); }
   int ShownPage() const { return shown_; }

@@ -74,9 +74,7 @@ RunWindow::RunWindow(validation::ValidationSession& session, QWidget* parent)
 
 RunWindow::~RunWindow() { LoadedWindows::Remove(this); }
 
-void RunWindow::SetarArquivoValidar(const std::string& path) {
-  target_ = validation::ValidationTarget::ForFile(path);
-}
+void RunWindow::SetarArquivoValidar(const std::string& path) { target_ = validation::ValidationTarget::ForFile(path); }
 
 void RunWindow::SetarDiretorioValidar(const std::string& path) {
   target_ = validation::ValidationTarget::ForFolder(path);

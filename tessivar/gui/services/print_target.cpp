@@ -26,10 +26,18 @@ PrintTarget PrintTargetFromPrinter(const QPrinter& printer) {
     target.printerName = S(printer.printerName());
   target.copies = printer.copyCount();
   switch (printer.duplex()) {
-    case QPrinter::DuplexNone: target.duplex = PrintDuplex::None; break;
-    case QPrinter::DuplexAuto: target.duplex = PrintDuplex::Auto; break;
-    case QPrinter::DuplexLongSide: target.duplex = PrintDuplex::LongSide; break;
-    case QPrinter::DuplexShortSide: target.duplex = PrintDuplex::ShortSide; break;
+    case QPrinter::DuplexNone:
+      target.duplex = PrintDuplex::None;
+      break;
+    case QPrinter::DuplexAuto:
+      target.duplex = PrintDuplex::Auto;
+      break;
+    case QPrinter::DuplexLongSide:
+      target.duplex = PrintDuplex::LongSide;
+      break;
+    case QPrinter::DuplexShortSide:
+      target.duplex = PrintDuplex::ShortSide;
+      break;
   }
   const QPageLayout layout = printer.pageLayout();
   target.orientation =
@@ -52,13 +60,21 @@ void ApplyPrintTarget(const PrintTarget& target, QPrinter& printer) {
   }
   printer.setCopyCount(target.copies > 0 ? target.copies : 1);
   switch (target.duplex) {
-    case PrintDuplex::None: printer.setDuplex(QPrinter::DuplexNone); break;
-    case PrintDuplex::Auto: printer.setDuplex(QPrinter::DuplexAuto); break;
-    case PrintDuplex::LongSide: printer.setDuplex(QPrinter::DuplexLongSide); break;
-    case PrintDuplex::ShortSide: printer.setDuplex(QPrinter::DuplexShortSide); break;
+    case PrintDuplex::None:
+      printer.setDuplex(QPrinter::DuplexNone);
+      break;
+    case PrintDuplex::Auto:
+      printer.setDuplex(QPrinter::DuplexAuto);
+      break;
+    case PrintDuplex::LongSide:
+      printer.setDuplex(QPrinter::DuplexLongSide);
+      break;
+    case PrintDuplex::ShortSide:
+      printer.setDuplex(QPrinter::DuplexShortSide);
+      break;
   }
   printer.setPageOrientation(target.orientation == PrintOrientation::Landscape ? QPageLayout::Landscape
-                                                                              : QPageLayout::Portrait);
+                                                                               : QPageLayout::Portrait);
   if (HasPaper(target)) printer.setPageSize(PaperOf(target));
   if (target.dotsPerInch > 0) printer.setResolution(target.dotsPerInch);
   printer.setColorMode(target.color ? QPrinter::Color : QPrinter::GrayScale);
@@ -67,8 +83,7 @@ void ApplyPrintTarget(const PrintTarget& target, QPrinter& printer) {
 
 QPageLayout PdfPageLayout(const PrintTarget& target) {
   return QPageLayout(HasPaper(target) ? PaperOf(target) : QPageSize(QPageSize::A4),
-                     target.orientation == PrintOrientation::Landscape ? QPageLayout::Landscape
-                                                                       : QPageLayout::Portrait,
+                     target.orientation == PrintOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                      QMarginsF(0, 0, 0, 0));
 }
 

@@ -57,8 +57,7 @@ bool InstallToolkitTranslations() {
   return false;
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 void SetDialogOwner(QWidget* owner) { Owner() = owner; }
 QWidget* DialogOwner() { return Owner().data(); }
@@ -66,19 +65,28 @@ QWidget* DialogOwner() { return Owner().data(); }
 WaitCursor::WaitCursor(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
-PromptAnswer QtPrompts::Ask(PromptIcon icon, const std::string& title, const std::string& text,
-                            PromptButtons buttons) {
+PromptAnswer QtPrompts::Ask(PromptIcon icon, const std::string& title, const std::string& text, PromptButtons buttons) {
   QMessageBox box(DialogOwner());
   box.setWindowTitle(Q(title));
   QString body = Q(text);
   body.replace("\r\n", "\n");
   box.setText(body);
   switch (icon) {
-    case PromptIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case PromptIcon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case PromptIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case PromptIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case PromptIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case PromptIcon::None:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
+    case PromptIcon::Critical:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case PromptIcon::Question:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case PromptIcon::Exclamation:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case PromptIcon::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
   }
   switch (buttons) {
     case PromptButtons::Ok:
@@ -94,10 +102,14 @@ PromptAnswer QtPrompts::Ask(PromptIcon icon, const std::string& title, const std
       break;
   }
   switch (box.exec()) {
-    case QMessageBox::Yes: return PromptAnswer::Yes;
-    case QMessageBox::No: return PromptAnswer::No;
-    case QMessageBox::Cancel: return PromptAnswer::Cancel;
-    default: break;
+    case QMessageBox::Yes:
+      return PromptAnswer::Yes;
+    case QMessageBox::No:
+      return PromptAnswer::No;
+    case QMessageBox::Cancel:
+      return PromptAnswer::Cancel;
+    default:
+      break;
   }
   // Closing a question with the window's close button answers its last button.
   if (buttons == PromptButtons::YesNo) return PromptAnswer::No;

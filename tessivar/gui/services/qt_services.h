@@ -14,8 +14,7 @@ namespace tessivar::gui {
 
 class QtPrompts final : public PromptService {
  public:
-  PromptAnswer Ask(PromptIcon icon, const std::string& title, const std::string& text,
-                   PromptButtons buttons) override;
+  PromptAnswer Ask(PromptIcon icon, const std::string& title, const std::string& text, PromptButtons buttons) override;
 };
 
 class QtFileDialogs final : public FileDialogService {

@@ -74,8 +74,7 @@ void LoadedWindows::Add(QWidget* window, const std::string& name) {
 
 void LoadedWindows::Remove(QWidget* window) {
   auto& w = Windows();
-  w.erase(std::remove_if(w.begin(), w.end(), [&](const Entry& e) { return e.window == window || !e.window; }),
-          w.end());
+  w.erase(std::remove_if(w.begin(), w.end(), [&](const Entry& e) { return e.window == window || !e.window; }), w.end());
 }
 
 std::vector<LoadedWindows::Entry> LoadedWindows::List() {

@@ -34,9 +34,12 @@ const std::array<QChar, 256>& Glyphs() {
       const char byte = static_cast<char>(b);
       QString s = Q(FromWindows1252(std::string_view(&byte, 1)));
       QChar c = s.isEmpty() ? QChar(0xFFFD) : s.at(0);
-      if (b < 0x20) c = QChar(0x2400 + b);
-      else if (b == 0x7F) c = QChar(0x2421);
-      else if (!c.isPrint()) c = QChar(0xFFFD);
+      if (b < 0x20)
+        c = QChar(0x2400 + b);
+      else if (b == 0x7F)
+        c = QChar(0x2421);
+      else if (!c.isPrint())
+        c = QChar(0xFFFD);
       t[static_cast<size_t>(b)] = c;
     }
     return t;
@@ -167,8 +170,7 @@ void RecordTextView::paintEvent(QPaintEvent*) {
       const int64_t a = line == s.line ? s.column : 0;
       const int64_t b = line == e.line ? e.column : length + 1;  // the line end counts as selected
       const int64_t x0 = std::clamp<int64_t>(a - c0, 0, cols), x1 = std::clamp<int64_t>(b - c0, 0, cols);
-      if (x1 > x0)
-        selected = QRectF(ColumnX(c0 + x0), y, static_cast<qreal>(x1 - x0) * cellWidth_, lineHeight_);
+      if (x1 > x0) selected = QRectF(ColumnX(c0 + x0), y, static_cast<qreal>(x1 - x0) * cellWidth_, lineHeight_);
     }
     // Every glyph is placed at its own cell, those of a fallback font too.
     auto draw = [&] {
@@ -214,18 +216,28 @@ void RecordTextView::EnsureVisible(TextPos p) {
   QScrollBar* v = verticalScrollBar();
   QScrollBar* h = horizontalScrollBar();
   const int64_t rows = VisibleRows(), cols = VisibleColumns();
-  if (p.line < v->value()) v->setValue(static_cast<int>(p.line));
-  else if (p.line >= v->value() + rows) v->setValue(static_cast<int>(std::min<int64_t>(p.line - rows + 1, INT_MAX)));
-  if (p.column < h->value()) h->setValue(static_cast<int>(p.column));
-  else if (p.column >= h->value() + cols) h->setValue(static_cast<int>(std::min<int64_t>(p.column - cols + 1, INT_MAX)));
+  if (p.line < v->value())
+    v->setValue(static_cast<int>(p.line));
+  else if (p.line >= v->value() + rows)
+    v->setValue(static_cast<int>(std::min<int64_t>(p.line - rows + 1, INT_MAX)));
+  if (p.column < h->value())
+    h->setValue(static_cast<int>(p.column));
+  else if (p.column >= h->value() + cols)
+    h->setValue(static_cast<int>(std::min<int64_t>(p.column - cols + 1, INT_MAX)));
 }
 
 void RecordTextView::ShowResult(viewer::EditResult result) {
   switch (result) {
-    case viewer::EditResult::Unchanged: return;
-    case viewer::EditResult::Selected: break;
-    case viewer::EditResult::Edited: UpdateScrollBars(); [[fallthrough]];
-    case viewer::EditResult::Moved: EnsureVisible(cursor_.caret); break;
+    case viewer::EditResult::Unchanged:
+      return;
+    case viewer::EditResult::Selected:
+      break;
+    case viewer::EditResult::Edited:
+      UpdateScrollBars();
+      [[fallthrough]];
+    case viewer::EditResult::Moved:
+      EnsureVisible(cursor_.caret);
+      break;
   }
   viewport()->update();
 }
@@ -290,18 +302,40 @@ void RecordTextView::keyPressEvent(QKeyEvent* e) {
   if (e == QKeySequence::SelectAll) return Apply({.key = EditKey::SelectAll});
   EditKey key;
   switch (e->key()) {
-    case Qt::Key_Left: key = EditKey::Left; break;
-    case Qt::Key_Right: key = EditKey::Right; break;
-    case Qt::Key_Up: key = EditKey::Up; break;
-    case Qt::Key_Down: key = EditKey::Down; break;
-    case Qt::Key_PageUp: key = EditKey::PageUp; break;
-    case Qt::Key_PageDown: key = EditKey::PageDown; break;
-    case Qt::Key_Home: key = EditKey::Home; break;
-    case Qt::Key_End: key = EditKey::End; break;
-    case Qt::Key_Backspace: key = EditKey::Backspace; break;
-    case Qt::Key_Delete: key = EditKey::Delete; break;
+    case Qt::Key_Left:
+      key = EditKey::Left;
+      break;
+    case Qt::Key_Right:
+      key = EditKey::Right;
+      break;
+    case Qt::Key_Up:
+      key = EditKey::Up;
+      break;
+    case Qt::Key_Down:
+      key = EditKey::Down;
+      break;
+    case Qt::Key_PageUp:
+      key = EditKey::PageUp;
+      break;
+    case Qt::Key_PageDown:
+      key = EditKey::PageDown;
+      break;
+    case Qt::Key_Home:
+      key = EditKey::Home;
+      break;
+    case Qt::Key_End:
+      key = EditKey::End;
+      break;
+    case Qt::Key_Backspace:
+      key = EditKey::Backspace;
+      break;
+    case Qt::Key_Delete:
+      key = EditKey::Delete;
+      break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: key = EditKey::Enter; break;
+    case Qt::Key_Enter:
+      key = EditKey::Enter;
+      break;
     default: {
       // Only printable text is typed; other keys, and chords with Ctrl, Alt
       // or Meta (the menus' mnemonics), go on to the window. AltGr composes
@@ -327,12 +361,14 @@ void RecordTextView::inputMethodEvent(QInputMethodEvent* e) {
 
 QVariant RecordTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
   switch (query) {
-    case Qt::ImEnabled: return !readOnly_;
+    case Qt::ImEnabled:
+      return !readOnly_;
     case Qt::ImCursorRectangle: {
       const QPoint at = PointOf(cursor_.caret);
       return QRect(at, QSize(static_cast<int>(std::ceil(cellWidth_)), lineHeight_));
     }
-    default: return QAbstractScrollArea::inputMethodQuery(query);
+    default:
+      return QAbstractScrollArea::inputMethodQuery(query);
   }
 }
 
