@@ -19,7 +19,7 @@
 
 #include "fast_path_reference.h"
 #include "foundation/cnpj_cpf_checks.h"
-#include "foundation/program_folder.h"
+#include "fuzz_program_folder.h"
 #include "io/full_io.h"
 
 namespace {
@@ -29,29 +29,13 @@ using namespace tessivar::testing;
 
 struct Harness {
   FakeServices fakes;
-  std::string folder, file;
+  tessivar::fuzzing::FuzzProgramFolder place;
+  const std::string& file;
   // Kept from input to input, as a session is from file to file.
   LineReader fast, reference{/*searchOnly=*/true};
   validation::ValidationSession besideThePass, countedFirst;
 
-  Harness() {
-    std::string bin = ProgramFolder();
-    char tmpl[] = "/tmp/fuzz-fast-paths-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) abort();
-    folder = made;
-    static std::string toRemove;
-    toRemove = folder;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(toRemove, ignored);
-    });
-    std::error_code ec;
-    std::filesystem::copy_file(bin + "/libDllInscE32.so", folder + "/libDllInscE32.so", ec);
-    SetProgramFolder(folder);
-    file = folder + "/data.txt";
-    fakes.prompts.answerDefault = true;
-  }
+  Harness() : place("fuzz-fast-paths"), file(place.file) { fakes.prompts.answerDefault = true; }
 
   void Write(const std::string& bytes) {
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

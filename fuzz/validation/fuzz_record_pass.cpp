@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/program_folder.h"
+#include "fuzz_program_folder.h"
 #include "foundation/services.h"
 #include "io/full_io.h"
 #include "service_fakes.h"
@@ -22,27 +22,11 @@ using namespace tessivar;
 
 struct Harness {
   testing::FakeServices fakes;
-  std::string folder, file;
+  tessivar::fuzzing::FuzzProgramFolder place;
+  const std::string& file;
   validation::ValidationSession session;
 
-  Harness() {
-    std::string bin = ProgramFolder();
-    char tmpl[] = "/tmp/fuzz-record-pass-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) abort();
-    folder = made;
-    static std::string toRemove;
-    toRemove = folder;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(toRemove, ignored);
-    });
-    std::error_code ec;
-    std::filesystem::copy_file(bin + "/libDllInscE32.so", folder + "/libDllInscE32.so", ec);
-    SetProgramFolder(folder);
-    file = folder + "/data.txt";
-    fakes.prompts.answerDefault = true;
-  }
+  Harness() : place("fuzz-record-pass"), file(place.file) { fakes.prompts.answerDefault = true; }
 };
 
 }  // namespace
