@@ -10,14 +10,8 @@ fixture_writer=${2:?fixture writer}
 . "$(dirname "$0")/x_session.sh"
 
 "$fixture_writer" "$work/dados.txt" >/dev/null
-printf '[PATH]\r\nFilePath = \r\n[CRITICAS]\r\nNum = 3000\r\n[LISTAR]\r\nOpcao = TUDO\r\n[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue = 1\r\n' \
-  >"$work/prog/Config.ini"
-
-start_x
-start_program "$work/run.log" Tessivar || fail "no window \"Tessivar\": $(cat "$work/run.log")"
-program=$started
-main_window=$shown
-focus_window "$main_window"
+write_file_mode_config ""
+open_main_window
 
 message_shown() { [ "$(shown_count "$program")" -eq 2 ]; }
 only_main_window() { [ "$(shown_count "$program")" -eq 1 ]; }

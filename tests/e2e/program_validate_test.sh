@@ -11,14 +11,8 @@ fixture_writer=${2:?fixture writer}
 
 scrambled=$("$fixture_writer" "$work/dados.txt")
 # File mode, and a transmission program path that leaving "Configurar" refuses.
-printf '[PATH]\r\nFilePath = /nowhere/transmit\r\n[CRITICAS]\r\nNum = 3000\r\n[LISTAR]\r\nOpcao = TUDO\r\n[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue = 1\r\n' \
-  >"$work/prog/Config.ini"
-
-start_x
-start_program "$work/run.log" Tessivar || fail "no window \"Tessivar\": $(cat "$work/run.log")"
-program=$started
-main_window=$shown
-focus_window "$main_window"
+write_file_mode_config "/nowhere/transmit"
+open_main_window
 
 # The file box is the first control of the "Validar" tab after its option.
 xdo key --clearmodifiers Tab Tab

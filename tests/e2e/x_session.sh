@@ -154,3 +154,19 @@ watch_maps() {
   fail "xev could not connect to $DISPLAY"
 }
 maps_seen() { grep -c '^MapNotify' "$work/maps.log" 2>/dev/null || true; }
+
+# A "Config.ini" in file mode with the transmission program path given.
+write_file_mode_config() {  # transmission program path
+  printf '[PATH]\r\nFilePath = %s\r\n[CRITICAS]\r\nNum = 3000\r\n[LISTAR]\r\nOpcao = TUDO\r\n[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue = 1\r\n' \
+    "$1" >"$work/prog/Config.ini"
+}
+
+# Our own X server and the program on it, its main window focused: sets
+# $program (its pid) and $main_window (the window's id).
+open_main_window() {
+  start_x
+  start_program "$work/run.log" Tessivar || fail "no window \"Tessivar\": $(cat "$work/run.log")"
+  program=$started
+  main_window=$shown
+  focus_window "$main_window"
+}

@@ -25,19 +25,9 @@ using tessivar::testing::ReadFileBytes;
 using tessivar::testing::TempDir;
 using tessivar::testing::WriteFileBytes;
 
-char* C(const std::string& s) { return const_cast<char*>(s.c_str()); }
+using fixtures::List;
 
-std::vector<std::string> List(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    }
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+char* C(const std::string& s) { return const_cast<char*>(s.c_str()); }
 
 // The library's log goes to a folder of this program's own.
 class LogFolder : public ::testing::Environment {

@@ -1,10 +1,13 @@
 #pragma once
 // Builders of media and archives for the media reader's tests, benchmark and
 // fuzz seeds.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +15,19 @@
 #include "medium_format/medium_format.h"
 
 namespace fixtures {
+
+// The names in a folder, sorted; none for a folder that is not there.
+inline std::vector<std::string> List(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 struct Entry {
   std::string name;

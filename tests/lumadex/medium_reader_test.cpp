@@ -54,22 +54,13 @@ using tessivar::testing::ReadFileBytes;
 using tessivar::testing::TempDir;
 using tessivar::testing::WriteFileBytes;
 
+using fixtures::List;
+
 char* C(const std::string& s) { return const_cast<char*>(s.c_str()); }
 
 bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> List(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    }
-    ::closedir(d);
-  }
-  return names;
 }
 
 // The log goes to a folder of its own for the whole test program.
