@@ -66,6 +66,31 @@ std::string FolderPart(const std::string& path) {
 
 std::string ReplacementFolder(const std::string& path) { return FolderPart(ReplaceTarget(path)); }
 
+unsigned NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+int WriteAside(const std::string& target, const std::function<int(int fd)>& write, unsigned mode, std::string& temp) {
+  temp = FolderPart(target) + "/." + FileNameOf(target) + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = 0;
+  try {
+    err = write(fd);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (err == 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) err = errno;
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) ::unlink(temp.c_str());
+  return err;
+}
+
 int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& write) {
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
@@ -77,34 +102,16 @@ int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& w
   }
   // Write through a link to the file it names, keeping the link.
   const std::string target = ReplaceTarget(path);
-  std::string name = FolderPart(target) + "/." + FileNameOf(target) + ".XXXXXX";
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = 0;
-  try {
-    err = write(fd);
-  } catch (...) {
-    ::close(fd);
+  std::string name;
+  int err = WriteAside(target, write, exists ? st.st_mode & 07777 : NewFileMode(), name);
+  if (err != 0) return err;
+  if (exists && ::chown(name.c_str(), st.st_uid, st.st_gid) != 0) {
+    // Keeping the owner needs privileges; the content matters more.
+  }
+  if (::rename(name.c_str(), target.c_str()) != 0) {
+    err = errno;
     ::unlink(name.c_str());
-    throw;
   }
-  if (err == 0) {
-    if (exists) {
-      if (::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
-      if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-        // Keeping the owner needs privileges; the content matters more.
-      }
-    } else {
-      // A new file gets the usual permissions under the process's umask.
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      if (::fchmod(fd, 0666 & ~mask) != 0) err = errno;
-    }
-  }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(name.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) ::unlink(name.c_str());
   return err;
 }
 

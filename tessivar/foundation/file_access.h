@@ -22,6 +22,13 @@ int ReplaceFileContent(const std::string& path, std::string_view content);
 // The same, the content written by `write` on the new file's descriptor: it
 // returns 0 or an error number. What it throws passes on, the file kept.
 int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& write);
+// The first half of a replace: writes a new file beside `target` (same
+// folder, hidden name) through `write`, gives it `mode`, syncs and closes
+// it. 0 with `temp` naming the file, ready to be renamed over the target;
+// or an error number, the file gone. What `write` throws passes on.
+int WriteAside(const std::string& target, const std::function<int(int fd)>& write, unsigned mode, std::string& temp);
+// The mode a new file gets: the usual permissions under the process's umask.
+unsigned NewFileMode();
 // The folder in which a replace of `path` writes: that of the file a link
 // names.
 std::string ReplacementFolder(const std::string& path);

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "file_access.h"
 #include "io/full_io.h"
-#include "program_folder.h"
 
 namespace tessivar {
 namespace {
@@ -16,11 +16,6 @@ namespace {
 std::function<void()>& BeforeRenameHook() {
   static std::function<void()> hook;
   return hook;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
 bool Expected(const OwnFileLook& look, const OwnFileExpectation& expected) {
@@ -70,21 +65,10 @@ OwnFileResult ReplaceOwnFile(const std::string& path, std::string_view content, 
     if (::lstat(path.c_str(), &st) != 0) return {OwnFileWrite::Failed, errno};
   }
 
-  std::string temp = FolderOf(path) + "/." + FileNameOf(path) + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return {OwnFileWrite::Failed, errno};
-  int err = WriteFull(fd, content.data(), content.size()) ? 0 : errno;
-  if (err == 0) {
-    mode_t mode = st.st_mode & 07777;
-    if (!exists) {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) err = errno;
-  }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
+  std::string temp;
+  const int err = WriteAside(
+      path, [&](int fd) { return WriteFull(fd, content.data(), content.size()) ? 0 : errno; },
+      exists ? st.st_mode & 07777 : NewFileMode(), temp);
   OwnFileResult result{OwnFileWrite::Failed, err};
   if (err == 0) {
     if (BeforeRenameHook()) BeforeRenameHook()();
@@ -102,8 +86,8 @@ OwnFileResult ReplaceOwnFile(const std::string& path, std::string_view content, 
     } else {
       return {OwnFileWrite::Written, 0};
     }
+    ::unlink(temp.c_str());
   }
-  ::unlink(temp.c_str());
   return result;
 }
 

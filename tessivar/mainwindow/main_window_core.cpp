@@ -49,7 +49,7 @@ std::optional<Notice> MainWindowCore::LimitBoxLeft(const std::string& limitText)
 }
 
 MainWindowCore::FileBoxAnswer MainWindowCore::FileBoxLeft(const std::string& text) {
-  if (fileBoxRefused_) return {.ignored = true};
+  if (fileBoxRefused_) return {.ignored = true, .notice = std::nullopt};
   FileBoxAnswer answer{.notice = CheckChosenFile(session_, text)};
   if (answer.notice) fileBoxRefused_ = true;
   return answer;

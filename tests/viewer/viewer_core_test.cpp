@@ -443,7 +443,9 @@ TEST_F(ViewerCoreTest, ClosingAsksOnceAboutUnsavedEditsAndKeepsThemUnlessDropped
                 "Visualiza Registros: O arquivo " + path + " foi alterado. Deseja salvar as alterações ?");
     }
     env.prompts.shown.clear();
-    if (c.disk != Disk::BecameFolder) EXPECT_EQ(ReadFileBytes(path), c.saved ? read + "X" : before);
+    if (c.disk != Disk::BecameFolder) {
+      EXPECT_EQ(ReadFileBytes(path), c.saved ? read + "X" : before);
+    }
     if (c.closes) {
       EXPECT_FALSE(core.Loaded());  // unloaded: the next showing reads the file afresh
       EXPECT_EQ(core.Text().Content(), "");
