@@ -1,5 +1,6 @@
 #include "cnpj_cpf_checks.h"
 
+#include <cstring>
 #include <string>
 
 #include "ascii_text.h"
@@ -17,36 +18,11 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-// Sum of digit times weight over the given weights.
-template <size_t N>
-int WeightedSum(std::string_view digits, const int (&weights)[N]) {
-  int sum = 0;
-  for (size_t i = 0; i < N; ++i) sum += (digits[i] - '0') * weights[i];
-  return sum;
-}
-
-// Remainder 0 or 1 gives 0; otherwise 11 minus the remainder.
-int CheckDigit(int sum) {
-  const int remainder = sum % 11;
-  return remainder < 2 ? 0 : 11 - remainder;
-}
-
-// The check of a number written with at least fourteen digits.
-bool CnpjNumberValid(std::string_view number) {
-  static constexpr int kFirstWeights[12] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-  static constexpr int kSecondWeights[12] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3};
-  const int first = CheckDigit(WeightedSum(number, kFirstWeights));
-  const int second = CheckDigit(WeightedSum(number, kSecondWeights) + 2 * first);
-  int baseSum = 0;
-  for (size_t i = 0; i < 12; ++i) baseSum += number[i] - '0';
-  return number[12] - '0' == first && number[13] - '0' == second && baseSum != 0;
-}
-
 }  // namespace
 
 bool CheckCNPJ(std::string_view value) {
   // Fourteen digits, the field as records hold it, are the number already.
-  if (value.size() == 14 && AllDigits(value)) return CnpjNumberValid(value);
+  if (value.size() == 14 && AllDigits(value)) return CnpjDigitsValid(value.data());
   // The number written with at least fourteen digits, zeros in front: a
   // shorter number is padded, a longer one keeps its significant digits.
   const std::string_view trimmed = TrimSpaces(value);
@@ -55,19 +31,20 @@ bool CheckCNPJ(std::string_view value) {
   const std::string_view significant = nonZero == std::string_view::npos ? std::string_view{} : trimmed.substr(nonZero);
   std::string number(significant.size() < 14 ? 14 - significant.size() : 0, '0');
   number += significant;
-  return CnpjNumberValid(number);
+  return CnpjDigitsValid(number.data());
 }
 
 bool CheckCPF(std::string_view value) {
   // Base digits are the first nine characters as they stand; the check
   // digits are the last two, compared as text.
   if (value.size() < 9 || !AllDigits(value.substr(0, 9))) return false;
-  static constexpr int kFirstWeights[9] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
-  static constexpr int kSecondWeights[9] = {11, 10, 9, 8, 7, 6, 5, 4, 3};
-  const int first = CheckDigit(WeightedSum(value, kFirstWeights));
-  const int second = CheckDigit(WeightedSum(value, kSecondWeights) + 2 * first);
-  const char expected[2] = {static_cast<char>('0' + first), static_cast<char>('0' + second)};
-  return value.substr(value.size() - 2) == std::string_view(expected, 2);
+  // The check digits, compared as text: anything but two digits differs.
+  const std::string_view check = value.substr(value.size() - 2);
+  if (!AllDigits(check)) return false;
+  char digits[11];
+  std::memcpy(digits, value.data(), 9);
+  std::memcpy(digits + 9, check.data(), 2);
+  return CpfDigitsValid(digits);
 }
 
 namespace {

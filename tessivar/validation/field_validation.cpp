@@ -1,6 +1,7 @@
 #include "validation/field_validation.h"
 
 #include <cstring>
+#include <utility>
 
 #include "codepage/windows1252.h"
 #include "foundation/cnpj_cpf_checks.h"
@@ -40,52 +41,90 @@ constexpr CritiqueKind kRejection = CritiqueKind::Rejection, kWarning = Critique
 // The check digits of a 14-character field, remembered for the next line:
 // a CNPJ of fourteen digits, or (cpf) a CPF in its last eleven. The two
 // forms differ in their first byte, so one remembered field serves both.
+// `check` gives the answer when the field is not the one remembered.
+template <typename Check>
+bool Remembered(CnpjCheckCache& c, const char* field, Check check) {
+  static_assert(sizeof c.value == 14);
+  // Two overlapping words hold the fourteen bytes.
+  const uint64_t a = detail::Load8(field), b = detail::Load8(field + 6);
+  if (c.set && detail::Load8(c.value) == a && detail::Load8(c.value + 6) == b) return c.valid;
+  std::memcpy(c.value, field, sizeof c.value);
+  c.valid = check();
+  c.set = true;
+  return c.valid;
+}
+
 bool ValidCnpj(ValidationSession& s, std::string_view v, bool cpf = false) {
   auto check = [&] { return cpf ? CheckCPF(v.substr(3)) : CheckCNPJ(v); };
-  CnpjCheckCache& c = s.cnpjCache;
-  if (v.size() == sizeof c.value) {
-    if (c.set && std::memcmp(c.value, v.data(), sizeof c.value) == 0) return c.valid;
-    std::memcpy(c.value, v.data(), sizeof c.value);
-    c.valid = check();
-    c.set = true;
-    return c.valid;
-  }
+  if (v.size() == sizeof s.cnpjCache.value) return Remembered(s.cnpjCache, v.data(), check);
   return check();
 }
 
-// True when a line of 126 characters meets its type's clean plan: then no
-// entry of its layout raises anything and the line passes.
-bool PlainlyClean(ValidationSession& s, const CleanPlan& p, std::string_view row, const LineClasses& cls) {
-  if (!cls.AllDigitColumns(p.digits) || !cls.NoBlankColumn(p.firstNotBlank) || !cls.AllBlankColumns(p.blank))
-    return false;
-  for (ColumnSet f : p.nonZero)
-    if (cls.AllZeroColumns(f)) return false;
-  for (const CleanPlan::Text& t : p.optionalText)
-    if (!cls.NoBlankColumn(t.first) && !cls.AllBlankColumns(t.field)) return false;
+// Calls f on each item of a list known while compiling, written out one
+// after the other: no loop is left to predict.
+template <const auto& List, typename F>
+inline void EachOf(F&& f) {
+  [&]<size_t... K>(std::index_sequence<K...>) { (f(List.items[K]), ...); }(std::make_index_sequence<List.size>{});
+}
+
+// True when a line of 126 characters meets the clean plan of its type T:
+// then no entry of its layout raises anything and the line passes. The
+// plan is a constant, so every mask and offset below is one too; the cheap
+// tests are all taken before the first branch.
+template <RecordType T>
+bool PlainlyClean(ValidationSession& s, std::string_view row, const LineClasses& cls) {
+  static constexpr CleanPlan kPlan = CleanPlanOf(T);
+  static_assert(kPlan.usable);
+  bool ok = cls.AllDigitColumns(kPlan.digits) & cls.NoBlankColumn(kPlan.firstNotBlank) &
+            cls.AllBlankColumns(kPlan.blank);
+  EachOf<kPlan.nonZero>([&](ColumnSet f) { ok &= !cls.AllZeroColumns(f); });
+  EachOf<kPlan.optionalText>(
+      [&](const CleanPlan::Text& t) { ok &= cls.NoBlankColumn(t.first) | cls.AllBlankColumns(t.field); });
+  if (!ok) return false;
   // The plan admits only fields within the 126 columns.
   auto field = [&](CleanPlan::Span at) { return std::string_view(row.data() + at.offset, at.size); };
-  for (const CleanPlan::Fixed& f : p.fixed)
-    if (field(f.at) != f.text) return false;
-  for (const CleanPlan::Coded& d : p.domain) {
+  EachOf<kPlan.fixed>([&](const CleanPlan::Fixed& f) { ok &= field(f.at) == f.text; });
+  EachOf<kPlan.domain>([&](const CleanPlan::Coded& d) {
     const char* b = row.data() + d.offset;
-    if (!s.tables.HasDomainKey(d.entry, d.pair ? ValidationTables::Key(b[0], b[1]) : ValidationTables::Key(b[0])))
-      return false;
-  }
-  for (CleanPlan::Span at : p.date)
-    if (!CheckDateYmd(field(at))) return false;
-  for (const CleanPlan::Id& id : p.ids) {
+    ok &= s.tables.HasDomainKey(d.entry, d.pair ? ValidationTables::Key(b[0], b[1]) : ValidationTables::Key(b[0]));
+  });
+  if (!ok) return false;
+  EachOf<kPlan.date>([&](CleanPlan::Span at) { ok &= CheckDateYmd(field(at)); });
+  if (!ok) return false;
+  EachOf<kPlan.ids>([&](const CleanPlan::Id& id) {
     // As the full check: fourteen digits not all "0" with valid CNPJ
     // digits, or three blanks and eleven digits not all "0" with valid CPF
-    // digits.
+    // digits. The classes proved the digits, so the check digits are all
+    // that is left to test.
+    const char* at = row.data() + id.offset;
+    if (!ok) return;
     if (cls.AllDigitColumns(id.all)) {
-      if (cls.AllZeroColumns(id.all) || !ValidCnpj(s, field({id.offset, 14}))) return false;
+      ok = !cls.AllZeroColumns(id.all) && Remembered(s.cnpjCache, at, [at] { return CnpjDigitsValid(at); });
     } else if (cls.AllBlankColumns(id.head) && cls.AllDigitColumns(id.tail)) {
-      if (cls.AllZeroColumns(id.tail) || !ValidCnpj(s, field({id.offset, 14}), true)) return false;
+      ok = !cls.AllZeroColumns(id.tail) && Remembered(s.cnpjCache, at, [at] { return CpfDigitsValid(at + 3); });
     } else {
-      return false;
+      ok = false;
     }
+  });
+  return ok;
+}
+
+// The same for a line of type t, when its plan may be used.
+bool PlainlyClean(ValidationSession& s, RecordType t, std::string_view row, const LineClasses& cls) {
+  if (row.size() != 126 || !s.tables.clean[SummaryIndex(t)].usable) return false;
+  switch (t) {
+    case RecordType::R10:
+      return PlainlyClean<RecordType::R10>(s, row, cls);
+    case RecordType::R11:
+      return PlainlyClean<RecordType::R11>(s, row, cls);
+    case RecordType::R65:
+      return PlainlyClean<RecordType::R65>(s, row, cls);
+    case RecordType::R66:
+      return PlainlyClean<RecordType::R66>(s, row, cls);
+    case RecordType::R90:
+      return PlainlyClean<RecordType::R90>(s, row, cls);
   }
-  return true;
+  return false;
 }
 
 struct Checker {
@@ -186,10 +225,7 @@ bool ValidaLinha(ValidationSession& s, std::string_view pRow, RecordType pTR, in
 
 bool ValidaLinha(ValidationSession& s, std::string_view pRow, RecordType pTR, int32_t pRegistro,
                  const LineClasses& classes) {
-  if (pRow.size() == 126) {
-    const CleanPlan& p = s.tables.clean[SummaryIndex(pTR)];
-    if (p.usable && PlainlyClean(s, p, pRow, classes)) return true;
-  }
+  if (PlainlyClean(s, pTR, pRow, classes)) return true;
   const std::string_view code = RecordCode(pTR);
   bool result = true;
   try {

@@ -2,22 +2,6 @@
 
 namespace tessivar::validation {
 
-EntryRange EntriesOf(RecordType t) {
-  switch (t) {
-    case RecordType::R10:
-      return {1, 13};
-    case RecordType::R11:
-      return {14, 21};
-    case RecordType::R65:
-      return {22, 36};
-    case RecordType::R66:
-      return {37, 42};
-    case RecordType::R90:
-      return {43, 52};
-  }
-  return {};
-}
-
 ValidationTables::ValidationTables() {
   LoadTR();
   LoadDomains();
@@ -25,73 +9,10 @@ ValidationTables::ValidationTables() {
 }
 
 void ValidationTables::LoadTR() {
-  struct Row {
-    const char* tr;
-    const char* campo;
-    const char* conteudo;
-    int16_t tamanho, inicio;
-    int32_t tipo;
-    bool dominio, obrigatorio, soRegra;
-    CritiqueKind gravidade;
-  };
-  constexpr CritiqueKind W = CritiqueKind::Warning, R = CritiqueKind::Rejection;
-  static const Row rows[kLayoutEntries] = {
-      {"10", "Tipo do Registro", "10", 2, 1, 1, false, true, true, R},
-      {"10", "CNPJ/MF", "", 14, 3, 4, false, true, false, R},
-      {"10", "IE", "", 14, 17, 2, false, false, false, R},
-      {"10", "Nome da Administradora", "", 33, 31, 2, false, true, false, R},
-      {"10", "Versão do Layout", "02", 2, 64, 1, false, true, false, R},
-      {"10", "Município", "", 30, 66, 2, false, true, false, R},
-      {"10", "Unidade da Federação", "", 2, 96, 2, true, true, false, R},
-      {"10", "Fax", "", 10, 98, 1, false, false, false, R},
-      {"10", "Data Inicial", "", 8, 108, 3, false, true, false, R},
-      {"10", "Data Final", "", 8, 116, 3, false, true, false, R},
-      {"10", "Código Identificação do Convênio", "2", 1, 124, 2, false, true, false, R},
-      {"10", "Código Natureza das Operações", "", 1, 125, 2, true, true, false, R},
-      {"10", "Código Finalidade do Arquivo", "", 1, 126, 2, true, true, false, R},
-      {"11", "Tipo do Registro", "11", 2, 1, 1, false, true, true, R},
-      {"11", "Logradouro", "", 34, 3, 2, false, true, false, R},
-      {"11", "Número", "", 5, 37, 1, false, false, false, R},
-      {"11", "Complemento do Logradouro", "", 22, 42, 2, false, false, true, R},
-      {"11", "Bairro", "", 15, 64, 2, false, false, true, R},
-      {"11", "CEP", "", 8, 79, 1, false, true, false, R},
-      {"11", "Nome do Contato", "", 28, 87, 2, false, true, false, R},
-      {"11", "Telefone", "", 12, 115, 1, false, true, false, R},
-      {"65", "Tipo do Registro", "65", 2, 1, 1, false, true, true, R},
-      {"65", "CNPJ/CPF", "", 14, 3, 4, false, true, false, R},
-      {"65", "IE", "", 14, 17, 2, false, false, false, R},
-      {"65", "Data da Operação", "", 8, 31, 3, false, true, false, R},
-      {"65", "Número do Documento", "", 18, 39, 2, false, true, false, W},
-      {"65", "Natureza da Operação", "", 1, 57, 2, true, true, false, R},
-      {"65", "Tipo da Operação", "", 1, 58, 2, true, true, false, R},
-      {"65", "Valor da Operação", "", 13, 59, 1, false, true, false, R},
-      {"65", "Modelo de Documento Fiscal", "", 2, 72, 1, true, false, false, W},
-      {"65", "Número do Documento Fiscal", "", 10, 74, 1, false, true, false, W},
-      {"65", "CEP", "", 8, 84, 1, false, true, false, R},
-      {"65", "Número Lógico do Ponto de Venda", "", 8, 92, 2, false, false, false, R},
-      {"65", "Brancos", "", 4, 100, 2, false, false, false, W},
-      {"65", "UF do contribuinte", "", 2, 104, 2, true, false, false, R},
-      {"65", "Municipio IBGE", "", 7, 106, 2, false, false, false, R},
-      {"66", "Tipo do Registro", "66", 2, 1, 1, false, false, true, R},
-      {"66", "CNPJ/CPF", "", 14, 3, 4, false, true, false, R},
-      {"66", "IE", "", 14, 17, 2, false, false, false, R},
-      {"66", "Período de Referência", "", 6, 31, 1, false, true, false, R},
-      {"66", "Montante de Cartão de Crédito", "", 18, 37, 1, false, false, false, R},
-      {"66", "Montante de Cartão de Débito", "", 18, 55, 1, false, false, false, R},
-      {"90", "Tipo do Registro", "90", 2, 1, 1, false, false, true, R},
-      {"90", "CNPJ/MF", "", 14, 3, 4, false, true, true, R},
-      {"90", "IE", "", 14, 17, 5, false, false, true, R},
-      {"90", "Tipo Registro Totalizado", "65", 2, 31, 1, false, false, false, R},
-      {"90", "Total de Registros 65", "", 8, 33, 1, false, false, false, R},
-      {"90", "Tipo Registro Totalizado", "66", 2, 41, 1, false, false, false, R},
-      {"90", "Total de Registros 66", "", 8, 43, 1, false, false, false, R},
-      {"90", "Total Geral", "99", 2, 51, 1, false, false, false, R},
-      {"90", "Total de Registros", "", 8, 53, 1, false, false, false, R},
-      {"90", "Total de Registros 90", "1", 1, 126, 1, false, false, false, R},
-  };
+  const auto& rows = kLayoutRows;
   gaCamposTR[0] = tCampoTR{};
   for (int k = 0; k < kLayoutEntries; ++k) {
-    const Row& r = rows[k];
+    const LayoutRow& r = rows[k];
     tCampoTR& e = gaCamposTR[static_cast<size_t>(k + 1)];
     e.TR = r.tr;
     e.Campo = r.campo;
@@ -105,98 +26,13 @@ void ValidationTables::LoadTR() {
     e.SoRegra = r.soRegra;
     e.Gravidade = r.gravidade;
   }
-  for (size_t i = 0; i < plan.size(); ++i) {
-    const tCampoTR& e = gaCamposTR[i];
-    FieldPlan& p = plan[i];
-    p.inicio = static_cast<uint8_t>(e.Inicio);
-    p.tamanho = static_cast<uint8_t>(e.Tamanho);
-    p.tipo = static_cast<uint8_t>(e.Tipo);
-    p.soRegra = e.SoRegra;
-    p.obrigatorio = e.Obrigatorio;
-    p.temDominio = e.TemDominio;
-    p.gravidade = e.Gravidade;
-    p.gravidade2 = e.Gravidade == CritiqueKind::Rejection;
-    p.conteudo = e.Conteudo;
-    p.fixed = e.Conteudo.find_first_not_of(' ') != std::string::npos;
-    p.blankIe = e.Campo == "IE" && e.TR == "66";
-    p.columns = ColumnSet::Range(static_cast<size_t>(p.inicio), p.tamanho);
-  }
+  plan[0] = FieldPlan{};
+  for (size_t i = 1; i < plan.size(); ++i) plan[i] = PlanOf(kLayoutRows[i - 1]);
   BuildCleanPlans();
 }
 
-namespace {
-
-// A coded field joins the plan's lookups; one wider than two columns never
-// holds a domain value, so such a line is never clean.
-void AddCoded(CleanPlan& c, const FieldPlan& f, uint8_t entry) {
-  if (f.tamanho > 2) {
-    c.usable = false;
-    return;
-  }
-  c.domain.push_back({entry, static_cast<uint8_t>(f.inicio - 1), f.tamanho == 2});
-}
-
-CleanPlan::Span SpanOf(const FieldPlan& f) { return {static_cast<uint8_t>(f.inicio - 1), f.tamanho}; }
-
-}  // namespace
-
 void ValidationTables::BuildCleanPlans() {
-  for (RecordType t : kRecordTypes) {
-    CleanPlan& c = clean[SummaryIndex(t)];
-    c = CleanPlan{};
-    c.usable = true;
-    EntryRange range = EntriesOf(t);
-    for (int i = range.first; i <= range.last; ++i) {
-      const FieldPlan& f = plan[static_cast<size_t>(i)];
-      const uint8_t entry = static_cast<uint8_t>(i);
-      if (f.soRegra) continue;
-      if (f.tamanho == 0 || f.inicio < 1 || f.inicio + f.tamanho - 1 > 126) {
-        c.usable = false;
-        continue;
-      }
-      if (f.fixed) {
-        c.fixed.push_back({SpanOf(f), f.conteudo});
-        continue;
-      }
-      const ColumnSet first = ColumnSet::Range(f.inicio, 1);
-      switch (f.tipo) {
-        case 1:
-          c.digits = c.digits | f.columns;
-          if (f.obrigatorio) c.nonZero.push_back(f.columns);
-          if (f.temDominio) AddCoded(c, f, entry);
-          break;
-        case 2:
-          if (f.obrigatorio) {
-            c.firstNotBlank = c.firstNotBlank | first;
-            if (f.blankIe && !f.temDominio) c.usable = false;  // can never be clean
-          } else if (f.blankIe && !f.temDominio) {
-            c.blank = c.blank | f.columns;
-          } else {
-            c.optionalText.push_back({f.columns, first});
-          }
-          if (f.temDominio) AddCoded(c, f, entry);
-          break;
-        case 3:
-          if (!f.obrigatorio) c.usable = false;
-          c.digits = c.digits | f.columns;
-          c.nonZero.push_back(f.columns);
-          c.date.push_back(SpanOf(f));
-          break;
-        case 4:
-          // Either form is judged here, so the field's columns stay out of
-          // the digits-only set.
-          if (!f.obrigatorio || f.tamanho != 14) c.usable = false;
-          c.ids.push_back(
-              {SpanOf(f).offset, f.columns, ColumnSet::Range(f.inicio, 3), ColumnSet::Range(f.inicio + 3u, 11)});
-          break;
-        case 5:
-          c.usable = false;  // only the outside library can tell
-          break;
-        default:
-          break;
-      }
-    }
-  }
+  for (RecordType t : kRecordTypes) clean[SummaryIndex(t)] = CleanPlanOf(t);
 }
 
 void ValidationTables::LoadDomains() {

@@ -48,7 +48,96 @@ inline constexpr const char* kOverflowNotice =
 struct EntryRange {
   int first = 0, last = -1;
 };
-EntryRange EntriesOf(RecordType t);
+constexpr EntryRange EntriesOf(RecordType t) {
+  switch (t) {
+    case RecordType::R10:
+      return {1, 13};
+    case RecordType::R11:
+      return {14, 21};
+    case RecordType::R65:
+      return {22, 36};
+    case RecordType::R66:
+      return {37, 42};
+    case RecordType::R90:
+      return {43, 52};
+  }
+  return {};
+}
+
+// One entry of the record layouts as written down: record type, field
+// name, fixed content, size, first column, type (as tCampoTR), whether it
+// is coded, compulsory or looked at by the record rules only, and the kind
+// of its critiques.
+struct LayoutRow {
+  const char* tr;
+  const char* campo;
+  const char* conteudo;
+  int16_t tamanho, inicio;
+  int32_t tipo;
+  bool dominio, obrigatorio, soRegra;
+  CritiqueKind gravidade;
+};
+
+namespace layout_detail {
+using enum CritiqueKind;
+inline constexpr LayoutRow kRows[kLayoutEntries] = {
+    {"10", "Tipo do Registro", "10", 2, 1, 1, false, true, true, Rejection},
+    {"10", "CNPJ/MF", "", 14, 3, 4, false, true, false, Rejection},
+    {"10", "IE", "", 14, 17, 2, false, false, false, Rejection},
+    {"10", "Nome da Administradora", "", 33, 31, 2, false, true, false, Rejection},
+    {"10", "Versão do Layout", "02", 2, 64, 1, false, true, false, Rejection},
+    {"10", "Município", "", 30, 66, 2, false, true, false, Rejection},
+    {"10", "Unidade da Federação", "", 2, 96, 2, true, true, false, Rejection},
+    {"10", "Fax", "", 10, 98, 1, false, false, false, Rejection},
+    {"10", "Data Inicial", "", 8, 108, 3, false, true, false, Rejection},
+    {"10", "Data Final", "", 8, 116, 3, false, true, false, Rejection},
+    {"10", "Código Identificação do Convênio", "2", 1, 124, 2, false, true, false, Rejection},
+    {"10", "Código Natureza das Operações", "", 1, 125, 2, true, true, false, Rejection},
+    {"10", "Código Finalidade do Arquivo", "", 1, 126, 2, true, true, false, Rejection},
+    {"11", "Tipo do Registro", "11", 2, 1, 1, false, true, true, Rejection},
+    {"11", "Logradouro", "", 34, 3, 2, false, true, false, Rejection},
+    {"11", "Número", "", 5, 37, 1, false, false, false, Rejection},
+    {"11", "Complemento do Logradouro", "", 22, 42, 2, false, false, true, Rejection},
+    {"11", "Bairro", "", 15, 64, 2, false, false, true, Rejection},
+    {"11", "CEP", "", 8, 79, 1, false, true, false, Rejection},
+    {"11", "Nome do Contato", "", 28, 87, 2, false, true, false, Rejection},
+    {"11", "Telefone", "", 12, 115, 1, false, true, false, Rejection},
+    {"65", "Tipo do Registro", "65", 2, 1, 1, false, true, true, Rejection},
+    {"65", "CNPJ/CPF", "", 14, 3, 4, false, true, false, Rejection},
+    {"65", "IE", "", 14, 17, 2, false, false, false, Rejection},
+    {"65", "Data da Operação", "", 8, 31, 3, false, true, false, Rejection},
+    {"65", "Número do Documento", "", 18, 39, 2, false, true, false, Warning},
+    {"65", "Natureza da Operação", "", 1, 57, 2, true, true, false, Rejection},
+    {"65", "Tipo da Operação", "", 1, 58, 2, true, true, false, Rejection},
+    {"65", "Valor da Operação", "", 13, 59, 1, false, true, false, Rejection},
+    {"65", "Modelo de Documento Fiscal", "", 2, 72, 1, true, false, false, Warning},
+    {"65", "Número do Documento Fiscal", "", 10, 74, 1, false, true, false, Warning},
+    {"65", "CEP", "", 8, 84, 1, false, true, false, Rejection},
+    {"65", "Número Lógico do Ponto de Venda", "", 8, 92, 2, false, false, false, Rejection},
+    {"65", "Brancos", "", 4, 100, 2, false, false, false, Warning},
+    {"65", "UF do contribuinte", "", 2, 104, 2, true, false, false, Rejection},
+    {"65", "Municipio IBGE", "", 7, 106, 2, false, false, false, Rejection},
+    {"66", "Tipo do Registro", "66", 2, 1, 1, false, false, true, Rejection},
+    {"66", "CNPJ/CPF", "", 14, 3, 4, false, true, false, Rejection},
+    {"66", "IE", "", 14, 17, 2, false, false, false, Rejection},
+    {"66", "Período de Referência", "", 6, 31, 1, false, true, false, Rejection},
+    {"66", "Montante de Cartão de Crédito", "", 18, 37, 1, false, false, false, Rejection},
+    {"66", "Montante de Cartão de Débito", "", 18, 55, 1, false, false, false, Rejection},
+    {"90", "Tipo do Registro", "90", 2, 1, 1, false, false, true, Rejection},
+    {"90", "CNPJ/MF", "", 14, 3, 4, false, true, true, Rejection},
+    {"90", "IE", "", 14, 17, 5, false, false, true, Rejection},
+    {"90", "Tipo Registro Totalizado", "65", 2, 31, 1, false, false, false, Rejection},
+    {"90", "Total de Registros 65", "", 8, 33, 1, false, false, false, Rejection},
+    {"90", "Tipo Registro Totalizado", "66", 2, 41, 1, false, false, false, Rejection},
+    {"90", "Total de Registros 66", "", 8, 43, 1, false, false, false, Rejection},
+    {"90", "Total Geral", "99", 2, 51, 1, false, false, false, Rejection},
+    {"90", "Total de Registros", "", 8, 53, 1, false, false, false, Rejection},
+    {"90", "Total de Registros 90", "1", 1, 126, 1, false, false, false, Rejection},
+};
+}  // namespace layout_detail
+
+// Entries 1..52, in order.
+inline constexpr const LayoutRow (&kLayoutRows)[kLayoutEntries] = layout_detail::kRows;
 
 // An entry of the layout reduced to what the per-line checks read.
 struct FieldPlan {
@@ -63,6 +152,21 @@ struct FieldPlan {
   ColumnSet columns;  // the field's columns
 };
 
+// A list of at most N items, for plans built while compiling.
+template <typename T, size_t N>
+struct FixedList {
+  std::array<T, N> items{};
+  size_t size = 0;
+  // False when full: the plan that needed more is not usable.
+  constexpr bool Add(const T& item) {
+    if (size == N) return false;
+    items[size++] = item;
+    return true;
+  }
+  constexpr const T* begin() const { return items.data(); }
+  constexpr const T* end() const { return items.data() + size; }
+};
+
 // What a line of one record type must show for the field checks to find
 // nothing at all, built from the layout. Every condition is at least as
 // strict as the check it stands for, so a line that meets them all gets no
@@ -73,36 +177,121 @@ struct CleanPlan {
   ColumnSet digits;                // numeric, date and CNPJ fields: digits only
   ColumnSet firstNotBlank;         // compulsory text fields: no leading blank
   ColumnSet blank;                 // fields that must stay blank
-  std::vector<ColumnSet> nonZero;  // compulsory numbers, dates, CNPJs
+  FixedList<ColumnSet, 8> nonZero;  // compulsory numbers, dates, CNPJs
   struct Text {
     ColumnSet field, first;
   };
-  std::vector<Text> optionalText;  // left-aligned or all blank
+  FixedList<Text, 8> optionalText;  // left-aligned or all blank
   // Coded fields of one or two columns: the lookup key comes straight from
   // the line's bytes.
   struct Coded {
-    uint8_t entry, offset;  // offset: 0-based first column
-    bool pair;              // two columns, not one
+    uint8_t entry = 0, offset = 0;  // offset: 0-based first column
+    bool pair = false;              // two columns, not one
   };
-  std::vector<Coded> domain;
+  FixedList<Coded, 8> domain;
   // Where a field stands in the line: 0-based first column and width.
   struct Span {
-    uint8_t offset, size;
+    uint8_t offset = 0, size = 0;
   };
-  std::vector<Span> date;
+  FixedList<Span, 4> date;
   struct Fixed {
     Span at;
     std::string_view text;  // what it must hold
   };
-  std::vector<Fixed> fixed;
+  FixedList<Fixed, 8> fixed;
   // Compulsory CNPJ/CPF fields: fourteen digits (a CNPJ), or three blanks
   // and eleven digits (a CPF, about a third of the detail records).
   struct Id {
-    uint8_t offset;
+    uint8_t offset = 0;
     ColumnSet all, head, tail;  // head: the three blanks of a CPF
   };
-  std::vector<Id> ids;
+  FixedList<Id, 2> ids;
 };
+
+// The entry of the layout as the field checks read it.
+constexpr FieldPlan PlanOf(const LayoutRow& r) {
+  FieldPlan p;
+  p.inicio = static_cast<uint8_t>(r.inicio);
+  p.tamanho = static_cast<uint8_t>(r.tamanho);
+  p.tipo = static_cast<uint8_t>(r.tipo);
+  p.soRegra = r.soRegra;
+  p.obrigatorio = r.obrigatorio;
+  p.temDominio = r.dominio;
+  p.gravidade = r.gravidade;
+  p.gravidade2 = r.gravidade == CritiqueKind::Rejection;
+  p.conteudo = r.conteudo;
+  p.fixed = p.conteudo.find_first_not_of(' ') != std::string_view::npos;
+  p.blankIe = std::string_view(r.campo) == "IE" && std::string_view(r.tr) == "66";
+  p.columns = ColumnSet::Range(static_cast<size_t>(p.inicio), p.tamanho);
+  return p;
+}
+
+// The clean plan of a record type, from the layout; worked out while
+// compiling for the checks of every line.
+constexpr CleanPlan CleanPlanOf(RecordType t) {
+  CleanPlan c;
+  c.usable = true;
+  const EntryRange range = EntriesOf(t);
+  auto span = [](const FieldPlan& f) { return CleanPlan::Span{static_cast<uint8_t>(f.inicio - 1), f.tamanho}; };
+  // A coded field joins the plan's lookups; one wider than two columns
+  // never holds a domain value, so such a line is never clean.
+  auto coded = [&](const FieldPlan& f, uint8_t entry) {
+    if (f.tamanho > 2 || !c.domain.Add({entry, static_cast<uint8_t>(f.inicio - 1), f.tamanho == 2})) c.usable = false;
+  };
+  auto need = [&](bool added) {
+    if (!added) c.usable = false;
+  };
+  for (int i = range.first; i <= range.last; ++i) {
+    const FieldPlan f = PlanOf(kLayoutRows[i - 1]);
+    const uint8_t entry = static_cast<uint8_t>(i);
+    if (f.soRegra) continue;
+    if (f.tamanho == 0 || f.inicio < 1 || f.inicio + f.tamanho - 1 > 126) {
+      c.usable = false;
+      continue;
+    }
+    if (f.fixed) {
+      need(c.fixed.Add({span(f), f.conteudo}));
+      continue;
+    }
+    const ColumnSet first = ColumnSet::Range(f.inicio, 1);
+    switch (f.tipo) {
+      case 1:
+        c.digits = c.digits | f.columns;
+        if (f.obrigatorio) need(c.nonZero.Add(f.columns));
+        if (f.temDominio) coded(f, entry);
+        break;
+      case 2:
+        if (f.obrigatorio) {
+          c.firstNotBlank = c.firstNotBlank | first;
+          if (f.blankIe && !f.temDominio) c.usable = false;  // can never be clean
+        } else if (f.blankIe && !f.temDominio) {
+          c.blank = c.blank | f.columns;
+        } else {
+          need(c.optionalText.Add({f.columns, first}));
+        }
+        if (f.temDominio) coded(f, entry);
+        break;
+      case 3:
+        if (!f.obrigatorio) c.usable = false;
+        c.digits = c.digits | f.columns;
+        need(c.nonZero.Add(f.columns));
+        need(c.date.Add(span(f)));
+        break;
+      case 4:
+        // Either form is judged here, so the field's columns stay out of
+        // the digits-only set.
+        if (!f.obrigatorio || f.tamanho != 14) c.usable = false;
+        need(c.ids.Add({span(f).offset, f.columns, ColumnSet::Range(f.inicio, 3), ColumnSet::Range(f.inicio + 3u, 11)}));
+        break;
+      case 5:
+        c.usable = false;  // only the outside library can tell
+        break;
+      default:
+        break;
+    }
+  }
+  return c;
+}
 
 // The layout, domain and message tables. Built whole by the constructor
 // (LoadTR, LoadDomains, LoadErrTable in that order).

@@ -123,6 +123,11 @@ class PreviousLine {
   uint64_t hash_ = 0;
 };
 
+// The fourteen bytes at a and b are the same: two overlapping words each.
+bool Same14(const char* a, const char* b) {
+  return ((detail::Load8(a) ^ detail::Load8(b)) | (detail::Load8(a + 6) ^ detail::Load8(b + 6))) == 0;
+}
+
 // A date as the number its YYYYMMDD digits spell: ordered as the dates are.
 uint64_t YmdOf(SerialDate date) {
   int y, m, d;
@@ -493,9 +498,8 @@ void Pass::Record65() {
   uint64_t period;
   if (ValidaLinha(s_, row_, R65, i_, cls)) {
     // A line of 126 columns holds both fields whole.
-    if (std::memcmp(row_.data() + 2, r10_.CNPJ, sizeof r10_.CNPJ) == 0) Critique(14, 23);
-    if (!cls.AllBlankColumns(kIeColumns) && std::memcmp(row_.data() + 16, r10_.IE, sizeof r10_.IE) == 0)
-      Critique(15, 24);
+    if (Same14(row_.data() + 2, r10_.CNPJ)) Critique(14, 23);
+    if (!cls.AllBlankColumns(kIeColumns) && Same14(row_.data() + 16, r10_.IE)) Critique(15, 24);
     // The line passed its field checks, so its date is a real day, and its
     // digits compare as the date does.
     const uint64_t ymd = DigitsValueAfter8(row_.data() + 30, 8);

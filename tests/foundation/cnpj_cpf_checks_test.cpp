@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "test_support.h"
@@ -58,6 +59,49 @@ TEST(CnpjCpfChecks, CheckCPF) {
   };
   for (const Case& c : cases) EXPECT_EQ(CheckCPF(c.value), c.valid) << '"' << c.value << '"';
   EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+// The check digits worked out as the rule states them, digit after digit:
+// the reference for the checks above and their in-line forms.
+int ReferenceCheckDigit(const std::string& digits, int firstWeight, bool cnpjWeights) {
+  int sum = 0, weight = firstWeight;
+  for (char c : digits) {
+    sum += (c - '0') * weight;
+    weight = weight == 2 && cnpjWeights ? 9 : weight - 1;
+  }
+  return sum % 11 < 2 ? 0 : 11 - sum % 11;
+}
+
+TEST(CnpjCpfChecks, AgreeWithTheRuleOnManyNumbers) {
+  uint64_t x = 88172645463325252ull;
+  auto next = [&] { return x ^= x << 13, x ^= x >> 7, x ^= x << 17; };
+  int validCnpj = 0, validCpf = 0;
+  for (int k = 0; k < 20000; ++k) {
+    std::string base;
+    for (int d = 0; d < 12; ++d) base += static_cast<char>('0' + next() % 10);
+    if (k % 50 == 0) base.replace(0, static_cast<size_t>(k % 12), static_cast<size_t>(k % 12), '0');
+    // Right check digits half the time, others the rest.
+    const int c1 = ReferenceCheckDigit(base, 5, true);
+    const int c2 = ReferenceCheckDigit(base + static_cast<char>('0' + c1), 6, true);
+    std::string cnpj = base + static_cast<char>('0' + c1) + static_cast<char>('0' + c2);
+    if (k % 2) cnpj[12 + next() % 2] = static_cast<char>('0' + next() % 10);
+    const bool expected = cnpj[12] - '0' == c1 && cnpj[13] - '0' == c2 && base != std::string(12, '0');
+    ASSERT_EQ(CheckCNPJ(cnpj), expected) << cnpj;
+    ASSERT_EQ(CnpjDigitsValid(cnpj.data()), expected) << cnpj;
+    validCnpj += expected;
+
+    const std::string nine = base.substr(0, 9);
+    const int d1 = ReferenceCheckDigit(nine, 10, false);
+    const int d2 = ReferenceCheckDigit(nine + static_cast<char>('0' + d1), 11, false);
+    std::string cpf = nine + static_cast<char>('0' + d1) + static_cast<char>('0' + d2);
+    if (k % 2) cpf[9 + next() % 2] = static_cast<char>('0' + next() % 10);
+    const bool cpfExpected = cpf[9] - '0' == d1 && cpf[10] - '0' == d2;
+    ASSERT_EQ(CheckCPF(cpf), cpfExpected) << cpf;
+    ASSERT_EQ(CpfDigitsValid(cpf.data()), cpfExpected) << cpf;
+    validCpf += cpfExpected;
+  }
+  EXPECT_GT(validCnpj, 10000);
+  EXPECT_GT(validCpf, 10000);
 }
 
 TEST(CnpjText, ShowsTheRootAndTheBranchGroupedOrAsTheyAre) {
