@@ -1,6 +1,8 @@
 #include "row_count.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,6 +244,29 @@ int32_t TextFileRowCountFSO(const std::string& pFilePath) {
   return *lines;
 }
 
+namespace {
+
+// The count and the pass each want a processor of their own. A new thread
+// starts on its creator's processor, and the scheduler may leave the two
+// taking turns there for several time slices before it moves one; so the
+// counting thread keeps off the processor its creator runs on, wherever
+// the process may use another.
+void KeepOffCreatorsProcessor(std::thread& counting) {
+#if defined(__linux__)
+  const int cpu = sched_getcpu();
+  cpu_set_t allowed;
+  if (cpu < 0 || pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0) return;
+  if (!CPU_ISSET(cpu, &allowed) || CPU_COUNT(&allowed) < 2) return;
+  CPU_CLR(cpu, &allowed);
+  // A hint only: the count is right wherever it runs.
+  static_cast<void>(pthread_setaffinity_np(counting.native_handle(), sizeof allowed, &allowed));
+#else
+  static_cast<void>(counting);
+#endif
+}
+
+}  // namespace
+
 BackgroundRowCount::BackgroundRowCount(const std::string& pFilePath) : path_(pFilePath) {
   thread_ = std::thread([this] {
     RowCountFailure failure;
@@ -252,6 +277,7 @@ BackgroundRowCount::BackgroundRowCount(const std::string& pFilePath) : path_(pFi
     done_ = true;
     finished_.notify_all();
   });
+  KeepOffCreatorsProcessor(thread_);
 }
 
 BackgroundRowCount::~BackgroundRowCount() {

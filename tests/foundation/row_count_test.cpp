@@ -1,6 +1,8 @@
 #include "foundation/row_count.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +175,26 @@ TEST(RowCount, FileThatCannotBeCountedIsReportedAndRefused) {
     EXPECT_NE(text.find("Erro Linha:" + std::to_string(c.line) + "\r\n"), std::string::npos) << text;
     EXPECT_NE(ReadFileBytes(BuildPath(env.folder(), "QEM_ERROS.txt")).find(c.procedure), std::string::npos);
   }
+}
+
+// The counting thread keeps off its creator's processor where it can; the
+// count is the same whether the process may use one processor or several.
+TEST(RowCount, CountBesideTheCallerOnOneProcessorOrMany) {
+  FakeEnvironment env;
+  TempDir dir;
+  const std::string path = dir.File("f.txt");
+  WriteFileBytes(path, Records(5000) + "last");
+  cpu_set_t before{};
+  ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
+  cpu_set_t one{};
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  for (cpu_set_t* allowed : {&before, &one}) {
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof *allowed, allowed), 0);
+    BackgroundRowCount count(path);
+    EXPECT_EQ(count.Join({}), 5001);
+  }
+  ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof before, &before), 0);
 }
 
 TEST(RowCount, FloatMod) {
