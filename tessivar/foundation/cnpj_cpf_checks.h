@@ -28,9 +28,11 @@ inline int CheckDigitOf(int sum) {
 inline bool CnpjDigitsValid(const char* cnpj) {
   static constexpr int kFirst[12] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
   int d[14];
+#pragma GCC unroll 14
   for (int i = 0; i < 14; ++i) d[i] = cnpj[i] - '0';
   int first = 0, second = 0, base = 0;
   // The second sum's weights are the first's shifted by one place.
+#pragma GCC unroll 12
   for (int i = 0; i < 12; ++i) {
     first += d[i] * kFirst[i];
     second += d[i] * (i == 0 ? 6 : kFirst[i - 1]);
@@ -45,6 +47,7 @@ inline bool CnpjDigitsValid(const char* cnpj) {
 
 inline bool CpfDigitsValid(const char* cpf) {
   int first = 0, second = 0;
+#pragma GCC unroll 9
   for (int i = 0; i < 9; ++i) {
     const int d = cpf[i] - '0';
     first += d * (10 - i);

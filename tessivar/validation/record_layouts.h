@@ -165,6 +165,7 @@ struct FixedList {
   }
   constexpr const T* begin() const { return items.data(); }
   constexpr const T* end() const { return items.data() + size; }
+  bool operator==(const FixedList&) const = default;
 };
 
 // What a line of one record type must show for the field checks to find
@@ -180,6 +181,7 @@ struct CleanPlan {
   FixedList<ColumnSet, 8> nonZero;  // compulsory numbers, dates, CNPJs
   struct Text {
     ColumnSet field, first;
+    bool operator==(const Text&) const = default;
   };
   FixedList<Text, 8> optionalText;  // left-aligned or all blank
   // Coded fields of one or two columns: the lookup key comes straight from
@@ -187,16 +189,19 @@ struct CleanPlan {
   struct Coded {
     uint8_t entry = 0, offset = 0;  // offset: 0-based first column
     bool pair = false;              // two columns, not one
+    bool operator==(const Coded&) const = default;
   };
   FixedList<Coded, 8> domain;
   // Where a field stands in the line: 0-based first column and width.
   struct Span {
     uint8_t offset = 0, size = 0;
+    bool operator==(const Span&) const = default;
   };
   FixedList<Span, 4> date;
   struct Fixed {
     Span at;
     std::string_view text;  // what it must hold
+    bool operator==(const Fixed&) const = default;
   };
   FixedList<Fixed, 8> fixed;
   // Compulsory CNPJ/CPF fields: fourteen digits (a CNPJ), or three blanks
@@ -204,8 +209,10 @@ struct CleanPlan {
   struct Id {
     uint8_t offset = 0;
     ColumnSet all, head, tail;  // head: the three blanks of a CPF
+    bool operator==(const Id&) const = default;
   };
   FixedList<Id, 2> ids;
+  bool operator==(const CleanPlan&) const = default;
 };
 
 // The entry of the layout as the field checks read it.

@@ -73,6 +73,7 @@ struct ColumnSet {
   constexpr ColumnSet operator|(ColumnSet o) const { return {lo | o.lo, hi | o.hi}; }
   constexpr ColumnSet operator~() const { return {~lo, ~hi}; }
   constexpr bool None() const { return (lo | hi) == 0; }
+  constexpr bool operator==(const ColumnSet&) const = default;
   constexpr bool Contains(ColumnSet o) const { return ((o.lo & ~lo) | (o.hi & ~hi)) == 0; }
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -150,6 +151,21 @@ Outcome Check(validation::ValidationSession& s, const std::string& row, validati
                           std::to_string(c.Indice));
   }
   return o;
+}
+
+// The clean plans the checks use are worked out while compiling; they must
+// be the plans the same layout gives when worked out as the program runs.
+TEST(CleanLineShortcut, PlansFixedWhileCompilingAreThoseOfTheRunningProgram) {
+  using T = validation::RecordType;
+  static constexpr std::array<validation::CleanPlan, 5> compiled = {
+      validation::CleanPlanOf(T::R10), validation::CleanPlanOf(T::R11), validation::CleanPlanOf(T::R65),
+      validation::CleanPlanOf(T::R66), validation::CleanPlanOf(T::R90)};
+  validation::ValidationTables tables;
+  for (T t : validation::kRecordTypes) {
+    const size_t k = validation::SummaryIndex(t);
+    EXPECT_TRUE(compiled[k] == tables.clean[k]) << validation::RecordCode(t);
+    EXPECT_TRUE(compiled[k].usable) << validation::RecordCode(t);
+  }
 }
 
 // A line that meets its type's clean plan must get exactly what the checks
