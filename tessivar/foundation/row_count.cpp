@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "error_report.h"
 #include "failure.h"
@@ -119,7 +120,29 @@ std::optional<int32_t> Failed(CountContext& c, const char* procedure, Failure fa
   return std::nullopt;
 }
 
-std::optional<int32_t> CountByReading(const std::string& pFilePath, CountContext& c) {
+}  // namespace
+
+LineTally TallyOf(const char* p, size_t n) {
+  LineTally t;
+  if (n == 0) return t;
+  t.bytes = n;
+  t.leadingLf = p[0] == '\n';
+  t.ends = CountCarriageReturns(p, n);
+  if (t.ends == 0) {
+    t.openLine = n;
+    return t;
+  }
+  const char* last = static_cast<const char*>(::memrchr(p, '\r', n));
+  const size_t after = static_cast<size_t>(p + n - (last + 1));
+  t.endsInCr = after == 0;
+  t.openLine = after != 0 && last[1] == '\n' ? after - 1 : after;
+  return t;
+}
+
+namespace {
+
+// Tallies the file's bytes from `from` to its end into `t`.
+std::optional<int32_t> TallyStretch(const std::string& pFilePath, uint64_t from, LineTally& t, CountContext& c) {
   constexpr const char* kProcedure = "TextFileRowCount";
   if (pFilePath.find('\0') != std::string::npos)
     return Failed(c, kProcedure, Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle), 30);
@@ -127,67 +150,40 @@ std::optional<int32_t> CountByReading(const std::string& pFilePath, CountContext
   UniqueDescriptor file(OpenRegularFile(pFilePath, &errnum));
   if (file.get() < 0) return Failed(c, kProcedure, FailureFromErrno(errnum, kAppTitle), 30);
 #ifdef POSIX_FADV_SEQUENTIAL
-  ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  ::posix_fadvise(file.get(), static_cast<off_t>(from), 0, POSIX_FADV_SEQUENTIAL);
 #endif
-
-  // A line ends at every CR (a CR LF is one end); the bytes after the last
-  // end, if any, are one more line. This is the line model of LineReader.
-  uint64_t lineEnds = 0;
-  uint64_t openLine = 0;  // bytes of the line not yet ended
-  bool skipLf = false;    // the previous block ended in a CR
-
   // The bytes are looked at where the page cache holds them: no copy. The
   // quiet count, beside the record pass, maps a block at a time, so that the
   // two together keep little more of the file resident than the pass alone.
   FileWindow window(c.windowSize);
   window.Attach(file.get());
-  uint64_t offset = 0;
-  for (;;) {
+  for (uint64_t offset = from;;) {
     if (c.stop && c.stop->load(std::memory_order_relaxed)) return std::nullopt;
-    // What a block tells, kept apart until it has been seen whole: a file
-    // cut short meanwhile has the block looked at again.
-    bool leadingLf = false;
-    uint64_t ends = 0;
-    size_t after = 0;  // bytes after the block's last CR
-    bool lfAfterLastCr = false;
-    const ssize_t got = window.View(offset, kReadSize, [&](const char* p, size_t n) {
-      leadingLf = p[0] == '\n';
-      ends = CountCarriageReturns(p, n);
-      if (ends != 0) {
-        const char* last = static_cast<const char*>(::memrchr(p, '\r', n));
-        after = static_cast<size_t>(p + n - (last + 1));
-        lfAfterLastCr = after != 0 && last[1] == '\n';
-      }
-    });
+    // A block's tally is kept only once the block has been seen whole: a
+    // file cut short meanwhile has the block looked at again.
+    LineTally block;
+    const ssize_t got = window.View(offset, kReadSize, [&](const char* p, size_t n) { block = TallyOf(p, n); });
     if (got < 0) return Failed(c, kProcedure, FailureFromErrno(errno, kAppTitle), 60);
     if (got == 0) break;
     offset += static_cast<uint64_t>(got);
-    size_t n = static_cast<size_t>(got);
-    if (skipLf) {
-      skipLf = false;
-      if (leadingLf) --n;  // the LF of a CR LF that the last block ended in
-    }
-    if (ends == 0) {
-      openLine += n;
-    } else {
-      lineEnds += ends;
-      if (after == 0) {
-        skipLf = true;
-        openLine = 0;
-      } else {
-        openLine = lfAfterLastCr ? after - 1 : after;
-      }
-    }
-    if (lineEnds + (openLine > 0) > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+    t = t.Then(block);
+    if (t.Lines() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
       return Failed(c, kProcedure, Failure(err::kOverflow, StandardDescription(err::kOverflow), kAppTitle), 50);
-    if (c.tick) (*c.tick)(lineEnds);
+    if (c.tick) (*c.tick)(t.ends);
   }
-  const uint64_t lines = lineEnds + (openLine > 0 ? 1 : 0);
-  if (c.tick) (*c.tick)(lines);
-  return static_cast<int32_t>(lines);
+  return 0;
 }
 
-std::optional<int32_t> CountWithChecks(const std::string& pFilePath, CountContext& c) {
+std::optional<int32_t> CountByReading(const std::string& pFilePath, CountContext& c) {
+  LineTally t;
+  if (!TallyStretch(pFilePath, 0, t, c)) return std::nullopt;
+  if (c.tick) (*c.tick)(t.Lines());
+  return static_cast<int32_t>(t.Lines());
+}
+
+using Reading = std::function<std::optional<int32_t>(const std::string&, CountContext&)>;
+
+std::optional<int32_t> CountWithChecks(const std::string& pFilePath, CountContext& c, const Reading& read = {}) {
   constexpr const char* kProcedure = "TextFileRowCountFSO";
   // Step 30: the path must name a file.
   if (pFilePath.find('\0') != std::string::npos)
@@ -202,7 +198,7 @@ std::optional<int32_t> CountWithChecks(const std::string& pFilePath, CountContex
   if (file.get() < 0) return Failed(c, kProcedure, FailureFromErrno(errnum, kAppTitle), 40);
   // Step 70: always count by reading; the size says nothing about comment
   // lines or line lengths.
-  return CountByReading(pFilePath, c);
+  return read ? read(pFilePath, c) : CountByReading(pFilePath, c);
 }
 
 // The count on the user's thread: the user interface gets its turn every
@@ -267,10 +263,32 @@ void KeepOffCreatorsProcessor(std::thread& counting) {
 
 }  // namespace
 
-BackgroundRowCount::BackgroundRowCount(const std::string& pFilePath) : path_(pFilePath) {
+BackgroundRowCount::BackgroundRowCount(const std::string& pFilePath, bool shared, size_t blockSize)
+    : path_(pFilePath), shared_(shared), blockSize_(blockSize > 0 ? blockSize : kSharedBlock) {
+  if (shared_) {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      blocks_ = (static_cast<uint64_t>(st.st_size) + blockSize_ - 1) / blockSize_;
+      tallies_.resize(static_cast<size_t>(blocks_));
+    }
+  }
   thread_ = std::thread([this] {
     RowCountFailure failure;
-    std::optional<int32_t> result = CountRowsQuietly(path_, failure, &stop_);
+    std::optional<int32_t> result;
+    if (!shared_) {
+      result = CountRowsQuietly(path_, failure, &stop_);
+    } else {
+      // The checks of a whole count, then blocks until none is left, then
+      // whatever the file grew by meanwhile.
+      CountContext c{&failure, nullptr, &stop_, kReadSize};
+      result = CountWithChecks(path_, c, [&](const std::string& path, CountContext& context) -> std::optional<int32_t> {
+        int errnum = 0;
+        UniqueDescriptor file(OpenRegularFile(path, &errnum));
+        if (file.get() < 0) return Failed(context, "TextFileRowCount", FailureFromErrno(errnum, kAppTitle), 30);
+        if (!TallyBlocks(file.get(), failure, {})) return std::nullopt;
+        return TallyStretch(path, blocks_ * blockSize_, grown_, context);
+      });
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     result_ = result;
     failure_ = std::move(failure);
@@ -285,19 +303,66 @@ BackgroundRowCount::~BackgroundRowCount() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool BackgroundRowCount::TallyBlocks(int fd, RowCountFailure& failure, const std::function<void()>& between) {
+  std::unique_ptr<char[]> buffer;
+  for (;;) {
+    if (stop_.load(std::memory_order_relaxed)) return false;
+    const uint64_t k = nextBlock_.fetch_add(1, std::memory_order_relaxed);
+    if (k >= blocks_) return true;
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(blockSize_);
+    // Read whole: a block comes short only where the file now ends.
+    size_t got = 0;
+    while (got < blockSize_) {
+      const ssize_t n = ::pread(fd, buffer.get() + got, blockSize_ - got, static_cast<off_t>(k * blockSize_ + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        failure = RowCountFailure{"TextFileRowCount", FailureFromErrno(errno, kAppTitle), 60};
+        return false;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    tallies_[static_cast<size_t>(k)] = TallyOf(buffer.get(), got);
+    if (between) between();
+  }
+}
+
 int32_t BackgroundRowCount::Join(const std::function<void()>& whileWaiting) {
+  // The caller's turn comes at least once, however short the count.
+  if (whileWaiting) whileWaiting();
+  // A shared count: blocks taken here too, the user interface served
+  // between them.
+  RowCountFailure ownFailure;
+  bool ownFailed = false;
+  if (shared_ && blocks_ > 0) {
+    int errnum = 0;
+    UniqueDescriptor file(OpenRegularFile(path_, &errnum));
+    if (file.get() < 0) {
+      ownFailure = RowCountFailure{"TextFileRowCount", FailureFromErrno(errnum, kAppTitle), 30};
+      ownFailed = true;
+    } else {
+      ownFailed = !TallyBlocks(file.get(), ownFailure, whileWaiting);
+    }
+  }
   {
-    // The caller's turn comes at least once, however short the count.
     std::unique_lock<std::mutex> lock(mutex_);
-    do {
+    while (!finished_.wait_for(lock, std::chrono::milliseconds(1), [this] { return done_; })) {
       lock.unlock();
       if (whileWaiting) whileWaiting();
       lock.lock();
-    } while (!finished_.wait_for(lock, std::chrono::milliseconds(1), [this] { return done_; }));
+    }
   }
   thread_.join();
+  // The checks and failures of the whole count come first, as in one count.
   if (!result_) Fail(failure_.procedure.c_str(), path_, failure_.failure, failure_.line);
-  return *result_;
+  if (!shared_) return *result_;
+  if (ownFailed) Fail(ownFailure.procedure.c_str(), path_, ownFailure.failure, ownFailure.line);
+  LineTally whole;
+  for (const LineTally& t : tallies_) whole = whole.Then(t);
+  whole = whole.Then(grown_);
+  if (whole.Lines() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+    Fail("TextFileRowCount", path_, Failure(err::kOverflow, StandardDescription(err::kOverflow), kAppTitle), 50);
+  return static_cast<int32_t>(whole.Lines());
 }
 
 double FloatMod(double dividend, double divisor) {

@@ -1,6 +1,7 @@
 #pragma once
 // Row counting of record files.
 #include <atomic>
+#include <cstddef>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "failure.h"
 
@@ -36,11 +38,46 @@ struct RowCountFailure {
 std::optional<int32_t> CountRowsQuietly(const std::string& pFilePath, RowCountFailure& failure,
                                         const std::atomic<bool>* stop = nullptr);
 
+// What a stretch of a file tells of its lines, by the line model of
+// LineReader: a line ends at every CR (a CR LF is one end), and the bytes
+// after the last end, if any, are one more line. Stretches that follow each
+// other add up with Then, wherever they part.
+struct LineTally {
+  uint64_t ends = 0;      // line ends: the CRs
+  uint64_t openLine = 0;  // bytes after the last end, the LF of a CR LF left out
+  uint64_t bytes = 0;
+  bool endsInCr = false;   // its last byte is a CR: an LF next belongs to it
+  bool leadingLf = false;  // its first byte is an LF
+
+  LineTally Then(const LineTally& next) const {
+    LineTally t;
+    t.ends = ends + next.ends;
+    t.bytes = bytes + next.bytes;
+    t.leadingLf = bytes != 0 ? leadingLf : next.leadingLf;
+    if (next.ends != 0) {
+      t.openLine = next.openLine;
+      t.endsInCr = next.endsInCr;
+    } else {
+      t.openLine = openLine + next.bytes - (endsInCr && next.leadingLf ? 1 : 0);
+      t.endsInCr = endsInCr && next.bytes == 0;
+    }
+    return t;
+  }
+  uint64_t Lines() const { return ends + (openLine > 0 ? 1 : 0); }
+};
+// The tally of the bytes p[0..n).
+LineTally TallyOf(const char* p, size_t n);
+
 // TextFileRowCountFSO on one counting thread, started at construction, so
-// that the file is counted while the caller begins to read it.
+// that the file is counted while the caller begins to read it. A caller
+// that waits for the count at once (a run window shows it before the first
+// record) shares it: the file is counted block by block, each block taken
+// by whichever of the two threads comes for one first, the caller between
+// its own turns of the user interface in Join.
 class BackgroundRowCount {
  public:
-  explicit BackgroundRowCount(const std::string& pFilePath);
+  static constexpr size_t kSharedBlock = size_t{1} << 20;
+  explicit BackgroundRowCount(const std::string& pFilePath, bool shared = false, size_t blockSize = kSharedBlock);
   ~BackgroundRowCount();  // a count still running is stopped and waited for
   BackgroundRowCount(const BackgroundRowCount&) = delete;
   BackgroundRowCount& operator=(const BackgroundRowCount&) = delete;
@@ -51,7 +88,17 @@ class BackgroundRowCount {
   int32_t Join(const std::function<void()>& whileWaiting);
 
  private:
+  // The blocks of a shared count, as many as the file's size gave at the
+  // start; bytes past them (a file that grew) are counted at the end.
+  bool TallyBlocks(int fd, RowCountFailure& failure, const std::function<void()>& between);
+
   std::string path_;
+  bool shared_ = false;
+  size_t blockSize_ = kSharedBlock;
+  uint64_t blocks_ = 0;
+  std::atomic<uint64_t> nextBlock_{0};
+  std::vector<LineTally> tallies_;  // each written by the thread that took its block
+  LineTally grown_;                 // past the blocks
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::condition_variable finished_;

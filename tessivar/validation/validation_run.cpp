@@ -75,8 +75,9 @@ bool ArquivoValido(ValidationSession& s, const std::string& sArqPath) {
     s.RunWindow().Repaint();
     // The lines are counted on a thread of their own while the pass begins;
     // the pass waits for the count before it shows or checks anything that
-    // needs it, and the user may cancel while it waits.
-    BackgroundRowCount count(sArqPath);
+    // needs it, and the user may cancel while it waits. A run window shows
+    // the count before the first record: this thread counts along meanwhile.
+    BackgroundRowCount count(sArqPath, /*shared=*/s.RunWindowAttached());
     bool settled = false, go = false;
     int64_t start = 0;
     auto settle = [&]() -> bool {

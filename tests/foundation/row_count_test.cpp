@@ -105,8 +105,32 @@ TEST(RowCount, AgreesWithTheLineReader) {
       EXPECT_EQ(count, c.lines) << c.name;
     }
     EXPECT_EQ(TextFileRowCount(path), count) << c.name;
+    // Counted by blocks that the caller and the counting thread share:
+    // the same count wherever the blocks part, inside a CR LF among others.
+    for (size_t blockSize : {size_t{7}, size_t{4099}, block + 3}) {
+      if (blockSize < 4100 && c.bytes.size() > (size_t{64} << 10)) continue;
+      BackgroundRowCount shared(path, /*shared=*/true, blockSize);
+      EXPECT_EQ(shared.Join({}), count) << c.name << ", blocks of " << blockSize;
+    }
   }
   EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+// Stretches of a file add up to the whole, wherever they part: every cut of
+// many short mixes of text, CR and LF.
+TEST(RowCount, TalliesOfStretchesAddUpToTheWhole) {
+  std::mt19937 random(11);
+  for (int k = 0; k < 400; ++k) {
+    std::string bytes(1 + random() % 12, 'a');
+    for (char& c : bytes) c = "a\r\n"[random() % 3];
+    const LineTally whole = TallyOf(bytes.data(), bytes.size());
+    for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+      const LineTally joined = TallyOf(bytes.data(), cut).Then(TallyOf(bytes.data() + cut, bytes.size() - cut));
+      ASSERT_EQ(joined.Lines(), whole.Lines()) << ::testing::PrintToString(bytes) << " cut at " << cut;
+      ASSERT_EQ(joined.openLine, whole.openLine) << ::testing::PrintToString(bytes) << " cut at " << cut;
+      ASSERT_EQ(joined.endsInCr, whole.endsInCr) << ::testing::PrintToString(bytes) << " cut at " << cut;
+    }
+  }
 }
 
 TEST(RowCount, YieldsEveryFiveThousandLinesOnlyWhenInputWaits) {
