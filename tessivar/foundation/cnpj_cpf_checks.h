@@ -42,7 +42,7 @@ inline bool CnpjDigitsValid(const char* cnpj) {
   const int c2 = detail::CheckDigitOf(second + 2 * c1);
   // Bitwise: the answer changes from business to business, and three
   // unpredictable branches cost more than the tests.
-  return (d[12] == c1) & (d[13] == c2) & (base != 0);
+  return ((d[12] ^ c1) | (d[13] ^ c2) | (base == 0)) == 0;
 }
 
 inline bool CpfDigitsValid(const char* cpf) {
@@ -55,7 +55,7 @@ inline bool CpfDigitsValid(const char* cpf) {
   }
   const int c1 = detail::CheckDigitOf(first);
   const int c2 = detail::CheckDigitOf(second + 2 * c1);
-  return (cpf[9] - '0' == c1) & (cpf[10] - '0' == c2);
+  return (((cpf[9] - '0') ^ c1) | ((cpf[10] - '0') ^ c2)) == 0;
 }
 
 // A CNPJ's parts as shown: the root through "00,000,000" (at least eight

@@ -60,11 +60,11 @@ bool ValidCnpj(ValidationSession& s, std::string_view v, bool cpf = false) {
   return check();
 }
 
-// Calls f on each item of a list known while compiling, written out one
-// after the other: no loop is left to predict.
-template <const auto& List, typename F>
-inline void EachOf(F&& f) {
-  [&]<size_t... K>(std::index_sequence<K...>) { (f(List.items[K]), ...); }(std::make_index_sequence<List.size>{});
+// Calls f on the first N items of a list known while compiling, written
+// out one after the other: no loop is left to predict.
+template <size_t N, typename List, typename F>
+inline void EachOf(const List& list, F&& f) {
+  [&]<size_t... K>(std::index_sequence<K...>) { (f(list.items[K]), ...); }(std::make_index_sequence<N>{});
 }
 
 // True when a line of 126 characters meets the clean plan of its type T:
@@ -75,23 +75,25 @@ template <RecordType T>
 bool PlainlyClean(ValidationSession& s, std::string_view row, const LineClasses& cls) {
   static constexpr CleanPlan kPlan = CleanPlanOf(T);
   static_assert(kPlan.usable);
-  bool ok = cls.AllDigitColumns(kPlan.digits) & cls.NoBlankColumn(kPlan.firstNotBlank) &
-            cls.AllBlankColumns(kPlan.blank);
-  EachOf<kPlan.nonZero>([&](ColumnSet f) { ok &= !cls.AllZeroColumns(f); });
-  EachOf<kPlan.optionalText>(
-      [&](const CleanPlan::Text& t) { ok &= cls.NoBlankColumn(t.first) | cls.AllBlankColumns(t.field); });
+  bool ok = cls.AllDigitColumns(kPlan.digits);
+  ok &= cls.NoBlankColumn(kPlan.firstNotBlank);
+  ok &= cls.AllBlankColumns(kPlan.blank);
+  EachOf<kPlan.nonZero.size>(kPlan.nonZero, [&](ColumnSet f) { ok &= !cls.AllZeroColumns(f); });
+  EachOf<kPlan.optionalText.size>(kPlan.optionalText, [&](const CleanPlan::Text& t) {
+    ok &= cls.NoBlankColumn(t.first) || cls.AllBlankColumns(t.field);
+  });
   if (!ok) return false;
   // The plan admits only fields within the 126 columns.
   auto field = [&](CleanPlan::Span at) { return std::string_view(row.data() + at.offset, at.size); };
-  EachOf<kPlan.fixed>([&](const CleanPlan::Fixed& f) { ok &= field(f.at) == f.text; });
-  EachOf<kPlan.domain>([&](const CleanPlan::Coded& d) {
+  EachOf<kPlan.fixed.size>(kPlan.fixed, [&](const CleanPlan::Fixed& f) { ok &= field(f.at) == f.text; });
+  EachOf<kPlan.domain.size>(kPlan.domain, [&](const CleanPlan::Coded& d) {
     const char* b = row.data() + d.offset;
     ok &= s.tables.HasDomainKey(d.entry, d.pair ? ValidationTables::Key(b[0], b[1]) : ValidationTables::Key(b[0]));
   });
   if (!ok) return false;
-  EachOf<kPlan.date>([&](CleanPlan::Span at) { ok &= CheckDateYmd(field(at)); });
+  EachOf<kPlan.date.size>(kPlan.date, [&](CleanPlan::Span at) { ok &= CheckDateYmd(field(at)); });
   if (!ok) return false;
-  EachOf<kPlan.ids>([&](const CleanPlan::Id& id) {
+  EachOf<kPlan.ids.size>(kPlan.ids, [&](const CleanPlan::Id& id) {
     // As the full check: fourteen digits not all "0" with valid CNPJ
     // digits, or three blanks and eleven digits not all "0" with valid CPF
     // digits. The classes proved the digits, so the check digits are all
