@@ -5,15 +5,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 #include <stdexcept>
 
 #include "foundation/file_dialogs.h"
 #include "gui/controls/folder_browser.h"
 #include "gui/controls/frame_animation.h"
 #include "gui/controls/progress_bar.h"
+#include "gui/controls/strip_pane_tab_widget.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
@@ -264,6 +269,33 @@ TEST(AnimationWidget, TimerStepsFramesUntilStopped) {
   for (int i = 0; i < 12; ++i) anim.NextAnimation();
   EXPECT_EQ(anim.Frame(), 1);
   EXPECT_FALSE(timer->isActive());
+}
+
+// Drawn strip by strip, the pane shows the pixels the toolkit's own tab
+// widget shows: in every style at hand, with the tabs on each side, in the
+// document mode too, and a height that ends in a part strip.
+TEST(StripPaneTabWidget, PaintsThePaneAsTheToolkitDoes) {
+  for (const QString& styleName : QStyleFactory::keys()) {
+    const std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+    for (const QTabWidget::TabPosition side :
+         {QTabWidget::North, QTabWidget::South, QTabWidget::West, QTabWidget::East})
+      for (const bool documentMode : {false, true}) {
+        StripPaneTabWidget strips;
+        QTabWidget whole;
+        for (QTabWidget* tabs : {static_cast<QTabWidget*>(&strips), &whole}) {
+          tabs->setStyle(style.get());
+          tabs->setTabPosition(side);
+          tabs->setDocumentMode(documentMode);
+          tabs->addTab(new QWidget, "Configurar");
+          tabs->addTab(new QWidget, "Validar");
+          tabs->resize(320, 5 * StripPaneTabWidget::kStripRows + 23);
+          // Laid out only once shown.
+          tabs->show();
+        }
+        EXPECT_TRUE(strips.grab().toImage() == whole.grab().toImage())
+            << styleName.toStdString() << ", tabs on side " << side << (documentMode ? ", document mode" : "");
+      }
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "foundation/file_version_utils.h"
 #include "foundation/program_folder.h"
 #include "gui/controls/progress_bar.h"
+#include "gui/controls/strip_pane_tab_widget.h"
 #include "gui/mainwindow/artwork.h"
 #include "gui/mainwindow/configurar_tab.h"
 #include "gui/mainwindow/criticas_tab.h"
@@ -108,7 +109,7 @@ MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
   }
   picBanner_->setFixedHeight(kBannerHeight);
 
-  tabGuia_ = new QTabWidget(this);
+  tabGuia_ = new StripPaneTabWidget(this);
   tabGuia_->setObjectName("tabGuia");
   tabGuia_->tabBar()->setFocusPolicy(Qt::StrongFocus);
   validar_ = new ValidarTab;
