@@ -2,6 +2,7 @@
 // fakes answering their dialogs and prompts.
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -18,7 +19,7 @@
 #include "gui/controls/folder_browser.h"
 #include "gui/controls/frame_animation.h"
 #include "gui/controls/progress_bar.h"
-#include "gui/controls/strip_pane_tab_widget.h"
+#include "gui/controls/strip_painted.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
@@ -288,13 +289,36 @@ TEST(StripPaneTabWidget, PaintsThePaneAsTheToolkitDoes) {
           tabs->setDocumentMode(documentMode);
           tabs->addTab(new QWidget, "Configurar");
           tabs->addTab(new QWidget, "Validar");
-          tabs->resize(320, 5 * StripPaneTabWidget::kStripRows + 23);
+          tabs->resize(320, 5 * kStripRows + 23);
           // Laid out only once shown.
           tabs->show();
         }
         EXPECT_TRUE(strips.grab().toImage() == whole.grab().toImage())
             << styleName.toStdString() << ", tabs on side " << side << (documentMode ? ", document mode" : "");
       }
+  }
+}
+
+// The same for the group box: with a title or none, flat, with a check box.
+TEST(StripGroupBox, PaintsAsTheToolkitDoes) {
+  for (const QString& styleName : QStyleFactory::keys()) {
+    const std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+    for (const char* title : {"", "Tipo de Validação"})
+      for (const bool flat : {false, true})
+        for (const bool checkable : {false, true}) {
+          StripGroupBox strips(QString::fromUtf8(title));
+          QGroupBox whole(QString::fromUtf8(title));
+          for (QGroupBox* box : {static_cast<QGroupBox*>(&strips), &whole}) {
+            box->setStyle(style.get());
+            box->setFlat(flat);
+            box->setCheckable(checkable);
+            box->resize(300, 3 * kStripRows + 11);
+            box->show();
+          }
+          EXPECT_TRUE(strips.grab().toImage() == whole.grab().toImage())
+              << styleName.toStdString() << ", title \"" << title << "\"" << (flat ? ", flat" : "")
+              << (checkable ? ", checkable" : "");
+        }
   }
 }
 

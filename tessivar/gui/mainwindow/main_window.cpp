@@ -19,7 +19,7 @@
 #include "foundation/file_version_utils.h"
 #include "foundation/program_folder.h"
 #include "gui/controls/progress_bar.h"
-#include "gui/controls/strip_pane_tab_widget.h"
+#include "gui/controls/strip_painted.h"
 #include "gui/mainwindow/artwork.h"
 #include "gui/mainwindow/configurar_tab.h"
 #include "gui/mainwindow/criticas_tab.h"

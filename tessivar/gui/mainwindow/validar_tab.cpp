@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/file_dialogs.h"
+#include "gui/controls/strip_painted.h"
 #include "gui/services/qt_services.h"
 #include "mainwindow/file_choice.h"
 
@@ -68,7 +69,8 @@ void PutChosenPath(QComboBox* combo, const std::string& chosen) {
 }  // namespace
 
 ValidarTab::ValidarTab(QWidget* parent) : QWidget(parent) {
-  Frame1_ = new QGroupBox(QString::fromUtf8("Tipo de Validação"), this);
+  // Both frames are in the window's first frame.
+  Frame1_ = new StripGroupBox(QString::fromUtf8("Tipo de Validação"), this);
   Frame1_->setObjectName("Frame1");
   optValArq_ = new QRadioButton(QString::fromUtf8("Validar um Arquivo:"), Frame1_);
   optValArq_->setObjectName("optValArq");
@@ -94,7 +96,7 @@ ValidarTab::ValidarTab(QWidget* parent) : QWidget(parent) {
   cmdVisualiza_ = new QPushButton(QString::fromUtf8("Vi&sualizar"), this);
   cmdVisualiza_->setObjectName("cmdVisualiza");
 
-  fraReg10_ = new QGroupBox(this);
+  fraReg10_ = new StripGroupBox(this);
   fraReg10_->setObjectName("fraReg10");
   for (size_t k = 0; k < lblVl_.size(); ++k) {
     lblVl_[k] = new QLabel(fraReg10_);

@@ -1,0 +1,33 @@
+#pragma once
+// Frames drawn in strips of a few dozen rows. The toolkit hands any line or
+// fill taller than about a hundred rows to its worker threads in pieces,
+// and on the first paint of the main window waking those threads takes
+// longer than the drawing: the long edges of the tab pane and of the group
+// boxes held the window's first frame back by more than a millisecond.
+// Drawn strip by strip, every piece stays on the painting thread; the
+// pixels are the same.
+#include <QGroupBox>
+#include <QTabWidget>
+
+namespace tessivar::gui {
+
+// Rows per strip: below the height the toolkit splits over its threads.
+inline constexpr int kStripRows = 64;
+
+class StripPaneTabWidget : public QTabWidget {
+ public:
+  using QTabWidget::QTabWidget;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+class StripGroupBox : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace tessivar::gui
