@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
 
   tessivar::gui::DesktopServices services;
   auto session = std::make_unique<tessivar::validation::ValidationSession>();
+  tessivar::gui::MainWindow::LoadFirstFrameFonts();
   tessivar::gui::MainWindow window(*session);
   if (!window.Load()) return 0;
   fonts.Wait();

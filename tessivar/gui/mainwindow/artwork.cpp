@@ -37,6 +37,13 @@ QIcon ProgramIcon() {
   return icon;
 }
 
+QFont BannerFont(int height) {
+  QFont f("DejaVu Sans");
+  f.setBold(true);
+  f.setPixelSize(height / 2);
+  return f;
+}
+
 void Banner::paintEvent(QPaintEvent*) {
   const int width = this->width(), height = this->height(), index = index_;
   QPainter p(this);
@@ -47,10 +54,7 @@ void Banner::paintEvent(QPaintEvent*) {
   g.setColorAt(1, base.lighter(170));
   p.fillRect(rect(), g);
   p.drawPixmap(8, (height - 32) / 2, ProgramPicture(32));
-  QFont f("DejaVu Sans");
-  f.setBold(true);
-  f.setPixelSize(height / 2);
-  p.setFont(f);
+  p.setFont(BannerFont(height));
   p.setPen(Qt::white);
   p.drawText(QRect(48, 0, width - 56, height), Qt::AlignVCenter | Qt::AlignLeft, "Tessivar");
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,14 +44,18 @@ namespace {
 
 constexpr int kBannerHeight = 48;
 
+// The version labels' font: a little smaller than the window's.
+QFont VersionFont(QFont font) {
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  return font;
+}
+
 // A version label at the foot of a tab.
 QLabel* VersionLabel(QWidget* page, int index) {
   auto* label = new QLabel(page);
   label->setObjectName(QString("lblVersao(%1)").arg(index));
   label->setAlignment(Qt::AlignRight);
-  QFont f = label->font();
-  f.setPointSizeF(f.pointSizeF() * 0.85);
-  label->setFont(f);
+  label->setFont(VersionFont(label->font()));
   return label;
 }
 
@@ -169,6 +174,11 @@ MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
 }
 
 MainWindow::~MainWindow() { LoadedWindows::Remove(this); }
+
+void MainWindow::LoadFirstFrameFonts() {
+  const QFont font = QApplication::font();
+  for (const QFont& f : {font, VersionFont(font), BannerFont(kBannerHeight)}) QFontMetrics(f).height();
+}
 
 void MainWindow::EnsurePages() {
   if (configurar_) return;

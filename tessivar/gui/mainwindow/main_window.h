@@ -43,6 +43,12 @@ class MainWindow : public QWidget {
   explicit MainWindow(validation::ValidationSession& session, QWidget* parent = nullptr);
   ~MainWindow() override;
 
+  // Loads the fonts the window's first frame is drawn with, before the
+  // window is made: its first control waits for the desktop's message bus
+  // (asked about assistive technologies), which is reached meanwhile on a
+  // thread of its own, and the fonts load during that wait.
+  static void LoadFirstFrameFonts();
+
   // Loads the program: false when another instance already runs (its
   // message was shown) and the program is to end.
   bool Load();
