@@ -272,9 +272,21 @@ TEST(AnimationWidget, TimerStepsFramesUntilStopped) {
   EXPECT_FALSE(timer->isActive());
 }
 
+// The widget as drawn on a screen scaled by `ratio`.
+QImage Shot(QWidget& widget, qreal ratio) {
+  QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(0);
+  widget.render(&image);
+  return image;
+}
+
+// Scales at which the strips' edges fall on whole rows and between them.
+constexpr qreal kScales[] = {1.0, 1.33, 1.5, 2.0, 2.7};
+
 // Drawn strip by strip, the pane shows the pixels the toolkit's own tab
 // widget shows: in every style at hand, with the tabs on each side, in the
-// document mode too, and a height that ends in a part strip.
+// document mode too, at every scale, and a height that ends in a part strip.
 TEST(StripPaneTabWidget, PaintsThePaneAsTheToolkitDoes) {
   for (const QString& styleName : QStyleFactory::keys()) {
     const std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
@@ -293,8 +305,10 @@ TEST(StripPaneTabWidget, PaintsThePaneAsTheToolkitDoes) {
           // Laid out only once shown.
           tabs->show();
         }
-        EXPECT_TRUE(strips.grab().toImage() == whole.grab().toImage())
-            << styleName.toStdString() << ", tabs on side " << side << (documentMode ? ", document mode" : "");
+        for (const qreal scale : kScales)
+          EXPECT_TRUE(Shot(strips, scale) == Shot(whole, scale))
+              << styleName.toStdString() << ", tabs on side " << side << (documentMode ? ", document mode" : "")
+              << ", scale " << scale;
       }
   }
 }
@@ -315,9 +329,10 @@ TEST(StripGroupBox, PaintsAsTheToolkitDoes) {
             box->resize(300, 3 * kStripRows + 11);
             box->show();
           }
-          EXPECT_TRUE(strips.grab().toImage() == whole.grab().toImage())
-              << styleName.toStdString() << ", title \"" << title << "\"" << (flat ? ", flat" : "")
-              << (checkable ? ", checkable" : "");
+          for (const qreal scale : kScales)
+            EXPECT_TRUE(Shot(strips, scale) == Shot(whole, scale))
+                << styleName.toStdString() << ", title \"" << title << "\"" << (flat ? ", flat" : "")
+                << (checkable ? ", checkable" : "") << ", scale " << scale;
         }
   }
 }
