@@ -309,6 +309,8 @@ bool BackgroundRowCount::TallyBlocks(int fd, RowCountFailure& failure, const std
     if (stop_.load(std::memory_order_relaxed)) return false;
     const uint64_t k = nextBlock_.fetch_add(1, std::memory_order_relaxed);
     if (k >= blocks_) return true;
+    // Copied with read(), not mapped: two threads mapping and unmapping in
+    // one process wait for each other.
     if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(blockSize_);
     // Read whole: a block comes short only where the file now ends.
     size_t got = 0;

@@ -45,9 +45,7 @@ constexpr CritiqueKind kRejection = CritiqueKind::Rejection, kWarning = Critique
 template <typename Check>
 bool Remembered(CnpjCheckCache& c, const char* field, Check check) {
   static_assert(sizeof c.value == 14);
-  // Two overlapping words hold the fourteen bytes.
-  const uint64_t a = detail::Load8(field), b = detail::Load8(field + 6);
-  if (c.set && detail::Load8(c.value) == a && detail::Load8(c.value + 6) == b) return c.valid;
+  if (c.set && Same14(c.value, field)) return c.valid;
   std::memcpy(c.value, field, sizeof c.value);
   c.valid = check();
   c.set = true;

@@ -123,11 +123,6 @@ class PreviousLine {
   uint64_t hash_ = 0;
 };
 
-// The fourteen bytes at a and b are the same: two overlapping words each.
-bool Same14(const char* a, const char* b) {
-  return ((detail::Load8(a) ^ detail::Load8(b)) | (detail::Load8(a + 6) ^ detail::Load8(b + 6))) == 0;
-}
-
 // A date as the number its YYYYMMDD digits spell: ordered as the dates are.
 uint64_t YmdOf(SerialDate date) {
   int y, m, d;

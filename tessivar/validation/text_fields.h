@@ -28,6 +28,12 @@ inline uint64_t Load8(const char* p) {
 }
 }  // namespace detail
 
+// The fourteen bytes at a and b are the same (a CNPJ/CPF or IE field):
+// two overlapping words each.
+inline bool Same14(const char* a, const char* b) {
+  return ((detail::Load8(a) ^ detail::Load8(b)) | (detail::Load8(a + 6) ^ detail::Load8(b + 6))) == 0;
+}
+
 inline bool AllBlank(std::string_view v) {
   size_t k = 0;
   for (; k + 8 <= v.size(); k += 8)
