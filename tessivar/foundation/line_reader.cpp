@@ -138,8 +138,6 @@ bool LineReader::Fill() {
   return true;
 }
 
-bool LineReader::Next(TextLine& line) { return Next(line, UINT64_MAX); }
-
 bool LineReader::Next(TextLine& line, uint64_t limit) {
   if (fd_ < 0) return false;
   line.cut = false;
@@ -153,9 +151,7 @@ bool LineReader::Next(TextLine& line, uint64_t limit) {
     line.length = kRecordLength;
     line.hash = 0;
     pos_ += kSlotSize;
-    const uint64_t ahead = offset_ - (end_ - pos_) + kPrefetchDistance;
-    window_.Prefetch(ahead);
-    window_.Prefetch(ahead + 64);
+    PrefetchAhead();
     return true;
   }
   if (skipRest_) {
@@ -204,11 +200,7 @@ bool LineReader::Next(TextLine& line, uint64_t limit) {
         line.hash = 0;
       }
       finishAt(k);
-      // The bytes some refills ahead come from memory while lines are
-      // checked, a line's worth per line, so a refill copies from cache.
-      const uint64_t ahead = offset_ - (end_ - pos_) + kPrefetchDistance;
-      window_.Prefetch(ahead);
-      window_.Prefetch(ahead + 64);
+      PrefetchAhead();
       return true;
     }
     size_t partial = end_ - pos_;

@@ -58,7 +58,20 @@ class LineReader {
 
   // Reads the next line; false at the end of the file. The line's text stays
   // valid until the next call. Throws Failure on a read error.
-  bool Next(TextLine& line);
+  bool Next(TextLine& line) {
+    // A well-formed record line already recognised, nearly every line of a
+    // data file, is handed out here without a call.
+    if (pos_ < regularEnd_) {
+      line.cut = false;
+      line.text = std::string_view(buffer_.get() + pos_, kRecordLength);
+      line.length = kRecordLength;
+      line.hash = 0;
+      pos_ += kSlotSize;
+      PrefetchAhead();
+      return true;
+    }
+    return Next(line, UINT64_MAX);
+  }
   // The same for a caller that needs no more than `limit` bytes of a line:
   // a longer line whose end is not yet in the buffer comes back cut, without
   // reading on to its end (the next call skips what is left of it).
@@ -77,6 +90,13 @@ class LineReader {
 
  private:
   bool Fill();  // reads more bytes after end_; false at the end of the file
+  // The bytes some refills ahead come from memory while lines are checked,
+  // a line's worth per line, so a refill copies from cache.
+  void PrefetchAhead() const {
+    const uint64_t ahead = offset_ - (end_ - pos_) + kPrefetchDistance;
+    window_.Prefetch(ahead);
+    window_.Prefetch(ahead + 64);
+  }
 
   int fd_ = -1;
   FileWindow window_;

@@ -12,6 +12,7 @@
 #include "foundation/line_reader.h"
 #include "foundation/services.h"
 #include "municipalities/municipality_registry.h"
+#include "validation/clean_plan_checks.h"
 #include "validation/field_validation.h"
 #include "validation/text_fields.h"
 
@@ -187,7 +188,15 @@ class Pass {
   void Critique(int16_t message, uint8_t entry, CritiqueKind kind = CritiqueKind::Rejection) {
     crit_.AddErr(i_, 0, kind, message, tr_, row_, entry);
   }
-  void Count(RecordType type) { AddToTotal(crit_.Lidos(type), 1); }
+  void Count(RecordType type) {
+    // Lines are fewer than the largest count, so only the tally's own
+    // limit is left to the shared addition.
+    int32_t& n = crit_.Lidos(type);
+    if (n < std::numeric_limits<int32_t>::max())
+      ++n;
+    else
+      AddToTotal(n, 1);
+  }
   void Progress(bool bar = true);
 
   void Record10();
@@ -195,6 +204,17 @@ class Pass {
   void Record90();
   void Record65();
   void Record66();
+  // The usual detail line of 126 columns, judged in one look: true when its
+  // own checks pass it whole and it is counted and summed. False, with
+  // nothing changed that a second look would not find again, when it needs
+  // the checks one by one of Record65 or Record66.
+  bool Clean65();
+  bool Clean66();
+  // The period of a record 66 as PeriodP1P2 takes it, without critiques.
+  bool PeriodInRange(uint64_t value) const {
+    const uint64_t month = value % 100;
+    return value / 100 >= 1900 && month >= 1 && month <= 12 && value >= periodFrom_ && value <= periodTo_;
+  }
   // value: the value of period; digits: period is six digits.
   bool PeriodP1P2(std::string_view period, uint64_t value, bool digits);
   // CompareText(Mid(row_, start, len), Mid(previous line, start, len)),
@@ -217,6 +237,10 @@ class Pass {
   // The months of the header's period as numbers (YYYYMM), for record 66.
   uint64_t periodFrom_ = 0, periodTo_ = 0;
   uint64_t diYmd_ = YmdOf(kZeroDate), dfYmd_ = YmdOf(kZeroDate);  // the same as YYYYMMDD numbers
+  char uf_[2] = {' ', ' '};  // the file's state, upper case
+  // The lines of a type may be judged in one look (the clean plans of 65
+  // and 66 are in use).
+  bool clean65_ = false, clean66_ = false;
   SomaPeriodo soma_;
   munIbge registry_;
   const std::function<bool()>* await_ = nullptr;
@@ -271,6 +295,10 @@ void Pass::Run(const std::string& path) {
   // The header was read before the pass and stays as it is during it.
   periodFrom_ = ValueOf(Mid(FieldText(r10_.DataInicial), 1, 6));
   periodTo_ = ValueOf(Mid(FieldText(r10_.DataFinal), 1, 6));
+  uf_[0] = UpperAscii(s_.file.gsUF[0]);
+  uf_[1] = UpperAscii(s_.file.gsUF[1]);
+  clean65_ = s_.tables.clean[SummaryIndex(R65)].usable;
+  clean66_ = s_.tables.clean[SummaryIndex(R66)].usable;
   try {
     reader.Open(path);
     soma_.Reset();
@@ -316,10 +344,10 @@ void Pass::Run(const std::string& path) {
                   Record90();
                   break;
                 case R65:
-                  Record65();
+                  if (same || !clean65_ || rowLength_ != 126 || !Clean65()) Record65();
                   break;
                 case R66:
-                  Record66();
+                  if (same || !clean66_ || rowLength_ != 126 || !Clean66()) Record66();
                   break;
               }
             }
@@ -509,6 +537,92 @@ void Pass::Record65() {
     period = cls.AllDigitColumns(kPeriodColumns) ? DigitsValueAfter8(row_.data() + 30, 6) : ValueOf(Mid(row_, 31, 6));
   }
   soma_.Add(static_cast<int32_t>(period), row_[56], static_cast<int64_t>(DigitsValue(v)));
+}
+
+bool Pass::Clean65() {
+  const char* p = row_.data();
+  const LineClasses cls(row_);
+  // The line alone: state, municipality, amount, fields, the header's own
+  // CNPJ and IE, the header's dates, the document number.
+  if (UpperAscii(p[103]) != uf_[0] || UpperAscii(p[104]) != uf_[1]) return false;
+  if (cls.AllDigitColumns(kMunicipioColumns)) {
+    const uint64_t code = DigitsValueAfter8(p + 105, 7);
+    if (code != 0 && !registry_.ValidaMunIBGE(static_cast<int32_t>(code))) return false;
+  } else if (!cls.AllBlankColumns(kMunicipioColumns)) {
+    return false;
+  }
+  if (!cls.AllDigitColumns(kAmountColumns)) return false;
+  if (!clean_plan::PlainlyClean<R65>(s_, row_, cls)) return false;
+  if (Same14(p + 2, r10_.CNPJ)) return false;
+  if (!cls.AllBlankColumns(kIeColumns) && Same14(p + 16, r10_.IE)) return false;
+  const uint64_t ymd = DigitsValueAfter8(p + 30, 8);
+  if (ymd < diYmd_ || ymd > dfYmd_) return false;
+  if (cls.AllZeroColumns(kDocumentColumns) ||
+      (cls.AllBlankColumns(kDocumentColumns & ~kDocumentFirst) && cls.AllZeroColumns(kDocumentFirst)) ||
+      (cls.AllBlankColumns(kDocumentColumns & ~kDocumentLast) && cls.AllZeroColumns(kDocumentLast)))
+    return false;
+  // The order against the previous line: a new group closes the last one.
+  bool newGroup = false;
+  const std::optional<RecordType> pt = prev_.Type();
+  if (pt == R65) {
+    const int c = ComparePrevious(3, 28);
+    if (c < 0 || (c == 0 && ComparePrevious(31, 26) < 0)) return false;
+    newGroup = c > 0 && ComparePrevious(3, 14) != 0;
+  } else if (pt == R66) {
+    if (ComparePrevious(3, 14) <= 0) return false;
+    newGroup = true;
+  } else if (pt != R10 && pt != R11) {
+    return false;
+  }
+  Count(R65);
+  if (newGroup) {
+    CheckSum(s_, soma_, i_, R65);
+    soma_.Reset();
+  }
+  soma_.Add(static_cast<int32_t>(ymd / 100), p[56], static_cast<int64_t>(DigitsValue(Mid(row_, 59, 13))));
+  return true;
+}
+
+bool Pass::Clean66() {
+  const char* p = row_.data();
+  const LineClasses cls(row_);
+  // The plan holds the period and both amounts to digits, the IE to blanks.
+  if (!clean_plan::PlainlyClean<R66>(s_, row_, cls)) return false;
+  const uint64_t period = DigitsValueAfter8(p + 30, 6);
+  const uint64_t credito = DigitsValue(Mid(row_, 37, 18));
+  const uint64_t debito = DigitsValue(Mid(row_, 55, 18));
+  // The sums of the period's records 65, or none and no amount. Use marks
+  // the period as asked for, as the one-by-one checks would again.
+  auto sumsAgree = [&] {
+    if (!PeriodInRange(period)) return false;
+    const tSomaPeriodo* sums = soma_.Use(static_cast<int32_t>(period));
+    if (!sums) return credito == 0 && debito == 0;
+    return static_cast<uint64_t>(sums->Credito) == credito && static_cast<uint64_t>(sums->Debito) == debito;
+  };
+  bool newGroup = false;
+  const std::optional<RecordType> pt = prev_.Type();
+  if (pt == R11) {
+    if (credito != 0 || debito != 0) return false;
+  } else if (pt == R65) {
+    if (ComparePrevious(3, 14) != 0 || !sumsAgree()) return false;
+  } else if (pt == R66) {
+    const int c = ComparePrevious(3, 14);
+    if (c < 0) return false;
+    if (c == 0) {
+      if (ComparePrevious(31, 6) <= 0 || !sumsAgree()) return false;
+    } else {
+      if (!PeriodInRange(period) || credito != 0 || debito != 0) return false;
+      newGroup = true;
+    }
+  } else {
+    return false;
+  }
+  Count(R66);
+  if (newGroup) {
+    CheckSum(s_, soma_, i_, R66);
+    soma_.Reset();
+  }
+  return true;
 }
 
 int Pass::ComparePrevious(size_t start, size_t len) const { return CompareMid(row_, prev_.Text(), diff_, start, len); }
