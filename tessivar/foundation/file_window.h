@@ -52,7 +52,9 @@ class FileWindow {
   // Asks the processor to bring the mapped bytes at `off` (a cache line's
   // worth) into its cache ahead of a Read; nothing when they lie outside
   // the current window. A hint only: no fault, even on a file cut short.
-  void Prefetch(uint64_t off) const {
+  // Always inlined: a call to a function that only prefetches is dropped as
+  // one without effect.
+  [[gnu::always_inline]] void Prefetch(uint64_t off) const {
     const uint64_t k = off - offset_;  // wraps below the window
     if (k < length_) __builtin_prefetch(base_ + k, 0, 2);
   }

@@ -77,6 +77,10 @@ class LineReader {
   // reading on to its end (the next call skips what is left of it).
   bool Next(TextLine& line, uint64_t limit);
 
+  // The start of the next line when it is a well-formed record line already
+  // recognised, so that a caller may look ahead at its fields; else null.
+  const char* PeekRecord() const { return pos_ < regularEnd_ ? buffer_.get() + pos_ : nullptr; }
+
   // The length of a well-formed record line and of its slot with CR LF.
   static constexpr size_t kRecordLength = 126;
   static constexpr size_t kSlotSize = kRecordLength + 2;
@@ -91,8 +95,9 @@ class LineReader {
  private:
   bool Fill();  // reads more bytes after end_; false at the end of the file
   // The bytes some refills ahead come from memory while lines are checked,
-  // a line's worth per line, so a refill copies from cache.
-  void PrefetchAhead() const {
+  // a line's worth per line, so a refill copies from cache. Always inlined,
+  // as FileWindow::Prefetch.
+  [[gnu::always_inline]] void PrefetchAhead() const {
     const uint64_t ahead = offset_ - (end_ - pos_) + kPrefetchDistance;
     window_.Prefetch(ahead);
     window_.Prefetch(ahead + 64);

@@ -20,6 +20,17 @@ class munIbge {
     return (bits_[b / 64] >> (b % 64) & 1) != 0;
   }
 
+  // Asks the processor to fetch the bit of a code that will be asked for
+  // soon: a file names municipalities all over the list, and the bits of
+  // most are out of cache by then. Always inlined: a call to a function
+  // that only prefetches is dropped as one without effect.
+  [[gnu::always_inline]] void Prefetch(uint32_t code) const {
+    if (code >= static_cast<uint32_t>(kStates * kPerState)) return;
+    const Slice& s = slices_[code / kPerState];
+    const uint32_t k = code - s.first;
+    if (k < s.span) __builtin_prefetch(&bits_[(s.bit + k) / 64]);
+  }
+
   int16_t qtdCodMunIbge() const { return qtdCodMunIbge_; }
   // Slots 0..N; slot 0 is never written and holds 0.
   const std::vector<int32_t>& arrCodMunIbge() const { return arrCodMunIbge_; }

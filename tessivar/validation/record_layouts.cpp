@@ -36,22 +36,7 @@ void ValidationTables::BuildCleanPlans() {
 }
 
 void ValidationTables::LoadDomains() {
-  size_t n = 0;
-  auto add = [&](int16_t entry, const char* value) { aDominio[n++] = DominioReg{entry, value}; };
-  for (const char* v : {"4", "5"}) add(12, v);
-  for (const char* v : {"1", "2", "3", "4"}) add(13, v);
-  for (const char* v : {"1", "2"}) add(27, v);
-  for (const char* v : {"1", "2"}) add(28, v);
-  for (const char* v : {"14", "15", "16", "13", "01", "21", "07", "02", "52", "00"}) add(30, v);
-  for (const char* v : {"RS", "AL", "AM", "AP", "BA", "CE", "DF", "GO", "MA", "MG", "MS", "MT", "PA",
-                        "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "SC", "SE", "SP", "TO", "ES"})
-    add(7, v);
-  for (const char* v : {"RR", "SC", "SE", "SP", "RS", "AL", "AM", "AP", "BA", "CE", "DF", "GO", "MA",
-                        "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "TO", "ES"})
-    add(35, v);
-  add(7, "AC");
-  add(35, "AC");
-  for (const char* v : {"3", "4", "5"}) add(28, v);
+  for (size_t k = 0; k < aDominio.size(); ++k) aDominio[k] = DominioReg{kDomainRows[k].entry, kDomainRows[k].value};
   domainSlot_.fill(-1);
   domainBits_.clear();
   constexpr size_t kWords = kDomainWords;

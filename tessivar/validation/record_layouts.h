@@ -139,6 +139,24 @@ inline constexpr LayoutRow kRows[kLayoutEntries] = {
 // Entries 1..52, in order.
 inline constexpr const LayoutRow (&kLayoutRows)[kLayoutEntries] = layout_detail::kRows;
 
+// The domain values of the coded fields: layout entry and value, in the
+// order the tables list them.
+struct DomainRow {
+  int16_t entry;
+  const char* value;
+};
+inline constexpr DomainRow kDomainRows[kDomainValues] = {
+    {12, "4"},  {12, "5"},  {13, "1"},  {13, "2"},  {13, "3"},  {13, "4"},  {27, "1"},  {27, "2"},  {28, "1"},
+    {28, "2"},  {30, "14"}, {30, "15"}, {30, "16"}, {30, "13"}, {30, "01"}, {30, "21"}, {30, "07"}, {30, "02"},
+    {30, "52"}, {30, "00"}, {7, "RS"},  {7, "AL"},  {7, "AM"},  {7, "AP"},  {7, "BA"},  {7, "CE"},  {7, "DF"},
+    {7, "GO"},  {7, "MA"},  {7, "MG"},  {7, "MS"},  {7, "MT"},  {7, "PA"},  {7, "PB"},  {7, "PE"},  {7, "PI"},
+    {7, "PR"},  {7, "RJ"},  {7, "RN"},  {7, "RO"},  {7, "RR"},  {7, "SC"},  {7, "SE"},  {7, "SP"},  {7, "TO"},
+    {7, "ES"},  {35, "RR"}, {35, "SC"}, {35, "SE"}, {35, "SP"}, {35, "RS"}, {35, "AL"}, {35, "AM"}, {35, "AP"},
+    {35, "BA"}, {35, "CE"}, {35, "DF"}, {35, "GO"}, {35, "MA"}, {35, "MG"}, {35, "MS"}, {35, "MT"}, {35, "PA"},
+    {35, "PB"}, {35, "PE"}, {35, "PI"}, {35, "PR"}, {35, "RJ"}, {35, "RN"}, {35, "RO"}, {35, "TO"}, {35, "ES"},
+    {7, "AC"},  {35, "AC"}, {28, "3"},  {28, "4"},  {28, "5"},
+};
+
 // An entry of the layout reduced to what the per-line checks read.
 struct FieldPlan {
   uint8_t inicio = 0, tamanho = 0;

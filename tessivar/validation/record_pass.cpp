@@ -1,6 +1,7 @@
 #include "validation/record_pass.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <limits>
@@ -219,7 +220,32 @@ class Pass {
   bool PeriodP1P2(std::string_view period, uint64_t value, bool digits);
   // CompareText(Mid(row_, start, len), Mid(previous line, start, len)),
   // mostly answered by the first difference of the two lines.
-  int ComparePrevious(size_t start, size_t len) const;
+  [[gnu::always_inline]] int ComparePrevious(size_t start, size_t len) const {
+    // Two record lines: the field's columns all stand in both, and those
+    // that agree up to its first column are answered by the first
+    // difference alone; others part within the field or nowhere.
+    const size_t lo = start - 1;
+    // Whole words of the field are read: they must end within both lines.
+    if (lo + ((len + 7) & ~size_t{7}) <= 126 && row_.size() == 126 && prev_.Text().size() == 126) {
+      const char* a = row_.data();
+      const char* b = prev_.Text().data();
+      size_t at = diff_;
+      if (at < lo) {
+        at = lo + len;
+        for (size_t k = 0; k < len; k += 8) {
+          uint64_t x = detail::Load8(a + lo + k) ^ detail::Load8(b + lo + k);
+          if (len - k < 8) x &= (uint64_t{1} << (8 * (len - k))) - 1;
+          if (x != 0) {
+            at = lo + k + static_cast<size_t>(std::countr_zero(x)) / 8;
+            break;
+          }
+        }
+      }
+      if (at >= lo + len) return 0;
+      return static_cast<unsigned char>(a[at]) < static_cast<unsigned char>(b[at]) ? -1 : 1;
+    }
+    return CompareMid(row_, prev_.Text(), diff_, start, len);
+  }
 
   ValidationSession& s_;
   CritiqueList& crit_;
@@ -243,6 +269,7 @@ class Pass {
   bool clean65_ = false, clean66_ = false;
   SomaPeriodo soma_;
   munIbge registry_;
+  const LineReader* reader_ = nullptr;  // while Run reads
   const std::function<bool()>* await_ = nullptr;
   bool counted_ = true;
   bool readNothing_ = false;         // see AwaitCount
@@ -290,6 +317,7 @@ void Pass::Progress(bool bar) {
 
 void Pass::Run(const std::string& path) {
   LineReader reader;
+  reader_ = &reader;
   bool reading = true;
   if (!counted_) mark_.emplace(s_);
   // The header was read before the pass and stays as it is during it.
@@ -313,7 +341,9 @@ void Pass::Run(const std::string& path) {
         reading = false;
         ++i_;
         if (line.text.empty() || line.text[0] != ';') {
-          row_ = line.text;
+          // Word by word: the reader has just stored these words one at a
+          // time, and a wider load of them would wait for both stores.
+          row_ = std::string_view(line.text.data(), line.text.size());
           rowLength_ = line.length;
           // The type is decided on the two characters in registers; trBuf_
           // only carries them into critiques.
@@ -547,6 +577,8 @@ bool Pass::Clean65() {
   if (UpperAscii(p[103]) != uf_[0] || UpperAscii(p[104]) != uf_[1]) return false;
   if (cls.AllDigitColumns(kMunicipioColumns)) {
     const uint64_t code = DigitsValueAfter8(p + 105, 7);
+    // The next line's municipality is on its way while this one is judged.
+    if (const char* next = reader_->PeekRecord()) registry_.Prefetch(static_cast<uint32_t>(DigitsValueAfter8(next + 105, 7)));
     if (code != 0 && !registry_.ValidaMunIBGE(static_cast<int32_t>(code))) return false;
   } else if (!cls.AllBlankColumns(kMunicipioColumns)) {
     return false;
@@ -579,7 +611,7 @@ bool Pass::Clean65() {
     CheckSum(s_, soma_, i_, R65);
     soma_.Reset();
   }
-  soma_.Add(static_cast<int32_t>(ymd / 100), p[56], static_cast<int64_t>(DigitsValue(Mid(row_, 59, 13))));
+  soma_.Add(static_cast<int32_t>(ymd / 100), p[56], static_cast<int64_t>(FieldDigitsValue<13>(p + 58)));
   return true;
 }
 
@@ -589,8 +621,8 @@ bool Pass::Clean66() {
   // The plan holds the period and both amounts to digits, the IE to blanks.
   if (!clean_plan::PlainlyClean<R66>(s_, row_, cls)) return false;
   const uint64_t period = DigitsValueAfter8(p + 30, 6);
-  const uint64_t credito = DigitsValue(Mid(row_, 37, 18));
-  const uint64_t debito = DigitsValue(Mid(row_, 55, 18));
+  const uint64_t credito = FieldDigitsValue<18>(p + 36);
+  const uint64_t debito = FieldDigitsValue<18>(p + 54);
   // The sums of the period's records 65, or none and no amount. Use marks
   // the period as asked for, as the one-by-one checks would again.
   auto sumsAgree = [&] {
@@ -624,8 +656,6 @@ bool Pass::Clean66() {
   }
   return true;
 }
-
-int Pass::ComparePrevious(size_t start, size_t len) const { return CompareMid(row_, prev_.Text(), diff_, start, len); }
 
 bool Pass::PeriodP1P2(std::string_view period, uint64_t value, bool digits) {
   // The period with the day 01 added is a date. Six digits make one when

@@ -181,6 +181,18 @@ inline uint64_t DigitsValueAfter8(const char* p, size_t count) {
   return DigitsValue(std::string_view(p, count));
 }
 
+// The same for a field of N digits (N from 9 to 19) inside a record line,
+// not at its start: its leading odd group is read with the bytes before it,
+// and the groups of eight follow without a loop.
+template <size_t N>
+inline uint64_t FieldDigitsValue(const char* p) {
+  static_assert(N > 8 && N <= 19);
+  constexpr size_t kHead = N % 8;
+  uint64_t n = kHead != 0 ? DigitsValueAfter8(p, kHead) : 0;
+  for (size_t k = kHead; k < N; k += 8) n = n * 100000000 + detail::EightDigits(detail::Load8(p + k) - detail::kOnes * '0');
+  return n;
+}
+
 // True when the value of the text is 0 (no multiplication needed).
 inline bool IsZeroValue(std::string_view v) {
   size_t k = 0;
