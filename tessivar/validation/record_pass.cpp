@@ -270,6 +270,7 @@ class Pass {
   SomaPeriodo soma_;
   munIbge registry_;
   const LineReader* reader_ = nullptr;  // while Run reads
+  const RecordLineScans& scans_ = RecordLines();
   const std::function<bool()>* await_ = nullptr;
   bool counted_ = true;
   bool readNothing_ = false;         // see AwaitCount
@@ -353,7 +354,9 @@ void Pass::Run(const std::string& path) {
           trBuf_[1] = c1;
           const std::optional<RecordType> type = RecordTypeOf(c0, c1);
           skip_ = false;
-          diff_ = FirstDifference(row_, prev_.Text());
+          diff_ = row_.size() == 126 && prev_.Text().size() == 126
+                      ? scans_.firstDifference(row_.data(), prev_.Text().data())
+                      : FirstDifference(row_, prev_.Text());
           bool same = prev_.Equals(line, diff_);
           if (same && type != R65) {
             Critique(42, 0);
@@ -571,7 +574,7 @@ void Pass::Record65() {
 
 bool Pass::Clean65() {
   const char* p = row_.data();
-  const LineClasses cls(row_);
+  const LineClasses cls = scans_.classes(p);
   // The line alone: state, municipality, amount, fields, the header's own
   // CNPJ and IE, the header's dates, the document number.
   if (UpperAscii(p[103]) != uf_[0] || UpperAscii(p[104]) != uf_[1]) return false;
@@ -617,7 +620,7 @@ bool Pass::Clean65() {
 
 bool Pass::Clean66() {
   const char* p = row_.data();
-  const LineClasses cls(row_);
+  const LineClasses cls = scans_.classes(p);
   // The plan holds the period and both amounts to digits, the IE to blanks.
   if (!clean_plan::PlainlyClean<R66>(s_, row_, cls)) return false;
   const uint64_t period = DigitsValueAfter8(p + 30, 6);

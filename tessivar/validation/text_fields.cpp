@@ -46,4 +46,43 @@ LineClasses::LineClasses(std::string_view row) {
   }
 }
 
+namespace {
+
+size_t FirstDifferencePlain(const char* a, const char* b) {
+  return FirstDifference(std::string_view(a, 126), std::string_view(b, 126));
+}
+LineClasses ClassesPlain(const char* p) { return LineClasses(std::string_view(p, 126)); }
+
+#if defined(TESSIVAR_LINE_CLASSES_AVX2)
+__attribute__((target("avx2"))) size_t FirstDifferenceAvx2(const char* a, const char* b) {
+  return detail::FirstDifference126(a, b);
+}
+__attribute__((target("avx2"))) LineClasses ClassesAvx2(const char* p) {
+  ColumnSet d, b, z;
+  detail::Classify126(p, d, b, z);
+  return LineClasses(d, b, z);
+}
+__attribute__((target("avx512bw"))) LineClasses ClassesAvx512(const char* p) {
+  ColumnSet d, b, z;
+  detail::Classify126Avx512(p, d, b, z);
+  return LineClasses(d, b, z);
+}
+#endif
+
+RecordLineScans ChooseRecordLineScans() {
+  RecordLineScans s{FirstDifferencePlain, ClassesPlain};
+#if defined(TESSIVAR_LINE_CLASSES_AVX2)
+  if (detail::HaveAvx2()) s = {FirstDifferenceAvx2, ClassesAvx2};
+  if (detail::HaveAvx512()) s.classes = ClassesAvx512;
+#endif
+  return s;
+}
+
+}  // namespace
+
+const RecordLineScans& RecordLines() {
+  static const RecordLineScans scans = ChooseRecordLineScans();
+  return scans;
+}
+
 }  // namespace tessivar::validation

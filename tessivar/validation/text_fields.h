@@ -90,6 +90,9 @@ struct ColumnSet {
 class LineClasses {
  public:
   explicit LineClasses(std::string_view row);
+  // The classes of a line of 126 columns, sorted elsewhere.
+  LineClasses(ColumnSet digit, ColumnSet blank, ColumnSet zero)
+      : present_{~uint64_t{0}, (uint64_t{1} << 62) - 1}, digit_(digit), blank_(blank), zero_(zero) {}
 
   // Not empty and ASCII digits only (so no blank either).
   bool Digits(ColumnSet field) const {
@@ -109,6 +112,15 @@ class LineClasses {
  private:
   ColumnSet present_, digit_, blank_, zero_;
 };
+
+// The scans of whole record lines of 126 bytes, in the widest vector
+// instructions the processor has: chosen once, so that the pass over a file
+// calls them without asking again line after line.
+struct RecordLineScans {
+  size_t (*firstDifference)(const char* a, const char* b);  // FirstDifference
+  LineClasses (*classes)(const char* p);                     // LineClasses
+};
+const RecordLineScans& RecordLines();
 
 // The value of a text: the number its leading digits spell, blanks skipped;
 // 0 when it begins with anything else. Saturates instead of overflowing, so

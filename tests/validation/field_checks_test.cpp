@@ -93,6 +93,14 @@ TEST(LineClasses, EveryWayOfSortingAgrees) {
       validation::detail::Classify126Avx512(row.data(), d, b, z);
       ASSERT_TRUE(same(d, digit) && same(b, blank) && same(z, zero)) << row;
     }
+    // The way the record pass takes, chosen once for this processor.
+    const validation::LineClasses chosen = validation::RecordLines().classes(row.data());
+    for (size_t k = 0; k < row.size(); ++k) {
+      const ColumnSet bit = ColumnSet::Range(k + 1, 1);
+      ASSERT_EQ(chosen.AllDigitColumns(bit), !(digit & bit).None()) << row << " column " << k + 1;
+      ASSERT_EQ(chosen.AllBlankColumns(bit), !(blank & bit).None()) << row << " column " << k + 1;
+      ASSERT_EQ(chosen.AllZeroColumns(bit), !(zero & bit).None()) << row << " column " << k + 1;
+    }
   }
 }
 #endif
@@ -111,6 +119,9 @@ TEST(FirstDifference, AnswersFieldComparisonsAsCompareTextDoes) {
     size_t plain = 0;
     while (plain < a.size() && plain < b.size() && a[plain] == b[plain]) ++plain;
     ASSERT_EQ(diff, plain) << a << "|" << b;
+    if (a.size() == 126 && b.size() == 126) {
+      ASSERT_EQ(validation::RecordLines().firstDifference(a.data(), b.data()), plain) << a << "|" << b;
+    }
     for (auto [start, len] : {std::pair<size_t, size_t>{3, 28}, {3, 14}, {31, 26}, {31, 6}, {0, 5}, {1, 2}}) {
       ASSERT_EQ(validation::CompareMid(a, b, diff, start, len),
                 validation::CompareText(validation::Mid(a, start, len), validation::Mid(b, start, len)))
