@@ -27,18 +27,13 @@ void SomaPeriodo::Reset() {
   last_ = 0;
 }
 
-size_t SomaPeriodo::Find(int32_t periodo) const {
-  if (index_.empty()) {
-    for (size_t k = 0; k < entries_.size(); ++k)
-      if (entries_[k].Periodo == periodo) return k;
-    return entries_.size();
-  }
+size_t SomaPeriodo::FindIndexed(int32_t periodo) const {
   auto it = index_.find(periodo);
   return it != index_.end() ? it->second : entries_.size();
 }
 
 void SomaPeriodo::AddToNew(int32_t periodo, char natureza, int64_t valor) {
-  size_t k = Find(periodo);
+  const size_t k = Find(periodo);
   if (k == entries_.size()) {
     entries_.push_back(tSomaPeriodo{periodo, 0, 0, false});
     if (!index_.empty()) {

@@ -47,7 +47,13 @@ class SomaPeriodo {
   // A group rarely has more than a handful of periods: those are found by
   // a scan; the index is built only for a group that outgrows it.
   static constexpr size_t kScanLimit = 16;
-  size_t Find(int32_t periodo) const;                            // entries_.size() when absent
+  size_t Find(int32_t periodo) const {  // entries_.size() when absent
+    if (!index_.empty()) return FindIndexed(periodo);
+    size_t k = 0;
+    while (k < entries_.size() && entries_[k].Periodo != periodo) ++k;
+    return k;
+  }
+  size_t FindIndexed(int32_t periodo) const;
   void AddToNew(int32_t periodo, char natureza, int64_t valor);  // Add, another period than the last
   static void AddTo(tSomaPeriodo& e, char natureza, int64_t valor) {
     int64_t* sum = natureza == '1' ? &e.Credito : (natureza == '2' ? &e.Debito : nullptr);
