@@ -2,10 +2,11 @@
 // any input: the line reader that recognises runs of record lines against
 // the search alone, and the validation that counts lines beside the pass
 // against the one that counts them first (every critique, counter, text of
-// the run window and message). The first byte chooses the mode; the rest is
-// either raw file bytes or a recipe of record lines, some damaged. The
-// check of a CNPJ where it stands is held to its general path on the same
-// bytes read as digits.
+// the run window and message), and the records 65 and 66 judged in one look
+// against the same lines checked one by one. The first byte chooses the
+// mode; the rest is either raw file bytes or a recipe of record lines, some
+// damaged. The check of a CNPJ where it stands is held to its general path
+// on the same bytes read as digits.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "detail_files.h"
 #include "fast_path_reference.h"
 #include "foundation/cnpj_cpf_checks.h"
 #include "fuzz_program_folder.h"
@@ -34,8 +36,14 @@ struct Harness {
   // Kept from input to input, as a session is from file to file.
   LineReader fast, reference{/*searchOnly=*/true};
   validation::ValidationSession besideThePass, countedFirst;
+  // The detail lines judged in one look where they can be, and always one
+  // by one.
+  validation::ValidationSession plansInUse, plansOff;
 
-  Harness() : place("fuzz-fast-paths"), file(place.file) { fakes.prompts.answerDefault = true; }
+  Harness() : place("fuzz-fast-paths"), file(place.file) {
+    fakes.prompts.answerDefault = true;
+    TurnOffDetailPlans(plansOff);
+  }
 
   void Write(const std::string& bytes) {
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -111,8 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CompareCnpjChecks(data + 1, size - 1);
   const uint8_t mode = data[0];
   const bool recipe = mode & 1, run = mode & 2, window = mode & 4;
-  const std::string bytes =
-      recipe ? FromRecipe(data + 1, size - 1, run) : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
+  // Files of detail groups whose edits the rest of the input chooses.
+  const bool details = recipe && run && (mode & 8);
+  ByteChoices choices(data + 1, size - 1);
+  const std::string bytes = details  ? MakeDetailFile(choices).file.Bytes()
+                            : recipe ? FromRecipe(data + 1, size - 1, run)
+                                     : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
   h.Write(bytes);
   if (!run) {
     static const std::vector<uint64_t> plans[] = {{0}, {1, 0, 126, 127}, {125, 4096, 0}};
@@ -123,9 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  auto outcome = [&](bool sequential) {
+  auto outcome = [&](validation::ValidationSession* session, bool sequential) {
     h.fakes.prompts.shown.clear();
-    validation::ValidationSession* session = sequential ? &h.countedFirst : &h.besideThePass;
     RecordingRunView view;
     std::optional<validation::ScopedRunView> attached;
     if (window) attached.emplace(*session, view);
@@ -137,7 +148,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return DescribeRun(verdict, *session, view.calls, h.fakes.prompts);
   };
-  const RunOutcome fast = outcome(false), reference = outcome(true);
+  if (details) {
+    const RunOutcome inUse = outcome(&h.plansInUse, false), off = outcome(&h.plansOff, false);
+    if (!(inUse == off)) {
+      std::fprintf(stderr, "the detail lines part:\n--- in one look\n%s--- one by one\n%s", inUse.text.c_str(),
+                   off.text.c_str());
+      abort();
+    }
+    return 0;
+  }
+  const RunOutcome fast = outcome(&h.besideThePass, false), reference = outcome(&h.countedFirst, true);
   if (!(fast == reference)) {
     std::fprintf(stderr, "the runs part:\n--- beside the pass\n%s--- counted first\n%s", fast.text.c_str(),
                  reference.text.c_str());

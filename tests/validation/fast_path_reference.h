@@ -1,8 +1,9 @@
 #pragma once
 // The references that the record pass's fast paths are held to: the line
-// reader that finds every line by searching, and the one-file sequence that
-// counts the lines before the pass. Shared by the differential tests and the
-// fuzz target; plain C++, no test framework.
+// reader that finds every line by searching, the one-file sequence that
+// counts the lines before the pass, and the detail lines checked one by one.
+// Shared by the differential tests and the fuzz target; plain C++, no test
+// framework.
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -149,7 +150,8 @@ struct RecordingRunView : validation::RunView {
 };
 
 // What a run leaves for the user: verdict, every critique, every counter,
-// what the run window was told and every message shown.
+// the messages made for the run, what the run window was told and every
+// message shown.
 struct RunOutcome {
   std::string text;
   bool operator==(const RunOutcome&) const = default;
@@ -169,9 +171,18 @@ inline RunOutcome DescribeRun(bool verdict, const validation::ValidationSession&
     o << c.Registro << ' ' << static_cast<int>(c.Tipo) << ' ' << c.Descricao << ' ' << c.TR[0] << c.TR[1] << ' '
       << static_cast<int>(c.Indice) << ' ' << s.tables.Message(c.Descricao) << '\n';
   }
+  for (size_t m = static_cast<size_t>(validation::kFixedMessages); m < s.tables.gaMensagens.size(); ++m)
+    o << "message " << m << ": " << s.tables.gaMensagens[m] << '\n';
   for (const std::string& call : viewCalls) o << "view: " << call << '\n';
   for (const ShownPrompt& p : prompts.shown) o << "prompt: " << p.title << ": " << p.text << '\n';
   return {o.str()};
+}
+
+// The reference for the detail lines judged in one look: with the clean
+// plans of 65 and 66 out of use every such line takes the checks one by one.
+inline void TurnOffDetailPlans(validation::ValidationSession& s) {
+  s.tables.clean[validation::SummaryIndex(validation::RecordType::R65)].usable = false;
+  s.tables.clean[validation::SummaryIndex(validation::RecordType::R66)].usable = false;
 }
 
 // Deterministic numbers for generated files.
