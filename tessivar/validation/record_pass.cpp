@@ -581,15 +581,17 @@ bool Pass::Clean65() {
   } else if (!cls.AllBlankColumns(kMunicipioColumns)) {
     return false;
   }
-  if (!cls.AllDigitColumns(kAmountColumns)) return false;
+  // The plan holds the amount to digits and the document number to no
+  // leading blank, so neither needs a test of its own here.
+  static_assert(CleanPlanOf(R65).digits.Contains(kAmountColumns));
+  static_assert(CleanPlanOf(R65).firstNotBlank.Contains(kDocumentFirst));
   if (!clean_plan::PlainlyClean<R65>(s_, row_, cls)) return false;
   if (Same14(p + 2, r10_.CNPJ)) return false;
   if (!cls.AllBlankColumns(kIeColumns) && Same14(p + 16, r10_.IE)) return false;
   const uint64_t ymd = DigitsValueAfter8(p + 30, 8);
   if (ymd < diYmd_ || ymd > dfYmd_) return false;
   if (cls.AllZeroColumns(kDocumentColumns) ||
-      (cls.AllBlankColumns(kDocumentColumns & ~kDocumentFirst) && cls.AllZeroColumns(kDocumentFirst)) ||
-      (cls.AllBlankColumns(kDocumentColumns & ~kDocumentLast) && cls.AllZeroColumns(kDocumentLast)))
+      (cls.AllBlankColumns(kDocumentColumns & ~kDocumentFirst) && cls.AllZeroColumns(kDocumentFirst)))
     return false;
   // The order against the previous line: a new group closes the last one.
   bool newGroup = false;
