@@ -1,7 +1,6 @@
 #include "validation/record_pass.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 #include <optional>
 #include <limits>
@@ -216,29 +215,8 @@ class Pass {
   // CompareText(Mid(row_, start, len), Mid(previous line, start, len)),
   // mostly answered by the first difference of the two lines.
   [[gnu::always_inline]] int ComparePrevious(size_t start, size_t len) const {
-    // Two record lines: the field's columns all stand in both, and those
-    // that agree up to its first column are answered by the first
-    // difference alone; others part within the field or nowhere.
-    const size_t lo = start - 1;
-    // Whole words of the field are read: they must end within both lines.
-    if (lo + ((len + 7) & ~size_t{7}) <= 126 && row_.size() == 126 && prev_.Text().size() == 126) {
-      const char* a = row_.data();
-      const char* b = prev_.Text().data();
-      size_t at = diff_;
-      if (at < lo) {
-        at = lo + len;
-        for (size_t k = 0; k < len; k += 8) {
-          uint64_t x = detail::Load8(a + lo + k) ^ detail::Load8(b + lo + k);
-          if (len - k < 8) x &= (uint64_t{1} << (8 * (len - k))) - 1;
-          if (x != 0) {
-            at = lo + k + static_cast<size_t>(std::countr_zero(x)) / 8;
-            break;
-          }
-        }
-      }
-      if (at >= lo + len) return 0;
-      return static_cast<unsigned char>(a[at]) < static_cast<unsigned char>(b[at]) ? -1 : 1;
-    }
+    if (FieldFitsWords126(start, len) && row_.size() == 126 && prev_.Text().size() == 126)
+      return CompareMid126(row_.data(), prev_.Text().data(), diff_, start, len);
     return CompareMid(row_, prev_.Text(), diff_, start, len);
   }
 

@@ -249,6 +249,32 @@ inline int CompareMid(std::string_view a, std::string_view b, size_t diff, size_
   return endA == endB ? 0 : (endA < endB ? -1 : 1);
 }
 
+// The same for two record lines of 126 bytes, when the field's whole words
+// end within them (FieldFitsWords126): a field the lines agree on up to its
+// first column is answered by diff alone, any other by a word compare.
+inline bool FieldFitsWords126(size_t start, size_t len) {
+  return start != 0 && start - 1 + ((len + 7) & ~size_t{7}) <= 126;
+}
+inline int CompareMid126(const char* a, const char* b, size_t diff, size_t start, size_t len) {
+  const size_t lo = start - 1;
+  size_t at = diff;
+  if (at < lo) {
+    at = lo + len;
+    // A difference past the field's end, in its last word, lands at or
+    // after lo + len and so reads as none.
+    for (size_t k = 0; k < len; k += 8) {
+      const uint64_t x = detail::Load8(a + lo + k) ^ detail::Load8(b + lo + k);
+      if (x != 0) {
+        const int bit = std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x);
+        at = lo + k + static_cast<size_t>(bit / 8);
+        break;
+      }
+    }
+  }
+  if (at >= lo + len) return 0;
+  return static_cast<unsigned char>(a[at]) < static_cast<unsigned char>(b[at]) ? -1 : 1;
+}
+
 inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Rounds to the nearest whole number, a half to the even neighbour.

@@ -122,10 +122,15 @@ TEST(FirstDifference, AnswersFieldComparisonsAsCompareTextDoes) {
     if (a.size() == 126 && b.size() == 126) {
       ASSERT_EQ(validation::RecordLines().firstDifference(a.data(), b.data()), plain) << a << "|" << b;
     }
-    for (auto [start, len] : {std::pair<size_t, size_t>{3, 28}, {3, 14}, {31, 26}, {31, 6}, {0, 5}, {1, 2}}) {
+    for (auto [start, len] : {std::pair<size_t, size_t>{3, 28}, {3, 14}, {31, 26}, {31, 6}, {0, 5}, {1, 2}, {57, 14}, {100, 19}, {106, 7}, {17, 15}}) {
       ASSERT_EQ(validation::CompareMid(a, b, diff, start, len),
                 validation::CompareText(validation::Mid(a, start, len), validation::Mid(b, start, len)))
           << "\"" << a << "\" \"" << b << "\" " << start << "+" << len;
+      if (a.size() == 126 && b.size() == 126 && validation::FieldFitsWords126(start, len)) {
+        ASSERT_EQ(validation::CompareMid126(a.data(), b.data(), diff, start, len),
+                  validation::CompareText(validation::Mid(a, start, len), validation::Mid(b, start, len)))
+            << "\"" << a << "\" \"" << b << "\" " << start << "+" << len;
+      }
     }
   }
 }
