@@ -261,6 +261,7 @@ void MainWindow::BuildLaterPages() {
     return;
   }
   EnsurePages();
+  PreparePointerShapes();
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {

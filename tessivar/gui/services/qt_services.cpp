@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTranslator>
 #include <QUrl>
+#include <QWindow>
 
 #include "gui/services/print_target.h"
 
@@ -61,6 +62,12 @@ namespace {}  // namespace
 
 void SetDialogOwner(QWidget* owner) { Owner() = owner; }
 QWidget* DialogOwner() { return Owner().data(); }
+
+void PreparePointerShapes() {
+  QWindow unseen;
+  unseen.create();
+  for (Qt::CursorShape shape : {Qt::WaitCursor, Qt::BusyCursor}) unseen.setCursor(shape);
+}
 
 WaitCursor::WaitCursor(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }

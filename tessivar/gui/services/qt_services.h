@@ -76,6 +76,11 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// Reads the busy pointers from the desktop's theme on a window that is never
+// shown: the first use of a pointer shape costs more than a millisecond,
+// which the run window would otherwise spend as it fills the summary.
+void PreparePointerShapes();
+
 // Installs the desktop services for the life of the object.
 class DesktopServices {
  public:
