@@ -244,6 +244,9 @@ class Pass {
   munIbge registry_;
   const LineReader* reader_ = nullptr;  // while Run reads
   const RecordLineScans& scans_ = RecordLines();
+  // The run window's counter text and its " de N" part for N.
+  std::string counterText_, counterTail_;
+  int32_t counterTotal_ = 0;
   const std::function<bool()>* await_ = nullptr;
   bool counted_ = true;
   bool readNothing_ = false;         // see AwaitCount
@@ -279,7 +282,17 @@ void Pass::Progress(bool bar) {
   if (!s_.RunWindowAttached()) return;
   NeedCount();
   int32_t total = s_.lTotalLinhas;
-  s_.RunWindow().SetLineCounter(FormatThousands(i_) + " de " + FormatThousands(total));
+  // Thousands of texts a second: written into one buffer, the count's
+  // part once.
+  if (counterTotal_ != total || counterTail_.empty()) {
+    counterTotal_ = total;
+    counterTail_ = " de ";
+    AppendThousands(counterTail_, total);
+  }
+  counterText_.clear();
+  AppendThousands(counterText_, i_);
+  counterText_ += counterTail_;
+  s_.RunWindow().SetLineCounter(counterText_);
   if (!bar) return;
   int percent = 100;
   if (total > 0) {

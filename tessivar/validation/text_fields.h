@@ -287,18 +287,27 @@ inline int64_t RoundHalfEven(double x) {
   return r;
 }
 
-// "#,##0" with the Brazilian thousands separator.
-inline std::string FormatThousands(int64_t n) {
-  bool neg = n < 0;
+// "#,##0" with the Brazilian thousands separator, added to the end of out.
+inline void AppendThousands(std::string& out, int64_t n) {
+  const bool neg = n < 0;
   uint64_t u = neg ? uint64_t(0) - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  std::string digits = std::to_string(u);
-  std::string out;
-  int lead = static_cast<int>(digits.size() % 3);
-  for (size_t k = 0; k < digits.size(); ++k) {
-    if (k != 0 && (static_cast<int>(k) - lead) % 3 == 0) out.push_back('.');
+  char digits[20];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (neg) out.push_back('-');
+  for (size_t k = count; k-- > 0;) {
     out.push_back(digits[k]);
+    if (k != 0 && k % 3 == 0) out.push_back('.');
   }
-  return neg ? "-" + out : out;
+}
+
+inline std::string FormatThousands(int64_t n) {
+  std::string out;
+  AppendThousands(out, n);
+  return out;
 }
 
 }  // namespace tessivar::validation

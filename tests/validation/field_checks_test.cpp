@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,6 +133,29 @@ TEST(FirstDifference, AnswersFieldComparisonsAsCompareTextDoes) {
             << "\"" << a << "\" \"" << b << "\" " << start << "+" << len;
       }
     }
+  }
+}
+
+// The run window's counter: every group of three digits after a dot, the
+// sign in front, and the same text when added to one already there.
+TEST(FormatThousands, GroupsDigitsAsTheCounterShowsThem) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0"},
+      {7, "7"},
+      {999, "999"},
+      {1000, "1.000"},
+      {15504, "15.504"},
+      {1000000, "1.000.000"},
+      {2147483647, "2.147.483.647"},
+      {-1, "-1"},
+      {-1234, "-1.234"},
+      {std::numeric_limits<int64_t>::min(), "-9.223.372.036.854.775.808"},
+  };
+  for (const auto& [n, text] : cases) {
+    EXPECT_EQ(validation::FormatThousands(n), text) << n;
+    std::string out = "775 de ";
+    validation::AppendThousands(out, n);
+    EXPECT_EQ(out, std::string("775 de ") + text) << n;
   }
 }
 

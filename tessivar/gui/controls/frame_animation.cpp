@@ -35,7 +35,6 @@ QPixmap PaintFrame(int index) {
 }  // namespace
 
 Animation::Animation(QWidget* parent) : QWidget(parent), picImage_(new QLabel(this)), tmrDelay_(new QTimer(this)) {
-  for (int i = 0; i < controls::kAnimationFrames; ++i) frames_[static_cast<size_t>(i)] = PaintFrame(i);
   picImage_->setObjectName("picImage");
   tmrDelay_->setObjectName("tmrDelay");
   tmrDelay_->setInterval(state_.TimerInterval());
@@ -67,6 +66,12 @@ void Animation::SetIntervalAnimation(int16_t ms) {
 
 QSize Animation::sizeHint() const { return {kFrameSize, kFrameSize}; }
 
-void Animation::ShowFrame() { picImage_->setPixmap(frames_[static_cast<size_t>(state_.ShownFrame() - 1)]); }
+void Animation::ShowFrame() {
+  // Each frame is painted when first shown: a short run shows one or two.
+  const int index = state_.ShownFrame() - 1;
+  QPixmap& frame = frames_[static_cast<size_t>(index)];
+  if (frame.isNull()) frame = PaintFrame(index);
+  picImage_->setPixmap(frame);
+}
 
 }  // namespace tessivar::gui

@@ -40,7 +40,7 @@ class Animation : public QWidget {
   void ShowFrame();
 
   controls::AnimationState state_;
-  std::array<QPixmap, controls::kAnimationFrames> frames_;
+  std::array<QPixmap, controls::kAnimationFrames> frames_;  // painted as first shown
   QLabel* picImage_;
   QTimer* tmrDelay_;
 };

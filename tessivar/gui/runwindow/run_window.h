@@ -78,7 +78,7 @@ class RunWindow : public QDialog, public validation::RunView {
   // A screen shows some 60 frames a second; the record pass reports every
   // 775 lines, thousands of times a second. Painting each report floods the
   // display server, so paints are held to this pace.
-  static constexpr int kPaintIntervalMs = 25;
+  static constexpr int kPaintIntervalMs = 33;
   int paintInterval_ = kPaintIntervalMs;
   QElapsedTimer sincePaint_;
   QTimer* paintLater_;
