@@ -236,7 +236,7 @@ class Pass {
   // The months of the header's period as numbers (YYYYMM), for record 66.
   uint64_t periodFrom_ = 0, periodTo_ = 0;
   uint64_t diYmd_ = YmdOf(kZeroDate), dfYmd_ = YmdOf(kZeroDate);  // the same as YYYYMMDD numbers
-  char uf_[2] = {' ', ' '};  // the file's state, upper case
+  char uf_[2] = {' ', ' '};                                       // the file's state, upper case
   // The lines of a type may be judged in one look (the clean plans of 65
   // and 66 are in use).
   bool clean65_ = false, clean66_ = false;
@@ -567,7 +567,8 @@ bool Pass::Clean65() {
   if (cls.AllDigitColumns(kMunicipioColumns)) {
     const uint64_t code = DigitsValueAfter8(p + 105, 7);
     // The next line's municipality is on its way while this one is judged.
-    if (const char* next = reader_->PeekRecord()) registry_.Prefetch(static_cast<uint32_t>(DigitsValueAfter8(next + 105, 7)));
+    if (const char* next = reader_->PeekRecord())
+      registry_.Prefetch(static_cast<uint32_t>(DigitsValueAfter8(next + 105, 7)));
     if (code != 0 && !registry_.ValidaMunIBGE(static_cast<int32_t>(code))) return false;
   } else if (!cls.AllBlankColumns(kMunicipioColumns)) {
     return false;

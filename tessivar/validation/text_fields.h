@@ -118,7 +118,7 @@ class LineClasses {
 // calls them without asking again line after line.
 struct RecordLineScans {
   size_t (*firstDifference)(const char* a, const char* b);  // FirstDifference
-  LineClasses (*classes)(const char* p);                     // LineClasses
+  LineClasses (*classes)(const char* p);                    // LineClasses
 };
 const RecordLineScans& RecordLines();
 
@@ -201,7 +201,8 @@ inline uint64_t FieldDigitsValue(const char* p) {
   static_assert(N > 8 && N <= 19);
   constexpr size_t kHead = N % 8;
   uint64_t n = kHead != 0 ? DigitsValueAfter8(p, kHead) : 0;
-  for (size_t k = kHead; k < N; k += 8) n = n * 100000000 + detail::EightDigits(detail::Load8(p + k) - detail::kOnes * '0');
+  for (size_t k = kHead; k < N; k += 8)
+    n = n * 100000000 + detail::EightDigits(detail::Load8(p + k) - detail::kOnes * '0');
   return n;
 }
 

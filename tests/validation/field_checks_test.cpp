@@ -110,6 +110,9 @@ TEST(LineClasses, EveryWayOfSortingAgrees) {
 // then any bytes (high ones included, which compare as unsigned), of
 // lengths around the fields' ends.
 TEST(FirstDifference, AnswersFieldComparisonsAsCompareTextDoes) {
+  // The fields the record rules compare, and a few more that end inside a word.
+  static constexpr std::pair<size_t, size_t> kFields[] = {{3, 28}, {3, 14},  {31, 26},  {31, 6},  {0, 5},
+                                                          {1, 2},  {57, 14}, {100, 19}, {106, 7}, {17, 15}};
   std::mt19937 rng(777);
   for (int round = 0; round < 20000; ++round) {
     std::string a = RandomRow(rng, rng() % 3 ? 126 : rng() % 70);
@@ -123,7 +126,7 @@ TEST(FirstDifference, AnswersFieldComparisonsAsCompareTextDoes) {
     if (a.size() == 126 && b.size() == 126) {
       ASSERT_EQ(validation::RecordLines().firstDifference(a.data(), b.data()), plain) << a << "|" << b;
     }
-    for (auto [start, len] : {std::pair<size_t, size_t>{3, 28}, {3, 14}, {31, 26}, {31, 6}, {0, 5}, {1, 2}, {57, 14}, {100, 19}, {106, 7}, {17, 15}}) {
+    for (auto [start, len] : kFields) {
       ASSERT_EQ(validation::CompareMid(a, b, diff, start, len),
                 validation::CompareText(validation::Mid(a, start, len), validation::Mid(b, start, len)))
           << "\"" << a << "\" \"" << b << "\" " << start << "+" << len;

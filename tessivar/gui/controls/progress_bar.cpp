@@ -71,6 +71,10 @@ QSize PBar::sizeHint() const { return {200, lblPerc2_->sizeHint().height() + 6};
 void PBar::ShowState() {
   picBar_->resize(Px(state_.FillWidth()), picBar_->height());
   picBar_->setVisible(state_.FillShown());
+  // The run sets the bar a thousand times a second, mostly to the value it
+  // has: the caption is made again only when it changes.
+  if (shownText_ && *shownText_ == state_.Text()) return;
+  shownText_ = state_.Text();
   QString text = Q(state_.Text());
   lblPerc1_->setText(text);
   lblPerc2_->setText(text);

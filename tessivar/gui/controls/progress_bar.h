@@ -8,6 +8,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
 #include "controls/progress_bar.h"
 #include "foundation/services.h"
 
@@ -47,6 +50,7 @@ class PBar : public QWidget, public ProgressSink {
   void ShowState();
 
   controls::PBarState state_;
+  std::optional<std::string> shownText_;  // the caption both labels hold
   QLabel* lblPerc2_;
   QWidget* picBar_;
   QLabel* lblPerc1_;
