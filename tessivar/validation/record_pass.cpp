@@ -561,8 +561,8 @@ void Pass::Record65() {
 bool Pass::Clean65() {
   const char* p = row_.data();
   const LineClasses cls = scans_.classes(p);
-  // The line alone: state, municipality, amount, fields, the header's own
-  // CNPJ and IE, the header's dates, the document number.
+  // The line alone: state, municipality, the fields by the plan, the
+  // header's own CNPJ and IE, the header's dates, the document number.
   if (UpperAscii(p[103]) != uf_[0] || UpperAscii(p[104]) != uf_[1]) return false;
   if (cls.AllDigitColumns(kMunicipioColumns)) {
     const uint64_t code = DigitsValueAfter8(p + 105, 7);
@@ -582,6 +582,7 @@ bool Pass::Clean65() {
   if (!cls.AllBlankColumns(kIeColumns) && Same14(p + 16, r10_.IE)) return false;
   const uint64_t ymd = DigitsValueAfter8(p + 30, 8);
   if (ymd < diYmd_ || ymd > dfYmd_) return false;
+  // No document number "0", zero-filled or alone on the left.
   if (cls.AllZeroColumns(kDocumentColumns) ||
       (cls.AllBlankColumns(kDocumentColumns & ~kDocumentFirst) && cls.AllZeroColumns(kDocumentFirst)))
     return false;
