@@ -181,9 +181,7 @@ std::optional<int32_t> CountByReading(const std::string& pFilePath, CountContext
   return static_cast<int32_t>(t.Lines());
 }
 
-using Reading = std::function<std::optional<int32_t>(const std::string&, CountContext&)>;
-
-std::optional<int32_t> CountWithChecks(const std::string& pFilePath, CountContext& c, const Reading& read = {}) {
+std::optional<int32_t> CountWithChecks(const std::string& pFilePath, CountContext& c) {
   constexpr const char* kProcedure = "TextFileRowCountFSO";
   // Step 30: the path must name a file.
   if (pFilePath.find('\0') != std::string::npos)
@@ -198,7 +196,7 @@ std::optional<int32_t> CountWithChecks(const std::string& pFilePath, CountContex
   if (file.get() < 0) return Failed(c, kProcedure, FailureFromErrno(errnum, kAppTitle), 40);
   // Step 70: always count by reading; the size says nothing about comment
   // lines or line lengths.
-  return read ? read(pFilePath, c) : CountByReading(pFilePath, c);
+  return CountByReading(pFilePath, c);
 }
 
 // The count on the user's thread: the user interface gets its turn every
@@ -263,36 +261,15 @@ void KeepOffCreatorsProcessor(std::thread& counting) {
 
 }  // namespace
 
-BackgroundRowCount::BackgroundRowCount(const std::string& pFilePath, bool shared, size_t blockSize)
-    : path_(pFilePath), shared_(shared), blockSize_(blockSize > 0 ? blockSize : kSharedBlock) {
-  if (shared_) {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      blocks_ = (static_cast<uint64_t>(st.st_size) + blockSize_ - 1) / blockSize_;
-      tallies_.resize(static_cast<size_t>(blocks_));
-    }
-  }
+BackgroundRowCount::BackgroundRowCount(const std::string& pFilePath) : path_(pFilePath) {
   thread_ = std::thread([this] {
     RowCountFailure failure;
-    std::optional<int32_t> result;
-    if (!shared_) {
-      result = CountRowsQuietly(path_, failure, &stop_);
-    } else {
-      // The checks of a whole count, then blocks until none is left, then
-      // whatever the file grew by meanwhile.
-      CountContext c{&failure, nullptr, &stop_, kReadSize};
-      result = CountWithChecks(path_, c, [&](const std::string& path, CountContext& context) -> std::optional<int32_t> {
-        int errnum = 0;
-        UniqueDescriptor file(OpenRegularFile(path, &errnum));
-        if (file.get() < 0) return Failed(context, "TextFileRowCount", FailureFromErrno(errnum, kAppTitle), 30);
-        if (!TallyBlocks(file.get(), failure, {})) return std::nullopt;
-        return TallyStretch(path, blocks_ * blockSize_, grown_, context);
-      });
-    }
+    const std::optional<int32_t> result = CountRowsQuietly(path_, failure, &stop_);
     std::lock_guard<std::mutex> lock(mutex_);
     result_ = result;
     failure_ = std::move(failure);
     done_ = true;
+    answered_.store(true, std::memory_order_release);
     finished_.notify_all();
   });
   KeepOffCreatorsProcessor(thread_);
@@ -303,49 +280,9 @@ BackgroundRowCount::~BackgroundRowCount() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool BackgroundRowCount::TallyBlocks(int fd, RowCountFailure& failure, const std::function<void()>& between) {
-  std::unique_ptr<char[]> buffer;
-  for (;;) {
-    if (stop_.load(std::memory_order_relaxed)) return false;
-    const uint64_t k = nextBlock_.fetch_add(1, std::memory_order_relaxed);
-    if (k >= blocks_) return true;
-    // Copied with read(), not mapped: two threads mapping and unmapping in
-    // one process wait for each other.
-    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(blockSize_);
-    // Read whole: a block comes short only where the file now ends.
-    size_t got = 0;
-    while (got < blockSize_) {
-      const ssize_t n = ::pread(fd, buffer.get() + got, blockSize_ - got, static_cast<off_t>(k * blockSize_ + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        failure = RowCountFailure{"TextFileRowCount", FailureFromErrno(errno, kAppTitle), 60};
-        return false;
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-    }
-    tallies_[static_cast<size_t>(k)] = TallyOf(buffer.get(), got);
-    if (between) between();
-  }
-}
-
 int32_t BackgroundRowCount::Join(const std::function<void()>& whileWaiting) {
   // The caller's turn comes at least once, however short the count.
   if (whileWaiting) whileWaiting();
-  // A shared count: blocks taken here too, the user interface served
-  // between them.
-  RowCountFailure ownFailure;
-  bool ownFailed = false;
-  if (shared_ && blocks_ > 0) {
-    int errnum = 0;
-    UniqueDescriptor file(OpenRegularFile(path_, &errnum));
-    if (file.get() < 0) {
-      ownFailure = RowCountFailure{"TextFileRowCount", FailureFromErrno(errnum, kAppTitle), 30};
-      ownFailed = true;
-    } else {
-      ownFailed = !TallyBlocks(file.get(), ownFailure, whileWaiting);
-    }
-  }
   {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!finished_.wait_for(lock, std::chrono::milliseconds(1), [this] { return done_; })) {
@@ -355,16 +292,8 @@ int32_t BackgroundRowCount::Join(const std::function<void()>& whileWaiting) {
     }
   }
   thread_.join();
-  // The checks and failures of the whole count come first, as in one count.
   if (!result_) Fail(failure_.procedure.c_str(), path_, failure_.failure, failure_.line);
-  if (!shared_) return *result_;
-  if (ownFailed) Fail(ownFailure.procedure.c_str(), path_, ownFailure.failure, ownFailure.line);
-  LineTally whole;
-  for (const LineTally& t : tallies_) whole = whole.Then(t);
-  whole = whole.Then(grown_);
-  if (whole.Lines() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-    Fail("TextFileRowCount", path_, Failure(err::kOverflow, StandardDescription(err::kOverflow), kAppTitle), 50);
-  return static_cast<int32_t>(whole.Lines());
+  return *result_;
 }
 
 double FloatMod(double dividend, double divisor) {

@@ -69,15 +69,10 @@ struct LineTally {
 LineTally TallyOf(const char* p, size_t n);
 
 // TextFileRowCountFSO on one counting thread, started at construction, so
-// that the file is counted while the caller begins to read it. A caller
-// that waits for the count at once (a run window shows it before the first
-// record) shares it: the file is counted block by block, each block taken
-// by whichever of the two threads comes for one first, the caller between
-// its own turns of the user interface in Join.
+// that the file is counted while the caller begins to read it.
 class BackgroundRowCount {
  public:
-  static constexpr size_t kSharedBlock = size_t{1} << 20;
-  explicit BackgroundRowCount(const std::string& pFilePath, bool shared = false, size_t blockSize = kSharedBlock);
+  explicit BackgroundRowCount(const std::string& pFilePath);
   ~BackgroundRowCount();  // a count still running is stopped and waited for
   BackgroundRowCount(const BackgroundRowCount&) = delete;
   BackgroundRowCount& operator=(const BackgroundRowCount&) = delete;
@@ -86,23 +81,16 @@ class BackgroundRowCount {
   // millisecond meanwhile. As TextFileRowCountFSO: the count, or its failure shown and
   // logged here and then thrown.
   int32_t Join(const std::function<void()>& whileWaiting);
+  // The count has its answer (or its failure): Join would not wait.
+  bool Finished() const { return answered_.load(std::memory_order_acquire); }
 
  private:
-  // The blocks of a shared count, as many as the file's size gave at the
-  // start; bytes past them (a file that grew) are counted at the end.
-  bool TallyBlocks(int fd, RowCountFailure& failure, const std::function<void()>& between);
-
   std::string path_;
-  bool shared_ = false;
-  size_t blockSize_ = kSharedBlock;
-  uint64_t blocks_ = 0;
-  std::atomic<uint64_t> nextBlock_{0};
-  std::vector<LineTally> tallies_;  // each written by the thread that took its block
-  LineTally grown_;                 // past the blocks
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::condition_variable finished_;
-  bool done_ = false;  // guarded by mutex_
+  bool done_ = false;                  // guarded by mutex_
+  std::atomic<bool> answered_{false};  // done_, read without the lock
   std::optional<int32_t> result_;
   RowCountFailure failure_;
   std::thread thread_;

@@ -156,6 +156,10 @@ struct SessionMark {
 };
 
 // The count failed or the run was cancelled while it was under way.
+// The run window is told the progress every this many lines, and the user
+// interface is served as often.
+constexpr int32_t kProgressEvery = 775;
+
 struct Abandoned {};
 // The run was interrupted while the lines were counted.
 struct ReadNothing {};
@@ -164,9 +168,11 @@ class Pass {
  public:
   Pass(ValidationSession& s) : s_(s), crit_(s.critiques), r10_(s.file.gtRegistro10), today_(Today()) {}
 
-  // The line count is still under way: awaitCount brings it (see ValidaRegs).
-  void AwaitCountWith(const std::function<bool()>& awaitCount) {
+  // The line count is still under way: awaitCount brings it, countKnown
+  // (when given) tells without waiting whether it would wait (see ValidaRegs).
+  void AwaitCountWith(const std::function<bool()>& awaitCount, const std::function<bool()>& countKnown) {
     await_ = &awaitCount;
+    known_ = countKnown ? &countKnown : nullptr;
     counted_ = false;
   }
   void Run(const std::string& path);
@@ -193,6 +199,7 @@ class Pass {
       AddToTotal(n, 1);
   }
   void Progress(bool bar = true);
+  void ShowProgress(int32_t line, bool bar);
 
   void Record10();
   void Record11();
@@ -248,7 +255,9 @@ class Pass {
   std::string counterText_, counterTail_;
   int32_t counterTotal_ = 0;
   const std::function<bool()>* await_ = nullptr;
+  const std::function<bool()>* known_ = nullptr;
   bool counted_ = true;
+  bool held_ = false;                // progress points passed before the count was known
   bool readNothing_ = false;         // see AwaitCount
   std::optional<SessionMark> mark_;  // while the count is awaited
 };
@@ -280,7 +289,22 @@ void Pass::NeedCount() {
 void Pass::Progress(bool bar) {
   // Texts nobody sees need no count.
   if (!s_.RunWindowAttached()) return;
+  // The count is still under way: the lines are read on, and the texts of
+  // the points passed meanwhile are shown, in their order, once it is
+  // known, after its own "0 de N".
+  if (!counted_ && known_ && !(*known_)()) {
+    held_ = true;
+    return;
+  }
   NeedCount();
+  if (held_) {
+    held_ = false;
+    for (int32_t k = kProgressEvery; k < i_; k += kProgressEvery) ShowProgress(k, true);
+  }
+  ShowProgress(i_, bar);
+}
+
+void Pass::ShowProgress(int32_t line, bool bar) {
   int32_t total = s_.lTotalLinhas;
   // Thousands of texts a second: written into one buffer, the count's
   // part once.
@@ -290,13 +314,13 @@ void Pass::Progress(bool bar) {
     AppendThousands(counterTail_, total);
   }
   counterText_.clear();
-  AppendThousands(counterText_, i_);
+  AppendThousands(counterText_, line);
   counterText_ += counterTail_;
   s_.RunWindow().SetLineCounter(counterText_);
   if (!bar) return;
   int percent = 100;
   if (total > 0) {
-    int64_t p = RoundHalfEven(static_cast<double>(i_) / total * 100.0);
+    int64_t p = RoundHalfEven(static_cast<double>(line) / total * 100.0);
     percent = p > 100 ? 100 : static_cast<int>(p);
   }
   s_.RunWindow().SetLineProgress(percent);
@@ -373,7 +397,7 @@ void Pass::Run(const std::string& path) {
             if (!skip_) prev_.Set(line, type);
           }
         }
-        if (i_ % 775 == 0) {
+        if (i_ % kProgressEvery == 0) {
           Progress();
           CurrentServices().yield->Yield();
         }
@@ -749,13 +773,10 @@ void ValidaRegs(ValidationSession& s, const std::string& pFilePath) {
   pass->Run(pFilePath);
 }
 
-void ValidaRegs(ValidationSession& s, const std::string& pFilePath, const std::function<bool()>& awaitCount) {
-  // A window shows the count before the pass begins; without one the count
-  // is awaited only where the pass needs it.
-  const bool shown = s.RunWindowAttached();
-  if (shown && !awaitCount()) return;
+void ValidaRegs(ValidationSession& s, const std::string& pFilePath, const std::function<bool()>& awaitCount,
+                const std::function<bool()>& countKnown) {
   auto pass = std::make_unique<Pass>(s);
-  if (!shown) pass->AwaitCountWith(awaitCount);
+  pass->AwaitCountWith(awaitCount, countKnown);
   pass->Run(pFilePath);
 }
 

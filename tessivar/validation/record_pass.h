@@ -76,11 +76,14 @@ int16_t LastDayOfMonth(SerialDate pDate);
 void ValidaRegs(ValidationSession& s, const std::string& pFilePath);
 
 // The same while the file's lines are still being counted: awaitCount is
-// called once, before anything that needs lTotalLinhas is shown or checked,
-// and before the first line when a run window is attached (it shows the
-// count first). It returns false when the count failed or the run was
-// cancelled meanwhile: the pass then leaves no trace, as if it had not run.
-void ValidaRegs(ValidationSession& s, const std::string& pFilePath, const std::function<bool()>& awaitCount);
+// called once, before anything that needs lTotalLinhas is shown or checked.
+// It returns false when the count failed or the run was cancelled
+// meanwhile: the pass then leaves no trace, as if it had not run. When
+// countKnown is given and says the count is still under way, the run
+// window's progress texts wait and the lines are read on; they are all
+// shown, in their order, once the count is known.
+void ValidaRegs(ValidationSession& s, const std::string& pFilePath, const std::function<bool()>& awaitCount,
+                const std::function<bool()>& countKnown = {});
 
 // Raises a rejection at line lRow for every period of the table that no
 // record 66 asked for.

@@ -75,9 +75,10 @@ bool ArquivoValido(ValidationSession& s, const std::string& sArqPath) {
     s.RunWindow().Repaint();
     // The lines are counted on a thread of their own while the pass begins;
     // the pass waits for the count before it shows or checks anything that
-    // needs it, and the user may cancel while it waits. A run window shows
-    // the count before the first record: this thread counts along meanwhile.
-    BackgroundRowCount count(sArqPath, /*shared=*/s.RunWindowAttached());
+    // needs it, and the user may cancel while it waits. A run window is
+    // told "0 de N" and the progress that the pass made meanwhile as soon
+    // as the count is known.
+    BackgroundRowCount count(sArqPath);
     bool settled = false, go = false;
     int64_t start = 0;
     auto settle = [&]() -> bool {
@@ -106,7 +107,7 @@ bool ArquivoValido(ValidationSession& s, const std::string& sArqPath) {
       return true;
     };
     try {
-      ValidaRegs(s, sArqPath, settle);
+      ValidaRegs(s, sArqPath, settle, [&] { return count.Finished(); });
     } catch (...) {
       // Nothing of the pass is told before the count, and a pass that the
       // count stopped did not run.

@@ -105,13 +105,8 @@ TEST(RowCount, AgreesWithTheLineReader) {
       EXPECT_EQ(count, c.lines) << c.name;
     }
     EXPECT_EQ(TextFileRowCount(path), count) << c.name;
-    // Counted by blocks that the caller and the counting thread share:
-    // the same count wherever the blocks part, inside a CR LF among others.
-    for (size_t blockSize : {size_t{7}, size_t{4099}, block + 3}) {
-      if (blockSize < 4100 && c.bytes.size() > (size_t{64} << 10)) continue;
-      BackgroundRowCount shared(path, /*shared=*/true, blockSize);
-      EXPECT_EQ(shared.Join({}), count) << c.name << ", blocks of " << blockSize;
-    }
+    BackgroundRowCount background(path);
+    EXPECT_EQ(background.Join({}), count) << c.name;
   }
   EXPECT_TRUE(env.prompts.shown.empty());
 }

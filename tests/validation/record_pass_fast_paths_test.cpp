@@ -241,6 +241,57 @@ TEST_F(CountBesideThePass, PassUndoesWhatItReadBeforeTheCount) {
   }
 }
 
+// With a run window, the lines are read on while the count is under way:
+// the progress texts of the points passed meanwhile wait, and once the
+// count is known the window is told all of them, in their order, as if the
+// count had come first. A record 90 before the end needs the count early.
+TEST_F(CountBesideThePass, ProgressHeldWhileCountingIsToldInOrder) {
+  QemFile plain = QemFile::Operations(3000);
+  plain.lines[7] = Rec("77");
+  plain.RefreshTotals();
+  QemFile early = QemFile::Operations(3000);
+  early.lines.insert(early.lines.begin() + 1000, early.Totals());
+  for (const QemFile* f : {&plain, &early}) {
+    path = dir.File("data.txt");
+    WriteFileBytes(path, f->Bytes());
+    const int32_t lines = static_cast<int32_t>(f->lines.size());
+    // The window's texts and the critiques of one pass; the count becomes
+    // known at the given turn of countKnown (-1: never before it is needed).
+    auto run = [&](int knownAt) {
+      session = std::make_unique<validation::ValidationSession>();
+      session->file.gsArquivoAtual = path;
+      EXPECT_TRUE(validation::PreValida(*session));
+      session->critiques.Recreate();
+      session->critiques.SetQtdCriticas(0);
+      RecordingRunView view;
+      validation::ScopedRunView attached(*session, view);
+      int asked = 0, awaited = 0;
+      if (knownAt == 0) {
+        view.calls.push_back("count known");
+        session->lTotalLinhas = lines;
+        validation::ValidaRegs(*session, path);
+      } else {
+        validation::ValidaRegs(
+            *session, path,
+            [&] {
+              ++awaited;
+              view.calls.push_back("count known");
+              session->lTotalLinhas = lines;
+              return true;
+            },
+            [&] { return knownAt > 0 && ++asked >= knownAt; });
+        EXPECT_EQ(awaited, 1);
+      }
+      std::vector<std::string> out = view.calls;
+      for (const std::string& c : CritiqueLines(*session)) out.push_back(c);
+      return out;
+    };
+    const std::vector<std::string> first = run(0);
+    ASSERT_GT(first.size(), 4u);
+    for (int knownAt : {1, 2, 3, -1}) EXPECT_EQ(run(knownAt), first) << "known at turn " << knownAt;
+  }
+}
+
 // The user may still cancel while the lines are counted: the pass does not
 // run and the main window is reset, as when the count ends after a cancel.
 TEST_F(CountBesideThePass, CancelWhileCountingStopsTheRun) {

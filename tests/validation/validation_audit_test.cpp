@@ -260,6 +260,17 @@ class PassAloneTest : public ValidationTest {
   }
 };
 
+// A file the pass cannot read is reported by the pass and marks the run as
+// failed: nothing of it is taken for validated.
+TEST_F(PassAloneTest, AFileItCannotReadIsReported) {
+  session->lTotalLinhas = 1;
+  validation::ValidaRegs(*session, dir.File("missing.txt"));
+  EXPECT_TRUE(session->bFalhaArquivo);
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_NE(env.prompts.shown[0].text.find("Rotina:Tessivar.frmStatus.ValidaRegs"), std::string::npos)
+      << env.prompts.shown[0].text;
+}
+
 TEST_F(PassAloneTest, FirstLinesAndMissingTotals) {
   EXPECT_EQ(Pass("", 0), (std::vector<Raw>{{0, "  ", 35, 0}}));
   session->critiques.SetQtdCriticas(0);
@@ -271,17 +282,15 @@ TEST_F(PassAloneTest, FirstLinesAndMissingTotals) {
             (std::vector<Raw>{{1, "  ", 42, 0}, {2, "65", 13, 0}, {2, "  ", 35, 0}}));
 }
 
-// A data file that cannot be read during the pass was not validated: the
-// main window must not be handed a summary, which with nothing rejected
-// would read as an accepted file ready for its medium.
+// A data file that cannot be read was not validated: the main window must
+// not be handed a summary, which with nothing rejected would read as an
+// accepted file ready for its medium.
 TEST_F(ValidationTest, UnreadableFileGetsNoSummary) {
   struct RunWatcher : validation::RunView {
     std::string target;
     std::vector<std::string> texts;
-    void SetStatusText(const std::string& t) override {
-      texts.push_back(t);
-      if (t == "Validando registros do arquivo...") std::remove(target.c_str());
-    }
+    void SetStatusText(const std::string& t) override { texts.push_back(t); }
+    void Repaint() override { std::remove(target.c_str()); }
   } runWatcher;
   struct MainWatcher : validation::MainView {
     int summaries = 0;
@@ -295,7 +304,7 @@ TEST_F(ValidationTest, UnreadableFileGetsNoSummary) {
   session->singleFileMode = true;
   EXPECT_FALSE(ValidatePath(path));
   EXPECT_EQ(mainWatcher.summaries, 0);
-  EXPECT_EQ(runWatcher.texts.back(), "Validando registros do arquivo...");
+  EXPECT_EQ(runWatcher.texts.back(), "Calculando o tamanho do arquivo...");
 }
 
 // A view is called only while its guard lives, and a guard that ends leaves

@@ -209,25 +209,31 @@ TEST_F(ValidationTest, HugeFirstLineIsRejectedWithoutReadingIt) {
   }
 }
 
-// The file goes away after its header was checked: reported, not accepted,
-// and the program goes on.
+// The file goes away after its header was checked. Before its lines are
+// counted: reported, not accepted, and the program goes on. Once the pass
+// holds it open, it is read to its end as it stood.
 TEST_F(ValidationTest, FileVanishingDuringTheRun) {
-  for (const char* when : {"Calculando o tamanho do arquivo...", "Validando registros do arquivo..."}) {
+  struct Case {
+    const char* when;
+    bool accepted;
+  } cases[] = {{"repaint", false}, {"Validando registros do arquivo...", true}};
+  for (const Case& c : cases) {
     struct Remover : validation::RunView {
       std::string target, when;
       void SetStatusText(const std::string& t) override {
         if (t == when) std::remove(target.c_str());
       }
+      void Repaint() override { SetStatusText("repaint"); }
     } remover;
-    remover.when = when;
+    remover.when = c.when;
     path = dir.File("gone.txt");
     WriteFileBytes(path, QemFile::Valid().Bytes());
     remover.target = path;
     validation::ScopedRunView attached(*session, remover);
     env.prompts.shown.clear();
-    EXPECT_FALSE(ValidatePath(path)) << when;
-    EXPECT_EQ(env.prompts.shown.size(), 1u) << when;  // the error report, shown
-    EXPECT_TRUE(session->bFalhaArquivo);
+    EXPECT_EQ(ValidatePath(path), c.accepted) << c.when;
+    EXPECT_EQ(env.prompts.shown.size(), c.accepted ? 0u : 1u) << c.when;  // the error report, shown
+    EXPECT_EQ(session->bFalhaArquivo, !c.accepted) << c.when;
   }
 }
 
@@ -236,7 +242,7 @@ TEST_F(ValidationTest, FileVanishingDuringTheRun) {
 // and the program goes on; the unwritten log never turns into a second
 // report that ends the program.
 TEST_F(ValidationTest, UnreadableInputWithAnUnwritableLog) {
-  enum class Kind { Missing, Folder, NoReadRight, GoneDuringThePass };
+  enum class Kind { Missing, Folder, NoReadRight, GoneBeforeTheCount };
   struct Case {
     const char* name;
     Kind kind;
@@ -245,16 +251,14 @@ TEST_F(ValidationTest, UnreadableInputWithAnUnwritableLog) {
       {"missing", Kind::Missing, "Rotina:Tessivar.frmMain.PreValida"},
       {"folder", Kind::Folder, "Rotina:Tessivar.frmMain.PreValida"},
       {"no_read_right", Kind::NoReadRight, "Rotina:Tessivar.frmMain.PreValida"},
-      {"gone_during_the_pass", Kind::GoneDuringThePass, "Rotina:Tessivar.frmStatus.ValidaRegs"},
+      {"gone_before_the_count", Kind::GoneBeforeTheCount, "Rotina:Tessivar.modMain.TextFileRowCountFSO"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     path = dir.File(std::string(c.name) + ".txt");
     struct Remover : validation::RunView {
       std::string target;
-      void SetStatusText(const std::string& t) override {
-        if (t == "Validando registros do arquivo...") std::remove(target.c_str());
-      }
+      void Repaint() override { std::remove(target.c_str()); }
     } remover;
     std::optional<validation::ScopedRunView> attached;
     switch (c.kind) {
@@ -267,7 +271,7 @@ TEST_F(ValidationTest, UnreadableInputWithAnUnwritableLog) {
         WriteFileBytes(path, QemFile::Valid().Bytes());
         ASSERT_EQ(::chmod(path.c_str(), 0), 0);
         break;
-      case Kind::GoneDuringThePass:
+      case Kind::GoneBeforeTheCount:
         WriteFileBytes(path, QemFile::Valid().Bytes());
         remover.target = path;
         attached.emplace(*session, remover);
