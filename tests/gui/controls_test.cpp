@@ -2,16 +2,20 @@
 // fakes answering their dialogs and prompts.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <memory>
 #include <stdexcept>
 
@@ -311,6 +315,70 @@ TEST(StripPaneTabWidget, PaintsThePaneAsTheToolkitDoes) {
               << ", scale " << scale;
       }
   }
+}
+
+// What of one widget itself was painted.
+class PaintedArea : public QObject {
+ public:
+  explicit PaintedArea(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+  QRegion region;
+};
+
+// A label of a page given a new text lays the page out again, but the tab
+// widget is not repainted whole for it; a tab given a longer name or a new
+// size lays out the bar and the pane again, where the toolkit's own tab
+// widget puts them.
+TEST(StripPaneTabWidget, PaintsItselfAgainOnlyWhenItsOwnLayoutChanges) {
+  // Each in a window of its own, a label in a box on its page.
+  QWidget windows[2];
+  StripPaneTabWidget strips;
+  QTabWidget whole;
+  QLabel* labels[2] = {};
+  int k = 0;
+  for (QTabWidget* tabs : {static_cast<QTabWidget*>(&strips), &whole}) {
+    auto* page = new QWidget;
+    auto* box = new QGroupBox("Arquivo", page);
+    (new QVBoxLayout(page))->addWidget(box);
+    labels[k] = new QLabel("Nome:");
+    (new QVBoxLayout(box))->addWidget(labels[k]);
+    tabs->addTab(page, "Validar");
+    (new QVBoxLayout(&windows[k]))->addWidget(tabs);
+    windows[k].resize(320, 200);
+    windows[k].show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows[k]));
+    ++k;
+  }
+  // Shown and painted whole once.
+  for (int n = 0; n < 3; ++n) QApplication::processEvents();
+  auto laidOutAlike = [&] {
+    return strips.tabBar()->geometry() == whole.tabBar()->geometry() &&
+           strips.currentWidget()->geometry() == whole.currentWidget()->geometry();
+  };
+  ASSERT_TRUE(laidOutAlike());
+  PaintedArea stripsPainted(&strips), wholePainted(&whole);
+  for (QLabel* label : labels) label->setText("Nome: vendas.txt");
+  // The request that comes up from the page, however the toolkit routes it.
+  for (QTabWidget* tabs : {static_cast<QTabWidget*>(&strips), &whole}) {
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(tabs, &request);
+  }
+  QApplication::processEvents();
+  // The toolkit's repaints itself whole; here only what lies under the label.
+  EXPECT_TRUE((QRegion(whole.rect()) - wholePainted.region).isEmpty());
+  EXPECT_FALSE((QRegion(strips.rect()) - stripsPainted.region).isEmpty());
+  EXPECT_TRUE(laidOutAlike());
+  stripsPainted.region = {};
+  for (QTabWidget* tabs : {static_cast<QTabWidget*>(&strips), &whole}) tabs->setTabText(0, "Validar o arquivo inteiro");
+  QApplication::processEvents();
+  EXPECT_TRUE(laidOutAlike());
+  EXPECT_FALSE(stripsPainted.region.isEmpty());
+  for (QWidget& window : windows) window.resize(400, 260);
+  QApplication::processEvents();
+  EXPECT_TRUE(laidOutAlike());
 }
 
 // The same for the group box: with a title or none, flat, with a check box.

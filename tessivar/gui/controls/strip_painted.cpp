@@ -1,6 +1,7 @@
 #include "gui/controls/strip_painted.h"
 
 #include <QPaintEvent>
+#include <QTabBar>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
@@ -33,6 +34,33 @@ void StripPaneTabWidget::paintEvent(QPaintEvent* event) {
   option.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &option, this);
   QStylePainter painter(this);
   InStrips(painter, event->rect(), [&] { painter.drawPrimitive(QStyle::PE_FrameTabWidget, option); });
+}
+
+bool StripPaneTabWidget::event(QEvent* event) {
+  if (event->type() != QEvent::LayoutRequest || !isVisible()) return QTabWidget::event(event);
+  const QSize bar = tabBar()->sizeHint();
+  if (laidOutSize_.isValid() && size() == laidOutSize_ && bar == laidOutBar_) {
+    updateGeometry();
+    return true;
+  }
+  const bool handled = QTabWidget::event(event);
+  LaidOut();
+  return handled;
+}
+
+void StripPaneTabWidget::showEvent(QShowEvent* event) {
+  QTabWidget::showEvent(event);
+  LaidOut();
+}
+
+void StripPaneTabWidget::resizeEvent(QResizeEvent* event) {
+  QTabWidget::resizeEvent(event);
+  if (isVisible()) LaidOut();
+}
+
+void StripPaneTabWidget::LaidOut() {
+  laidOutSize_ = size();
+  laidOutBar_ = tabBar()->sizeHint();
 }
 
 void StripGroupBox::paintEvent(QPaintEvent* event) {

@@ -20,6 +20,18 @@ class StripPaneTabWidget : public QTabWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // A page whose contents change (a label given a new text) asks for a new
+  // layout all the way up, and the tab widget answers each request by
+  // placing its bar and pane again and repainting the whole of itself. Its
+  // bar and pane depend only on its own size and on what its bar asks for:
+  // while neither changed, the request is only passed up.
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void LaidOut();  // the bar and pane were just placed for the present size and bar
+  QSize laidOutSize_, laidOutBar_;
 };
 
 class StripGroupBox : public QGroupBox {
