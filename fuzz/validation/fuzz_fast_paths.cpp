@@ -137,31 +137,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   auto outcome = [&](validation::ValidationSession* session, bool sequential) {
     h.fakes.prompts.shown.clear();
-    RecordingRunView view;
-    std::optional<validation::ScopedRunView> attached;
-    if (window) attached.emplace(*session, view);
-    bool verdict = false;
-    try {
-      verdict = sequential ? SequentialArquivoValido(*session, h.file) : validation::ArquivoValido(*session, h.file);
-    } catch (const ProgramEnded&) {
-      view.calls.push_back("program ended");
-    }
-    return DescribeRun(verdict, *session, view.calls, h.fakes.prompts);
+    return DescribeRunOf(*session, h.file, window, h.fakes.prompts,
+                         [&](validation::ValidationSession& s, const std::string& p, RecordingRunView& view) {
+                           try {
+                             return sequential ? SequentialArquivoValido(s, p) : validation::ArquivoValido(s, p);
+                           } catch (const ProgramEnded&) {
+                             view.calls.push_back("program ended");
+                             return false;
+                           }
+                         });
+  };
+  // The two runs of a part leave the same, or the input is kept.
+  auto mustAgree = [](const char* part, const char* firstName, const RunOutcome& first, const char* secondName,
+                      const RunOutcome& second) {
+    if (first == second) return;
+    std::fprintf(stderr, "the %s part:\n--- %s\n%s--- %s\n%s", part, firstName, first.text.c_str(), secondName,
+                 second.text.c_str());
+    abort();
   };
   if (details) {
     const RunOutcome inUse = outcome(&h.plansInUse, false), off = outcome(&h.plansOff, false);
-    if (!(inUse == off)) {
-      std::fprintf(stderr, "the detail lines part:\n--- in one look\n%s--- one by one\n%s", inUse.text.c_str(),
-                   off.text.c_str());
-      abort();
-    }
-    return 0;
-  }
-  const RunOutcome fast = outcome(&h.besideThePass, false), reference = outcome(&h.countedFirst, true);
-  if (!(fast == reference)) {
-    std::fprintf(stderr, "the runs part:\n--- beside the pass\n%s--- counted first\n%s", fast.text.c_str(),
-                 reference.text.c_str());
-    abort();
+    mustAgree("detail lines", "in one look", inUse, "one by one", off);
+  } else {
+    const RunOutcome fast = outcome(&h.besideThePass, false), reference = outcome(&h.countedFirst, true);
+    mustAgree("runs", "beside the pass", fast, "counted first", reference);
   }
   return 0;
 }

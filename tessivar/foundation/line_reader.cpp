@@ -147,11 +147,7 @@ bool LineReader::Next(TextLine& line, uint64_t limit) {
     regularEnd_ = pos_ + kSlotSize * RegularSlots(buffer_.get() + pos_, (end_ - pos_) / kSlotSize);
   }
   if (pos_ < regularEnd_) {
-    line.text = std::string_view(buffer_.get() + pos_, kRecordLength);
-    line.length = kRecordLength;
-    line.hash = 0;
-    pos_ += kSlotSize;
-    PrefetchAhead();
+    TakeRecord(line);
     return true;
   }
   if (skipRest_) {

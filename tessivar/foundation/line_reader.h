@@ -63,11 +63,7 @@ class LineReader {
     // data file, is handed out here without a call.
     if (pos_ < regularEnd_) {
       line.cut = false;
-      line.text = std::string_view(buffer_.get() + pos_, kRecordLength);
-      line.length = kRecordLength;
-      line.hash = 0;
-      pos_ += kSlotSize;
-      PrefetchAhead();
+      TakeRecord(line);
       return true;
     }
     return Next(line, UINT64_MAX);
@@ -94,6 +90,14 @@ class LineReader {
 
  private:
   bool Fill();  // reads more bytes after end_; false at the end of the file
+  // Hands out the well-formed record line at pos_ (pos_ < regularEnd_).
+  [[gnu::always_inline]] void TakeRecord(TextLine& line) {
+    line.text = std::string_view(buffer_.get() + pos_, kRecordLength);
+    line.length = kRecordLength;
+    line.hash = 0;
+    pos_ += kSlotSize;
+    PrefetchAhead();
+  }
   // The bytes some refills ahead come from memory while lines are checked,
   // a line's worth per line, so a refill copies from cache. Always inlined,
   // as FileWindow::Prefetch.

@@ -11,12 +11,8 @@ class munIbge {
 
   // True when codMunIBGE is one of the codes of the list.
   bool ValidaMunIBGE(int32_t codMunIBGE) const {
-    if (codMunIBGE < 0 || codMunIBGE >= kStates * kPerState) return false;
-    const auto code = static_cast<uint32_t>(codMunIBGE);
-    const Slice& s = slices_[code / kPerState];
-    const uint32_t k = code - s.first;  // wraps below the state's first code
-    if (k >= s.span) return false;
-    const uint32_t b = s.bit + k;
+    uint32_t b = 0;
+    if (codMunIBGE < 0 || !BitOf(static_cast<uint32_t>(codMunIBGE), b)) return false;
     return (bits_[b / 64] >> (b % 64) & 1) != 0;
   }
 
@@ -25,10 +21,8 @@ class munIbge {
   // most are out of cache by then. Always inlined: a call to a function
   // that only prefetches is dropped as one without effect.
   [[gnu::always_inline]] void Prefetch(uint32_t code) const {
-    if (code >= static_cast<uint32_t>(kStates * kPerState)) return;
-    const Slice& s = slices_[code / kPerState];
-    const uint32_t k = code - s.first;
-    if (k < s.span) __builtin_prefetch(&bits_[(s.bit + k) / 64]);
+    uint32_t b = 0;
+    if (BitOf(code, b)) __builtin_prefetch(&bits_[b / 64]);
   }
 
   int16_t qtdCodMunIbge() const { return qtdCodMunIbge_; }
@@ -36,6 +30,16 @@ class munIbge {
   const std::vector<int32_t>& arrCodMunIbge() const { return arrCodMunIbge_; }
 
  private:
+  // The bit of a code within its state's span; false for a code outside
+  // every span.
+  [[gnu::always_inline]] bool BitOf(uint32_t code, uint32_t& bit) const {
+    if (code >= static_cast<uint32_t>(kStates * kPerState)) return false;
+    const Slice& s = slices_[code / kPerState];
+    const uint32_t k = code - s.first;  // wraps below the state's first code
+    if (k >= s.span) return false;
+    bit = s.bit + k;
+    return true;
+  }
   void Append(const int32_t* codes, int count);
   int16_t qtdCodMunIbge_ = 0;
   std::vector<int32_t> arrCodMunIbge_;

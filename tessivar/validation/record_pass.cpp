@@ -155,11 +155,11 @@ struct SessionMark {
   size_t mensagens;
 };
 
-// The count failed or the run was cancelled while it was under way.
 // The run window is told the progress every this many lines, and the user
 // interface is served as often.
 constexpr int32_t kProgressEvery = 775;
 
+// The count failed or the run was cancelled while it was under way.
 struct Abandoned {};
 // The run was interrupted while the lines were counted.
 struct ReadNothing {};

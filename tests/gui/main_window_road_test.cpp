@@ -14,6 +14,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTest>
+#include <QRegion>
+#include <QPaintEvent>
 #include <QTreeView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -221,6 +224,43 @@ TEST_F(Road, ARejectedFilesCritiquesAreListedAsTheCheckExportsThemThenExportedPr
   auto* viewer = window->findChild<RecordViewer*>();
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->isVisible());
+}
+
+// What of one widget itself was painted.
+class PaintedArea : public QObject {
+ public:
+  explicit PaintedArea(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+  QRegion region;
+};
+
+// Validation started from the keyboard: the header's texts on "Validar" lay
+// the page out again, and while the run goes on the main window repaints
+// what changed, not the whole of its tab pane.
+TEST_F(Road, StartingARunRepaintsOnlyWhatChanged) {
+  const std::string data = dir.File("dados.txt");
+  WriteFileBytes(data, QemFile::Operations(3 * 775).Bytes());
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  W<QComboBox>("cboArqQEM")->setEditText(Q(data));
+  auto* tabs = W<QTabWidget>("tabGuia");
+  for (int k = 0; k < 3; ++k) QApplication::processEvents();
+  PaintedArea painted(tabs);
+  bool running = false;
+  env.yield.onYield = [&] {
+    running = true;
+    QApplication::processEvents();
+  };
+  auto* validar = W<QPushButton>("cmdValidar");
+  validar->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(validar, Qt::Key_Space);
+  env.yield.onYield = nullptr;
+  ASSERT_TRUE(running);
+  EXPECT_EQ(W<QLabel>("lblMsg")->text(), "ARQUIVO ACEITO");
+  EXPECT_FALSE((QRegion(tabs->rect()) - painted.region).isEmpty());
 }
 
 TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {

@@ -29,11 +29,10 @@ class DetailLinesInOneLook : public ValidationTest {
     env.prompts.shown.clear();
     path = dir.File("data.txt");
     WriteFileBytes(path, bytes);
-    RecordingRunView view;
-    std::optional<validation::ScopedRunView> attached;
-    if (window) attached.emplace(*session, view);
-    const bool verdict = validation::ArquivoValido(*session, path);
-    return DescribeRun(verdict, *session, view.calls, env.prompts);
+    return DescribeRunOf(*session, path, window, env.prompts,
+                         [](validation::ValidationSession& s, const std::string& p, RecordingRunView&) {
+                           return validation::ArquivoValido(s, p);
+                         });
   }
 
   // The message numbers of the critiques the last run stored; a message

@@ -178,6 +178,18 @@ inline RunOutcome DescribeRun(bool verdict, const validation::ValidationSession&
   return {o.str()};
 }
 
+// Validates the file at path on s through validate(s, path, view), with a
+// recording run window attached when `window` is set: what the run left.
+template <typename Validate>
+RunOutcome DescribeRunOf(validation::ValidationSession& s, const std::string& path, bool window,
+                         const FakePrompts& prompts, Validate validate) {
+  RecordingRunView view;
+  std::optional<validation::ScopedRunView> attached;
+  if (window) attached.emplace(s, view);
+  const bool verdict = validate(s, path, view);
+  return DescribeRun(verdict, s, view.calls, prompts);
+}
+
 // The reference for the detail lines judged in one look: with the clean
 // plans of 65 and 66 out of use every such line takes the checks one by one.
 inline void TurnOffDetailPlans(validation::ValidationSession& s) {

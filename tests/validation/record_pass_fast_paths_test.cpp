@@ -108,12 +108,10 @@ class CountBesideThePass : public ValidationTest {
     env.prompts.shown.clear();
     path = dir.File("data.txt");
     WriteFileBytes(path, bytes);
-    RecordingRunView view;
-    std::optional<validation::ScopedRunView> attached;
-    if (window) attached.emplace(*session, view);
-    const bool verdict =
-        sequential ? SequentialArquivoValido(*session, path) : validation::ArquivoValido(*session, path);
-    return DescribeRun(verdict, *session, view.calls, env.prompts);
+    return DescribeRunOf(*session, path, window, env.prompts,
+                         [&](validation::ValidationSession& s, const std::string& p, RecordingRunView&) {
+                           return sequential ? SequentialArquivoValido(s, p) : validation::ArquivoValido(s, p);
+                         });
   }
 };
 

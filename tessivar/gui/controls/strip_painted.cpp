@@ -1,10 +1,10 @@
 #include "gui/controls/strip_painted.h"
 
 #include <QPaintEvent>
-#include <QTabBar>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
+#include <QTabBar>
 
 namespace tessivar::gui {
 
