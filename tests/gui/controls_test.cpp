@@ -19,6 +19,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "painted_area.h"
 #include "foundation/file_dialogs.h"
 #include "gui/controls/folder_browser.h"
 #include "gui/controls/frame_animation.h"
@@ -317,17 +318,6 @@ TEST(StripPaneTabWidget, PaintsThePaneAsTheToolkitDoes) {
   }
 }
 
-// What of one widget itself was painted.
-class PaintedArea : public QObject {
- public:
-  explicit PaintedArea(QWidget* w) { w->installEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
-    return false;
-  }
-  QRegion region;
-};
-
 // A label of a page given a new text lays the page out again, but the tab
 // widget is not repainted whole for it; a tab given a longer name or a new
 // size lays out the bar and the pane again, where the toolkit's own tab
@@ -359,7 +349,7 @@ TEST(StripPaneTabWidget, PaintsItselfAgainOnlyWhenItsOwnLayoutChanges) {
            strips.currentWidget()->geometry() == whole.currentWidget()->geometry();
   };
   ASSERT_TRUE(laidOutAlike());
-  PaintedArea stripsPainted(&strips), wholePainted(&whole);
+  testing::PaintedArea stripsPainted(&strips), wholePainted(&whole);
   for (QLabel* label : labels) label->setText("Nome: vendas.txt");
   // The request that comes up from the page, however the toolkit routes it.
   for (QTabWidget* tabs : {static_cast<QTabWidget*>(&strips), &whole}) {
@@ -368,8 +358,8 @@ TEST(StripPaneTabWidget, PaintsItselfAgainOnlyWhenItsOwnLayoutChanges) {
   }
   QApplication::processEvents();
   // The toolkit's repaints itself whole; here only what lies under the label.
-  EXPECT_TRUE((QRegion(whole.rect()) - wholePainted.region).isEmpty());
-  EXPECT_FALSE((QRegion(strips.rect()) - stripsPainted.region).isEmpty());
+  EXPECT_TRUE(wholePainted.Whole(whole));
+  EXPECT_FALSE(stripsPainted.Whole(strips));
   EXPECT_TRUE(laidOutAlike());
   stripsPainted.region = {};
   for (QTabWidget* tabs : {static_cast<QTabWidget*>(&strips), &whole}) tabs->setTabText(0, "Validar o arquivo inteiro");

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "painted_area.h"
 #include "codepage/windows1252.h"
 #include "gui/controls/folder_browser.h"
 #include "gui/mainwindow/configurar_tab.h"
@@ -226,17 +227,6 @@ TEST_F(Road, ARejectedFilesCritiquesAreListedAsTheCheckExportsThemThenExportedPr
   EXPECT_TRUE(viewer->isVisible());
 }
 
-// What of one widget itself was painted.
-class PaintedArea : public QObject {
- public:
-  explicit PaintedArea(QWidget* w) { w->installEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
-    return false;
-  }
-  QRegion region;
-};
-
 // Validation started from the keyboard: the header's texts on "Validar" lay
 // the page out again, and while the run goes on the main window repaints
 // what changed, not the whole of its tab pane.
@@ -248,7 +238,7 @@ TEST_F(Road, StartingARunRepaintsOnlyWhatChanged) {
   W<QComboBox>("cboArqQEM")->setEditText(Q(data));
   auto* tabs = W<QTabWidget>("tabGuia");
   for (int k = 0; k < 3; ++k) QApplication::processEvents();
-  PaintedArea painted(tabs);
+  testing::PaintedArea painted(tabs);
   bool running = false;
   env.yield.onYield = [&] {
     running = true;
@@ -260,7 +250,7 @@ TEST_F(Road, StartingARunRepaintsOnlyWhatChanged) {
   env.yield.onYield = nullptr;
   ASSERT_TRUE(running);
   EXPECT_EQ(W<QLabel>("lblMsg")->text(), "ARQUIVO ACEITO");
-  EXPECT_FALSE((QRegion(tabs->rect()) - painted.region).isEmpty());
+  EXPECT_FALSE(painted.Whole(*tabs));
 }
 
 TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {
