@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleFactory>
@@ -24,6 +26,7 @@
 #include "gui/controls/folder_browser.h"
 #include "gui/controls/frame_animation.h"
 #include "gui/controls/progress_bar.h"
+#include "gui/controls/selectable_label.h"
 #include "gui/controls/strip_painted.h"
 #include "test_support.h"
 
@@ -284,6 +287,53 @@ QImage Shot(QWidget& widget, qreal ratio) {
   image.fill(0);
   widget.render(&image);
   return image;
+}
+
+// A new text that changes the label's width is painted once, not twice as
+// by the toolkit's own selectable label, and what is on the screen then is
+// what a paint of the label afresh gives; the mouse still selects.
+TEST(SelectableLabelWidget, PaintsANewTextOnceAsAFreshPaintWould) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* label = new SelectableLabel;
+  auto* toolkits = new QLabel;
+  toolkits->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Each as wide as its text.
+  for (QLabel* l : {static_cast<QLabel*>(label), toolkits}) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(l);
+    row->addStretch();
+    layout->addLayout(row);
+  }
+  window.resize(400, 120);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  struct Paints : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      n += e->type() == QEvent::Paint;
+      return false;
+    }
+  };
+  auto paintsFor = [&](QLabel* l, const QString& text) {
+    Paints paints;
+    l->installEventFilter(&paints);
+    l->setText(text);
+    for (int k = 0; k < 3; ++k) QApplication::processEvents();
+    return paints.n;
+  };
+  ASSERT_EQ(paintsFor(toolkits, "ADMINISTRADORA TESTE"), 2) << "the case below means something";
+  for (const char* text : {"11.222.333/0001-81", "ADMINISTRADORA TESTE", "ADMINISTRADORA TESTE DE CARTOES", "SP"}) {
+    EXPECT_EQ(paintsFor(label, text), 1) << text;
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage().copy(label->geometry());
+    EXPECT_TRUE(shown == label->grab().toImage().convertToFormat(shown.format())) << text;
+  }
+
+  const int y = label->height() / 2;
+  QTest::mousePress(label, Qt::LeftButton, {}, QPoint(1, y));
+  QTest::mouseMove(label, QPoint(label->width() - 2, y));
+  QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() - 2, y));
+  EXPECT_TRUE(label->hasSelectedText());
 }
 
 // Scales at which the strips' edges fall on whole rows and between them.

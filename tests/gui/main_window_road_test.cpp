@@ -253,6 +253,32 @@ TEST_F(Road, StartingARunRepaintsOnlyWhatChanged) {
   EXPECT_FALSE(painted.Whole(*tabs));
 }
 
+// Starting a run fills the record 10 fields from the file's header, which
+// moves them: each is painted once with its new text, in its new place.
+TEST_F(Road, NewRecord10FieldsArePaintedOnceInTheirNewPlaces) {
+  const std::string data = dir.File("dados.txt");
+  WriteFileBytes(data, QemFile::Operations(3 * 775).Bytes());
+  W<QComboBox>("cboArqQEM")->setEditText(Q(data));
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  for (int k = 0; k < 3; ++k) QApplication::processEvents();
+  struct FilledPaints : QObject {
+    int n = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      n += e->type() == QEvent::Paint && !static_cast<QLabel*>(o)->text().isEmpty();
+      return false;
+    }
+  } paints;
+  W<QLabel>("lblVl(4)")->installEventFilter(&paints);
+  env.yield.onYield = [] { QApplication::processEvents(); };
+  auto* validar = W<QPushButton>("cmdValidar");
+  validar->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(validar, Qt::Key_Space);
+  env.yield.onYield = nullptr;
+  EXPECT_EQ(W<QLabel>("lblMsg")->text(), "ARQUIVO ACEITO");
+  EXPECT_EQ(paints.n, 1);
+}
+
 TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {
   const std::string folder = dir.File("entrada");
   fs::create_directory(folder);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -43,6 +44,9 @@ namespace tessivar::gui {
 namespace {
 
 constexpr int kBannerHeight = 48;
+// Nested layouts between a control of a page and the window: each pass of
+// the posted layout requests settles one level and asks for the next.
+constexpr int kLayoutLevels = 8;
 
 // The version labels' font: a little smaller than the window's.
 QFont VersionFont(QFont font) {
@@ -306,6 +310,13 @@ void MainWindow::changeEvent(QEvent* event) {
       if (isMinimized()) MinimizeToTray(*this, "Tessivar");
     });
   }
+}
+
+bool MainWindow::event(QEvent* event) {
+  // A layout done may ask for the one around it, a level at a time.
+  if (event->type() == QEvent::UpdateRequest)
+    for (int level = 0; level < kLayoutLevels; ++level) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  return QWidget::event(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

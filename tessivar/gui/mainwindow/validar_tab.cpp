@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/file_dialogs.h"
+#include "gui/controls/selectable_label.h"
 #include "gui/controls/strip_painted.h"
 #include "gui/services/qt_services.h"
 #include "mainwindow/file_choice.h"
@@ -99,9 +100,8 @@ ValidarTab::ValidarTab(QWidget* parent) : QWidget(parent) {
   fraReg10_ = new StripGroupBox(this);
   fraReg10_->setObjectName("fraReg10");
   for (size_t k = 0; k < lblVl_.size(); ++k) {
-    lblVl_[k] = new QLabel(fraReg10_);
+    lblVl_[k] = new SelectableLabel(fraReg10_);
     lblVl_[k]->setObjectName(QString("lblVl(%1)").arg(k));
-    lblVl_[k]->setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
   lblArquivo_ = new QLabel(fraReg10_);
   lblArquivo_->setObjectName("lblArquivo");
