@@ -2,12 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -44,9 +44,16 @@ namespace tessivar::gui {
 namespace {
 
 constexpr int kBannerHeight = 48;
-// Nested layouts between a control of a page and the window: each pass of
-// the posted layout requests settles one level and asks for the next.
-constexpr int kLayoutLevels = 8;
+
+// Lays out what changed in `w` and the controls it shows, the innermost
+// first: a control given a new size by its own layout changes what the
+// layout around it has to place. The layout requests still queued find
+// nothing left to do.
+void SettleLayouts(QWidget* w) {
+  for (QObject* child : w->children())
+    if (auto* c = qobject_cast<QWidget*>(child); c && !c->isWindow() && c->isVisible()) SettleLayouts(c);
+  if (QLayout* layout = w->layout()) layout->activate();
+}
 
 // The version labels' font: a little smaller than the window's.
 QFont VersionFont(QFont font) {
@@ -313,9 +320,7 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 bool MainWindow::event(QEvent* event) {
-  // A layout done may ask for the one around it, a level at a time.
-  if (event->type() == QEvent::UpdateRequest)
-    for (int level = 0; level < kLayoutLevels; ++level) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (event->type() == QEvent::UpdateRequest) SettleLayouts(this);
   return QWidget::event(event);
 }
 

@@ -58,9 +58,9 @@ class MainWindow : public QWidget {
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // Pending layouts are settled before the window paints: a frame painted
-  // with the old places of controls whose texts changed would be painted
-  // again at once.
+  // Layouts are settled before the window paints: a frame painted with the
+  // old places of controls whose texts changed would be painted again at
+  // once.
   bool event(QEvent* event) override;
 
  public slots:
