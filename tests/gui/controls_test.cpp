@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
@@ -280,13 +281,32 @@ TEST(AnimationWidget, TimerStepsFramesUntilStopped) {
   EXPECT_FALSE(timer->isActive());
 }
 
-// The widget as drawn on a screen scaled by `ratio`.
-QImage Shot(QWidget& widget, qreal ratio) {
+// The widget as drawn on a screen scaled by `ratio`: whole, or only `area`.
+QImage Shot(QWidget& widget, qreal ratio, const QRegion& area = {}) {
   QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(ratio);
   image.fill(0);
-  widget.render(&image);
+  widget.render(&image, QPoint(), area);
   return image;
+}
+
+// Three labels side by side on each of two rows of a box, repainted: an
+// area of three pieces on a row.
+QRegion LabelPieces(const QWidget& widget) {
+  QRegion area;
+  for (const int top : {10, widget.height() / 2})
+    for (int k = 0; k < 3; ++k) area += QRect(20 + 90 * k, top, 70, widget.height() / 2 - 12);
+  return area;
+}
+
+TEST(StripRows, FewerForAnAreaOfSeveralPiecesOnARow) {
+  EXPECT_EQ(StripRowsFor(QRegion()), kStripRows);
+  EXPECT_EQ(StripRowsFor(QRegion(0, 0, 300, 500)), kStripRows);
+  EXPECT_EQ(StripRowsFor(QRegion(0, 0, 50, 100) + QRect(0, 200, 50, 100)), kStripRows);
+  EXPECT_EQ(StripRowsFor(QRegion(0, 0, 50, 100) + QRect(100, 0, 50, 100)), kStripRows / 2);
+  QWidget box;
+  box.resize(300, 3 * kStripRows + 11);
+  EXPECT_EQ(StripRowsFor(LabelPieces(box)), kStripRows / 3);
 }
 
 // A new text that changes the label's width is painted once, not twice as
@@ -341,7 +361,8 @@ constexpr qreal kScales[] = {1.0, 1.33, 1.5, 2.0, 2.7};
 
 // Drawn strip by strip, the pane shows the pixels the toolkit's own tab
 // widget shows: in every style at hand, with the tabs on each side, in the
-// document mode too, at every scale, and a height that ends in a part strip.
+// document mode too, at every scale, and a height that ends in a part strip;
+// whole or with only labels on its page repainted.
 TEST(StripPaneTabWidget, PaintsThePaneAsTheToolkitDoes) {
   for (const QString& styleName : QStyleFactory::keys()) {
     const std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
@@ -361,9 +382,10 @@ TEST(StripPaneTabWidget, PaintsThePaneAsTheToolkitDoes) {
           tabs->show();
         }
         for (const qreal scale : kScales)
-          EXPECT_TRUE(Shot(strips, scale) == Shot(whole, scale))
-              << styleName.toStdString() << ", tabs on side " << side << (documentMode ? ", document mode" : "")
-              << ", scale " << scale;
+          for (const QRegion& area : {QRegion(), LabelPieces(strips)})
+            EXPECT_TRUE(Shot(strips, scale, area) == Shot(whole, scale, area))
+                << styleName.toStdString() << ", tabs on side " << side << (documentMode ? ", document mode" : "")
+                << ", scale " << scale << (area.isEmpty() ? "" : ", labels repainted");
       }
   }
 }
@@ -421,7 +443,8 @@ TEST(StripPaneTabWidget, PaintsItselfAgainOnlyWhenItsOwnLayoutChanges) {
   EXPECT_TRUE(laidOutAlike());
 }
 
-// The same for the group box: with a title or none, flat, with a check box.
+// The same for the group box: with a title or none, flat, with a check box,
+// whole or with only labels inside it repainted.
 TEST(StripGroupBox, PaintsAsTheToolkitDoes) {
   for (const QString& styleName : QStyleFactory::keys()) {
     const std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
@@ -438,9 +461,11 @@ TEST(StripGroupBox, PaintsAsTheToolkitDoes) {
             box->show();
           }
           for (const qreal scale : kScales)
-            EXPECT_TRUE(Shot(strips, scale) == Shot(whole, scale))
-                << styleName.toStdString() << ", title \"" << title << "\"" << (flat ? ", flat" : "")
-                << (checkable ? ", checkable" : "") << ", scale " << scale;
+            for (const QRegion& area : {QRegion(), LabelPieces(strips)})
+              EXPECT_TRUE(Shot(strips, scale, area) == Shot(whole, scale, area))
+                  << styleName.toStdString() << ", title \"" << title << "\"" << (flat ? ", flat" : "")
+                  << (checkable ? ", checkable" : "") << ", scale " << scale
+                  << (area.isEmpty() ? "" : ", labels repainted");
         }
   }
 }

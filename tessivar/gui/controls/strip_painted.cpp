@@ -1,10 +1,12 @@
 #include "gui/controls/strip_painted.h"
 
 #include <QPaintEvent>
+#include <QRegion>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QTabBar>
+#include <algorithm>
 
 namespace tessivar::gui {
 
@@ -14,16 +16,31 @@ namespace {
 // and with the painter as it was at first: a style may leave its pen or
 // brush changed.
 template <typename Draw>
-void InStrips(QPainter& painter, const QRect& area, Draw draw) {
-  for (int top = area.top(); top <= area.bottom(); top += kStripRows) {
+void InStrips(QPainter& painter, const QRegion& region, Draw draw) {
+  const QRect area = region.boundingRect();
+  const int rows = StripRowsFor(region);
+  for (int top = area.top(); top <= area.bottom(); top += rows) {
     painter.save();
-    painter.setClipRect(QRect(area.left(), top, area.width(), kStripRows));
+    painter.setClipRect(QRect(area.left(), top, area.width(), rows));
     draw();
     painter.restore();
   }
 }
 
 }  // namespace
+
+int StripRowsFor(const QRegion& area) {
+  // The pieces of a region come in bands of rows: the most pieces in one
+  // band is the most on a row.
+  int most = 1, inBand = 0, bandTop = 0, bandBottom = -1;
+  for (const QRect& r : area) {
+    inBand = (r.top() == bandTop && r.bottom() == bandBottom) ? inBand + 1 : 1;
+    bandTop = r.top();
+    bandBottom = r.bottom();
+    most = std::max(most, inBand);
+  }
+  return std::max(1, kStripRows / most);
+}
 
 void StripPaneTabWidget::paintEvent(QPaintEvent* event) {
   // The document mode draws no frame of its own.
@@ -33,7 +50,7 @@ void StripPaneTabWidget::paintEvent(QPaintEvent* event) {
   // Where the tab widget lays its pages out, as it works it out itself.
   option.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &option, this);
   QStylePainter painter(this);
-  InStrips(painter, event->rect(), [&] { painter.drawPrimitive(QStyle::PE_FrameTabWidget, option); });
+  InStrips(painter, event->region(), [&] { painter.drawPrimitive(QStyle::PE_FrameTabWidget, option); });
 }
 
 bool StripPaneTabWidget::event(QEvent* event) {
@@ -71,7 +88,7 @@ void StripGroupBox::paintEvent(QPaintEvent* event) {
   QStyleOptionGroupBox option;
   initStyleOption(&option);
   QStylePainter painter(this);
-  InStrips(painter, event->rect(), [&] { painter.drawComplexControl(QStyle::CC_GroupBox, option); });
+  InStrips(painter, event->region(), [&] { painter.drawComplexControl(QStyle::CC_GroupBox, option); });
 }
 
 }  // namespace tessivar::gui

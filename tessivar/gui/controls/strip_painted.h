@@ -7,12 +7,17 @@
 // Drawn strip by strip, every piece stays on the painting thread; the
 // pixels are the same.
 #include <QGroupBox>
+#include <QRegion>
 #include <QTabWidget>
 
 namespace tessivar::gui {
 
 // Rows per strip: below the height the toolkit splits over its threads.
 inline constexpr int kStripRows = 64;
+// The toolkit counts pieces of rows, not rows: an area of several pieces
+// (labels repainted inside a box) puts more than one on a row, and its
+// strips are made lower.
+int StripRowsFor(const QRegion& area);
 
 class StripPaneTabWidget : public QTabWidget {
  public:
