@@ -268,8 +268,7 @@ BackgroundRowCount::BackgroundRowCount(const std::string& pFilePath) : path_(pFi
     std::lock_guard<std::mutex> lock(mutex_);
     result_ = result;
     failure_ = std::move(failure);
-    done_ = true;
-    answered_.store(true, std::memory_order_release);
+    done_.store(true, std::memory_order_release);
     finished_.notify_all();
   });
   KeepOffCreatorsProcessor(thread_);
@@ -285,7 +284,7 @@ int32_t BackgroundRowCount::Join(const std::function<void()>& whileWaiting) {
   if (whileWaiting) whileWaiting();
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!finished_.wait_for(lock, std::chrono::milliseconds(1), [this] { return done_; })) {
+    while (!finished_.wait_for(lock, std::chrono::milliseconds(1), [this] { return done_.load(std::memory_order_acquire); })) {
       lock.unlock();
       if (whileWaiting) whileWaiting();
       lock.lock();

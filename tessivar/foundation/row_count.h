@@ -81,15 +81,14 @@ class BackgroundRowCount {
   // logged here and then thrown.
   int32_t Join(const std::function<void()>& whileWaiting);
   // The count has its answer (or its failure): Join would not wait.
-  bool Finished() const { return answered_.load(std::memory_order_acquire); }
+  bool Finished() const { return done_.load(std::memory_order_acquire); }
 
  private:
   std::string path_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::condition_variable finished_;
-  bool done_ = false;                  // guarded by mutex_
-  std::atomic<bool> answered_{false};  // done_, read without the lock
+  std::atomic<bool> done_{false};  // set under mutex_, read without it by Finished
   std::optional<int32_t> result_;
   RowCountFailure failure_;
   std::thread thread_;

@@ -328,19 +328,11 @@ TEST(SelectableLabelWidget, PaintsANewTextOnceAsAFreshPaintWould) {
   window.resize(400, 120);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  struct Paints : QObject {
-    int n = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      n += e->type() == QEvent::Paint;
-      return false;
-    }
-  };
   auto paintsFor = [&](QLabel* l, const QString& text) {
-    Paints paints;
-    l->installEventFilter(&paints);
+    testing::PaintedArea painted(l);
     l->setText(text);
     for (int k = 0; k < 3; ++k) QApplication::processEvents();
-    return paints.n;
+    return painted.paints;
   };
   ASSERT_EQ(paintsFor(toolkits, "ADMINISTRADORA TESTE"), 2) << "the case below means something";
   for (const char* text : {"11.222.333/0001-81", "ADMINISTRADORA TESTE", "ADMINISTRADORA TESTE DE CARTOES", "SP"}) {

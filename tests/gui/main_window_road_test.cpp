@@ -262,21 +262,15 @@ TEST_F(Road, NewRecord10FieldsArePaintedOnceInTheirNewPlaces) {
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   for (int k = 0; k < 3; ++k) QApplication::processEvents();
-  struct FilledPaints : QObject {
-    int n = 0;
-    bool eventFilter(QObject* o, QEvent* e) override {
-      n += e->type() == QEvent::Paint && !static_cast<QLabel*>(o)->text().isEmpty();
-      return false;
-    }
-  } paints;
-  W<QLabel>("lblVl(4)")->installEventFilter(&paints);
+  auto* name = W<QLabel>("lblVl(4)");
+  testing::PaintedArea filled(name, [name] { return !name->text().isEmpty(); });
   env.yield.onYield = [] { QApplication::processEvents(); };
   auto* validar = W<QPushButton>("cmdValidar");
   validar->setFocus(Qt::TabFocusReason);
   QTest::keyClick(validar, Qt::Key_Space);
   env.yield.onYield = nullptr;
   EXPECT_EQ(W<QLabel>("lblMsg")->text(), "ARQUIVO ACEITO");
-  EXPECT_EQ(paints.n, 1);
+  EXPECT_EQ(filled.paints, 1);
 }
 
 TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {
