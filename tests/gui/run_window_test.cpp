@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPlatformSurfaceEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -76,6 +79,50 @@ TEST_F(RunWindowTest, OneFileIsValidatedShownAndTheWindowCloses) {
   EXPECT_FALSE(w.findChild<PBar*>("pbrFormato")->isVisibleTo(&w));
   EXPECT_EQ(main.calls, (std::vector<std::string>{"HideResults dados.txt", "MontaResultado"}));
   for (const LoadedWindows::Entry& e : LoadedWindows::List()) EXPECT_NE(e.window, &w);
+}
+
+// The geometry a window has when its native window is made: the geometry
+// that window is created with on the display.
+class GeometryWhenMade : public QObject {
+ public:
+  explicit GeometryWhenMade(QWidget& watched) : watched_(watched) { qApp->installEventFilter(this); }
+  QRect geometry;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object == watched_.windowHandle() && event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
+      geometry = watched_.windowHandle()->geometry();
+    return false;
+  }
+
+ private:
+  QWidget& watched_;
+};
+
+TEST_F(RunWindowTest, ItsWindowIsMadeWhereTheToolkitPlacesIt) {
+  QWidget owner;
+  owner.setGeometry(140, 90, 760, 560);
+  owner.show();
+  RunWindow w(session, &owner);
+  w.SetarArquivoValidar(Write(QemFile::Operations(1000)));
+  GeometryWhenMade made(w);
+  QRect shown;
+  env.yield.onYield = [&] {
+    if (shown.isNull()) shown = w.geometry();
+  };
+  w.ShowModal();
+  env.yield.onYield = nullptr;
+  // Made where and as large as it shows: never moved or resized on the
+  // display afterwards.
+  EXPECT_EQ(made.geometry, shown);
+
+  // Where the toolkit itself places a window of that size over the owner.
+  QDialog placed(&owner);
+  placed.setFixedSize(shown.size());
+  placed.show();
+  EXPECT_EQ(shown, placed.geometry());
+  EXPECT_NE(shown.topLeft(), QPoint(0, 0));
 }
 
 TEST_F(RunWindowTest, CloseBoxEscAndCancelarAskFirst) {

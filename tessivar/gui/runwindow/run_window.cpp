@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -80,13 +81,28 @@ void RunWindow::SetarDiretorioValidar(const std::string& path) {
   target_ = validation::ValidationTarget::ForFolder(path);
 }
 
-int RunWindow::ShowModal() { return exec(); }
+int RunWindow::ShowModal() {
+  // Sized and placed before its window is made, where the toolkit would
+  // place it on showing it: made with its final geometry, the window is
+  // never moved or resized afterwards, so the display server has no new
+  // geometry to report while the run goes on, and the toolkit no questions
+  // of its own to ask the server about it.
+  ensurePolished();
+  if (layout()) layout()->activate();
+  adjustSize();
+  setAttribute(Qt::WA_Resized, false);  // still sized by its contents, as when the toolkit sizes it
+  adjustPosition(parentWidget());
+  return exec();
+}
 
 void RunWindow::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   // Shown again from the tray during the run: the run goes on, once.
   if (started_) return;
   started_ = true;
+  // From now on the toolkit places it, as any window it placed itself:
+  // shown again from the tray, it comes back over its owner.
+  setAttribute(Qt::WA_Moved, false);
   LoadedWindows::Add(this, "frmStatus");
   QTimer::singleShot(0, this, &RunWindow::Form_Activate);
 }
