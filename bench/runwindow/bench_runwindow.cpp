@@ -42,7 +42,8 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 bool PrepareProgramFolder(const std::string& bin, const std::string& prog, const std::string& file) {
   std::error_code ec;
   std::filesystem::create_directory(prog, ec);
-  for (const char* f : {"tessivar", "libLumadex.so", "libconta.so", "libForvask.so", "libDllInscE32.so"})
+  for (const char* f :
+       {"tessivar", "libLumadex.so", "libconta.so", "libForvask.so", "libDllInscE32.so", "libTessivarPrint.so"})
     if (std::filesystem::exists(bin + "/" + f))
       std::filesystem::copy_file(bin + "/" + f, prog + "/" + f, std::filesystem::copy_options::overwrite_existing, ec);
   std::ofstream config(prog + "/" + mainwindow::kConfigFileName, std::ios::binary);

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   const tessivar::bench::TempFolder progFolder("tessivar-bench-");
   if (progFolder.path().empty()) return 1;
   const std::string& prog = progFolder.path();
-  for (const char* f : {"tessivar", "libLumadex.so", "libconta.so", "libForvask.so", "libDllInscE32.so"})
+  for (const char* f :
+       {"tessivar", "libLumadex.so", "libconta.so", "libForvask.so", "libDllInscE32.so", "libTessivarPrint.so"})
     if (std::filesystem::exists(bin + "/" + f))
       std::filesystem::copy_file(bin + "/" + f, prog + "/" + f, std::filesystem::copy_options::overwrite_existing);
   const std::vector<std::string> tessivar = {prog + "/tessivar"};

@@ -1,7 +1,9 @@
 // The desktop's own services as the program uses them: message boxes and file
-// dialogs in Portuguese with the program's filters, and the desktop's opener.
+// dialogs in Portuguese with the program's filters, the print dialog and
+// printers from the printing library, and the desktop's opener.
 #include "gui/services/qt_services.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,10 +11,13 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPageLayout>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "foundation/file_dialogs.h"
+#include "gui/services/printing.h"
 #include "on_modal.h"
 #include "test_support.h"
 
@@ -68,6 +73,44 @@ TEST_F(DesktopServicesTest, FileDialogsShowEachFilterOnceInPortuguese) {
     EXPECT_EQ(lookIn, "Procurar em:") << c.name;
     EXPECT_EQ(fileName, "&Nome do arquivo:") << c.name;
   }
+}
+
+bool PrintSupportLoaded() {
+  void* handle = dlopen("libQt6PrintSupport.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
+// The toolkit's print support comes with the printing library, the first
+// time the print dialog is asked for: not with the program. (Before the
+// next test, which loads it too.)
+TEST_F(DesktopServicesTest, ThePrintDialogComesWithThePrintingLibraryOnFirstUse) {
+  EXPECT_FALSE(PrintSupportLoaded());
+  QtPrintDialog dialog;
+  std::string shown;
+  OnModal([&](QWidget* modal) {
+    shown = modal->metaObject()->className();
+    static_cast<QDialog*>(modal)->reject();
+  });
+  EXPECT_EQ(dialog.ChoosePrintTarget(), std::nullopt);
+  EXPECT_EQ(shown, "QPrintDialog");
+  EXPECT_TRUE(PrintSupportLoaded());
+}
+
+TEST_F(DesktopServicesTest, ThePrintingLibrarySetsUpAPrinterForTheTarget) {
+  PrintTarget target;
+  target.orientation = PrintOrientation::Landscape;
+  target.paperWidthMm = 215.9;
+  target.paperHeightMm = 279.4;
+  target.dotsPerInch = 600;
+  const Printing& printing = PrintSupport();
+  int dpi = 0;
+  std::unique_ptr<QPagedPaintDevice, void (*)(QPagedPaintDevice*)> printer(printing.OpenPrinter(target, dpi),
+                                                                           printing.DeletePrinter);
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(dpi, 600);
+  EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
+  EXPECT_EQ(printer->pageLayout().pageSize().id(), QPageSize::Letter);
 }
 
 TEST_F(DesktopServicesTest, TheOpenerSaysWhenTheDesktopCannotOpenAFile) {

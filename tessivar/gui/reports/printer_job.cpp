@@ -5,7 +5,8 @@
 #include <cerrno>
 
 #include "foundation/failure.h"
-#include "gui/services/print_target.h"
+#include "gui/services/print_paper.h"
+#include "gui/services/printing.h"
 #include "gui/services/qt_services.h"
 #include "io/full_io.h"
 
@@ -35,9 +36,11 @@ class DescriptorDevice final : public QIODevice {
   int error_ = 0;
 };
 
-PrinterJob::PrinterJob(const PrintTarget& target) : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-  ApplyPrintTarget(target, *printer_);
-  Begin(*printer_, printer_->resolution());
+PrinterJob::PrinterJob(const PrintTarget& target) {
+  const Printing& printing = PrintSupport();
+  int dpi = 0;
+  printer_ = {printing.OpenPrinter(target, dpi), printing.DeletePrinter};
+  Begin(*printer_, dpi);
 }
 
 PrinterJob::PrinterJob(const PrintTarget& target, int fd)

@@ -1,9 +1,9 @@
 #pragma once
 // A print job on the printer or PDF file the user chose, with the engine
-// that draws on it.
+// that draws on it. A printer comes from the printing library.
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <memory>
 
 #include "foundation/services.h"
@@ -37,7 +37,8 @@ class PrinterJob {
  private:
   void Begin(QPagedPaintDevice& device, int dpi);
 
-  std::unique_ptr<QPrinter> printer_;
+  // A printer of the printing library, deleted by it.
+  std::unique_ptr<QPagedPaintDevice, void (*)(QPagedPaintDevice*)> printer_{nullptr, nullptr};
   std::unique_ptr<DescriptorDevice> file_;
   std::unique_ptr<QPdfWriter> pdf_;
   QPainter painter_;

@@ -1,21 +1,9 @@
 #include "gui/services/print_target.h"
 
-#include <QPageSize>
-
+#include "gui/services/print_paper.h"
 #include "gui/services/qt_services.h"
 
 namespace tessivar::gui {
-
-namespace {
-
-QPageSize PaperOf(const PrintTarget& target) {
-  return QPageSize(QSizeF(target.paperWidthMm, target.paperHeightMm), QPageSize::Millimeter, QString(),
-                   QPageSize::FuzzyMatch);
-}
-
-bool HasPaper(const PrintTarget& target) { return target.paperWidthMm > 0 && target.paperHeightMm > 0; }
-
-}  // namespace
 
 PrintTarget PrintTargetFromPrinter(const QPrinter& printer) {
   PrintTarget target;
@@ -79,12 +67,6 @@ void ApplyPrintTarget(const PrintTarget& target, QPrinter& printer) {
   if (target.dotsPerInch > 0) printer.setResolution(target.dotsPerInch);
   printer.setColorMode(target.color ? QPrinter::Color : QPrinter::GrayScale);
   if (target.paperSource >= 0) printer.setPaperSource(static_cast<QPrinter::PaperSource>(target.paperSource));
-}
-
-QPageLayout PdfPageLayout(const PrintTarget& target) {
-  return QPageLayout(HasPaper(target) ? PaperOf(target) : QPageSize(QPageSize::A4),
-                     target.orientation == PrintOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                     QMarginsF(0, 0, 0, 0));
 }
 
 }  // namespace tessivar::gui

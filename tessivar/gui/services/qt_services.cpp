@@ -8,8 +8,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -17,7 +15,7 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "gui/services/print_target.h"
+#include "gui/services/printing.h"
 
 namespace tessivar::gui {
 
@@ -144,14 +142,9 @@ std::string QtFileDialogs::ChooseFileToSave(const std::string& title, const std:
 }
 
 std::optional<PrintTarget> QtPrintDialog::ChoosePrintTarget() {
-  // With no printer installed the dialog still offers printing to a PDF file.
-  // It opens on the last choice: the printer with its settings, or the file.
-  QPrinter printer(QPrinter::HighResolution);
-  if (current_) ApplyPrintTarget(*current_, printer);
-  QPrintDialog dialog(&printer, DialogOwner());
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  current_ = PrintTargetFromPrinter(printer);
-  return current_;
+  std::optional<PrintTarget> chosen = PrintSupport().ChoosePrintTarget(DialogOwner(), current_);
+  if (chosen) current_ = chosen;
+  return chosen;
 }
 
 bool QtProcesses::Start(const std::string& program, const std::vector<std::string>& arguments) {

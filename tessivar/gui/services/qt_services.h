@@ -25,9 +25,9 @@ class QtFileDialogs final : public FileDialogService {
   std::string ChooseFileToSave(const std::string& title, const std::vector<FileFilter>& filters) override;
 };
 
-// The desktop's print dialog over a printer of its own; the choice is
-// handed back as a plain target, from which the report sets up its printer,
-// and presets the next dialog.
+// The desktop's print dialog (from the printing library) over a printer of
+// its own; the choice is handed back as a plain target, from which the
+// report sets up its printer, and presets the next dialog.
 class QtPrintDialog final : public PrintDialogService {
  public:
   std::optional<PrintTarget> ChoosePrintTarget() override;
