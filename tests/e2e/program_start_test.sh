@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The real program under a real X server: it starts and shows "Tessivar", a
-# second instance refuses with its message and leaves, Alt+F ("&Fechar")
-# closes the first, which saves its settings and removes its lock. Without a display the program
-# says so in one line and exits non-zero.
+# The real program under a real X server: it starts and shows "Tessivar"
+# without loading the print support, a second instance refuses with its
+# message and leaves, Alt+F ("&Fechar") closes the first, which saves its
+# settings and removes its lock. Without a display the program says so in
+# one line and exits non-zero.
 set -euo pipefail
 bin=${1:?program folder}
 
@@ -21,6 +22,8 @@ start_program "$work/first.log" Tessivar || fail "no window \"Tessivar\": $(cat 
 first=$started
 main_window=$shown
 [ -f "$work/prog/Config.ini" ] || fail "no Config.ini after the first start"
+# What only printing needs is loaded when the user prints, not at the start.
+if grep -q libQt6PrintSupport "/proc/$first/maps"; then fail "the print support was loaded at the start"; fi
 
 # The second instance shows its message in a box titled "Tessivar" and
 # leaves once it is answered, without touching the settings.
