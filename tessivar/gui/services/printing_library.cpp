@@ -2,6 +2,7 @@
 // the program the first time the user prints.
 #include <QPrintDialog>
 #include <QPrinter>
+#include <memory>
 
 #include "gui/services/print_target.h"
 #include "gui/services/printing.h"
