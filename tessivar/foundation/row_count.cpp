@@ -284,7 +284,8 @@ int32_t BackgroundRowCount::Join(const std::function<void()>& whileWaiting) {
   if (whileWaiting) whileWaiting();
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!finished_.wait_for(lock, std::chrono::milliseconds(1), [this] { return done_.load(std::memory_order_acquire); })) {
+    while (!finished_.wait_for(lock, std::chrono::milliseconds(1),
+                               [this] { return done_.load(std::memory_order_acquire); })) {
       lock.unlock();
       if (whileWaiting) whileWaiting();
       lock.lock();

@@ -15,8 +15,6 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTest>
-#include <QRegion>
-#include <QPaintEvent>
 #include <QTreeView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -24,8 +22,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "painted_area.h"
 #include "codepage/windows1252.h"
+#include "geometry_when_made.h"
 #include "gui/controls/folder_browser.h"
 #include "gui/mainwindow/configurar_tab.h"
 #include "gui/mainwindow/criticas_tab.h"
@@ -39,6 +37,7 @@
 #include "gui/services/qt_services.h"
 #include "qem_builder.h"
 #include "named.h"
+#include "painted_area.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
@@ -254,7 +253,8 @@ TEST_F(Road, StartingARunRepaintsOnlyWhatChanged) {
 }
 
 // Starting a run fills the record 10 fields from the file's header, which
-// moves them: each is painted once with its new text, in its new place.
+// moves them: each is painted once with its new text, in its new place. The
+// run window is made where it shows.
 TEST_F(Road, NewRecord10FieldsArePaintedOnceInTheirNewPlaces) {
   const std::string data = dir.File("dados.txt");
   WriteFileBytes(data, QemFile::Operations(3 * 775).Bytes());
@@ -264,13 +264,22 @@ TEST_F(Road, NewRecord10FieldsArePaintedOnceInTheirNewPlaces) {
   for (int k = 0; k < 3; ++k) QApplication::processEvents();
   auto* name = W<QLabel>("lblVl(4)");
   testing::PaintedArea filled(name, [name] { return !name->text().isEmpty(); });
-  env.yield.onYield = [] { QApplication::processEvents(); };
+  // The run window, too, is made where it shows: never moved or resized
+  // on the display during the run.
+  testing::GeometryWhenMade made("frmStatus");
+  QRect shown;
+  env.yield.onYield = [&] {
+    if (auto* run = window->findChild<RunWindow*>("frmStatus"); run && shown.isNull()) shown = run->geometry();
+    QApplication::processEvents();
+  };
   auto* validar = W<QPushButton>("cmdValidar");
   validar->setFocus(Qt::TabFocusReason);
   QTest::keyClick(validar, Qt::Key_Space);
   env.yield.onYield = nullptr;
   EXPECT_EQ(W<QLabel>("lblMsg")->text(), "ARQUIVO ACEITO");
   EXPECT_EQ(filled.paints, 1);
+  EXPECT_FALSE(shown.isNull());
+  EXPECT_EQ(made.geometry, shown);
 }
 
 TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {

@@ -10,16 +10,15 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QPlatformSurfaceEvent>
 #include <QPushButton>
 #include <QTest>
-#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 
 #include "../validation/qem_builder.h"
+#include "geometry_when_made.h"
 #include "gui/controls/progress_bar.h"
 #include "gui/tray/tray_icon.h"
 #include "test_support.h"
@@ -81,32 +80,13 @@ TEST_F(RunWindowTest, OneFileIsValidatedShownAndTheWindowCloses) {
   for (const LoadedWindows::Entry& e : LoadedWindows::List()) EXPECT_NE(e.window, &w);
 }
 
-// The geometry a window has when its native window is made: the geometry
-// that window is created with on the display.
-class GeometryWhenMade : public QObject {
- public:
-  explicit GeometryWhenMade(QWidget& watched) : watched_(watched) { qApp->installEventFilter(this); }
-  QRect geometry;
-
- protected:
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (object == watched_.windowHandle() && event->type() == QEvent::PlatformSurface &&
-        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
-      geometry = watched_.windowHandle()->geometry();
-    return false;
-  }
-
- private:
-  QWidget& watched_;
-};
-
 TEST_F(RunWindowTest, ItsWindowIsMadeWhereTheToolkitPlacesIt) {
   QWidget owner;
   owner.setGeometry(140, 90, 760, 560);
   owner.show();
   RunWindow w(session, &owner);
   w.SetarArquivoValidar(Write(QemFile::Operations(1000)));
-  GeometryWhenMade made(w);
+  testing::GeometryWhenMade made("frmStatus");
   QRect shown;
   env.yield.onYield = [&] {
     if (shown.isNull()) shown = w.geometry();
