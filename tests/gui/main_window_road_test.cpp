@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "codepage/windows1252.h"
@@ -75,6 +76,29 @@ class Road : public ::testing::Test {
     W<QPushButton>("cmdValidar")->click();
   }
   QString Cell(int row, int column) { return W<QTableWidget>("grdResumo")->item(row, column)->text(); }
+
+  // The shown window, settled, with a file of three progress points' worth
+  // of lines typed in the file box.
+  void ShowWithAFileTyped() {
+    const std::string data = dir.File("dados.txt");
+    WriteFileBytes(data, QemFile::Operations(3 * 775).Bytes());
+    W<QComboBox>("cboArqQEM")->setEditText(Q(data));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (int k = 0; k < 3; ++k) QApplication::processEvents();
+  }
+  // Space on "&Validar", as from the keyboard; at each yield of the run,
+  // `onYield` and then the window's events.
+  void ValidateWithSpace(const std::function<void()>& onYield) {
+    env.yield.onYield = [&] {
+      onYield();
+      QApplication::processEvents();
+    };
+    auto* validar = W<QPushButton>("cmdValidar");
+    validar->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(validar, Qt::Key_Space);
+    env.yield.onYield = nullptr;
+  }
 
   FakeEnvironment env;
   testing::TempDir dir;
@@ -230,23 +254,11 @@ TEST_F(Road, ARejectedFilesCritiquesAreListedAsTheCheckExportsThemThenExportedPr
 // the page out again, and while the run goes on the main window repaints
 // what changed, not the whole of its tab pane.
 TEST_F(Road, StartingARunRepaintsOnlyWhatChanged) {
-  const std::string data = dir.File("dados.txt");
-  WriteFileBytes(data, QemFile::Operations(3 * 775).Bytes());
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  W<QComboBox>("cboArqQEM")->setEditText(Q(data));
+  ShowWithAFileTyped();
   auto* tabs = W<QTabWidget>("tabGuia");
-  for (int k = 0; k < 3; ++k) QApplication::processEvents();
   testing::PaintedArea painted(tabs);
   bool running = false;
-  env.yield.onYield = [&] {
-    running = true;
-    QApplication::processEvents();
-  };
-  auto* validar = W<QPushButton>("cmdValidar");
-  validar->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(validar, Qt::Key_Space);
-  env.yield.onYield = nullptr;
+  ValidateWithSpace([&] { running = true; });
   ASSERT_TRUE(running);
   EXPECT_EQ(W<QLabel>("lblMsg")->text(), "ARQUIVO ACEITO");
   EXPECT_FALSE(painted.Whole(*tabs));
@@ -256,26 +268,16 @@ TEST_F(Road, StartingARunRepaintsOnlyWhatChanged) {
 // moves them: each is painted once with its new text, in its new place. The
 // run window is made where it shows.
 TEST_F(Road, NewRecord10FieldsArePaintedOnceInTheirNewPlaces) {
-  const std::string data = dir.File("dados.txt");
-  WriteFileBytes(data, QemFile::Operations(3 * 775).Bytes());
-  W<QComboBox>("cboArqQEM")->setEditText(Q(data));
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  for (int k = 0; k < 3; ++k) QApplication::processEvents();
+  ShowWithAFileTyped();
   auto* name = W<QLabel>("lblVl(4)");
   testing::PaintedArea filled(name, [name] { return !name->text().isEmpty(); });
   // The run window, too, is made where it shows: never moved or resized
   // on the display during the run.
   testing::GeometryWhenMade made("frmStatus");
   QRect shown;
-  env.yield.onYield = [&] {
+  ValidateWithSpace([&] {
     if (auto* run = window->findChild<RunWindow*>("frmStatus"); run && shown.isNull()) shown = run->geometry();
-    QApplication::processEvents();
-  };
-  auto* validar = W<QPushButton>("cmdValidar");
-  validar->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(validar, Qt::Key_Space);
-  env.yield.onYield = nullptr;
+  });
   EXPECT_EQ(W<QLabel>("lblMsg")->text(), "ARQUIVO ACEITO");
   EXPECT_EQ(filled.paints, 1);
   EXPECT_FALSE(shown.isNull());
