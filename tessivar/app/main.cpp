@@ -64,8 +64,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The font configuration takes as long to load as the application takes
-  // to connect to the display and build its window: both at once. Nothing
-  // measures text before the window is laid out, where this is awaited.
+  // to connect to the display: both at once. It is awaited before the first
+  // text is measured, so that the toolkit never loads it a second time
+  // alongside.
   WarmUp fonts([] { FcInit(); });
   TessivarApplication app(argc, argv);
   // While the window is built: the readers of image files, which the style
@@ -83,10 +84,10 @@ int main(int argc, char** argv) {
 
   tessivar::gui::DesktopServices services;
   auto session = std::make_unique<tessivar::validation::ValidationSession>();
+  fonts.Wait();
   tessivar::gui::MainWindow::LoadFirstFrameFonts();
   tessivar::gui::MainWindow window(*session);
   if (!window.Load()) return 0;
-  fonts.Wait();
   imageReaders.Wait();
   messageBus.Wait();
   window.show();

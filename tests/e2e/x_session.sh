@@ -85,6 +85,23 @@ wait_window() {  # pid name: the id of that process's window with that name, onc
 
 wait_exit() { wait_until ended "$1"; }  # pid: true once it has ended
 
+# What a report needs when a running program has not shown what was awaited:
+# the windows it has, and where each of its threads stands.
+describe_program() {  # pid
+  echo "program $1 is running; its windows:"
+  local w
+  for w in $(xdotool search --all --pid "$1" --name '.' 2>/dev/null); do
+    echo "  $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" $(xwininfo -id "$w" 2>/dev/null | sed -n 's/^ *Map State: *//p')"
+  done
+  if command -v gdb >/dev/null; then
+    echo "its threads:"
+    timeout 60 gdb -p "$1" -batch -ex 'thread apply all bt' </dev/null 2>/dev/null | grep -E '^(Thread|#)' || true
+  else
+    local t
+    for t in /proc/"$1"/task/*; do echo "  thread $(cat "$t/comm" 2>/dev/null): $(cat "$t/wchan" 2>/dev/null)"; done
+  fi
+}
+
 # Starts the program with its output in a log and waits for its window of
 # that name: sets $started (the pid) and $shown (the window id). While other
 # X servers start on the machine, a program's connection to a display that
@@ -98,7 +115,11 @@ start_program() {  # log name
     "$work/prog/tessivar" >"$log" 2>&1 &
     started=$!
     if shown=$(wait_window "$started" "$name"); then return 0; fi
-    ended "$started" && grep -q "could not connect to display" "$log" && x_answers || return 1
+    if ! ended "$started"; then
+      describe_program "$started"
+      return 1
+    fi
+    grep -q "could not connect to display" "$log" && x_answers || return 1
     { wait "$started"; } 2>/dev/null || true
     [ "$SECONDS" -lt "$deadline" ] || return 1
     echo "attempt $attempt: the program could not connect to $DISPLAY, which answers; starting it again"
