@@ -42,16 +42,13 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 bool PrepareProgramFolder(const std::string& bin, const std::string& prog, const std::string& file) {
   std::error_code ec;
   std::filesystem::create_directory(prog, ec);
-  for (const char* f :
-       {"tessivar", "libLumadex.so", "libconta.so", "libForvask.so", "libDllInscE32.so", "libTessivarPrint.so"})
-    if (std::filesystem::exists(bin + "/" + f))
-      std::filesystem::copy_file(bin + "/" + f, prog + "/" + f, std::filesystem::copy_options::overwrite_existing, ec);
+  const bool copied = tessivar::bench::CopyProgramFiles(bin, prog);
   std::ofstream config(prog + "/" + mainwindow::kConfigFileName, std::ios::binary);
   config << "[PATH]\r\nFilePath = /nowhere/transmit\r\n[CRITICAS]\r\nNum = 3000\r\n[LISTAR]\r\nOpcao = TUDO\r\n"
             "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue = 1\r\n";
   std::ofstream recent(prog + "/" + mainwindow::kRecentFilesFileName, std::ios::binary);
   recent << EncodeText(file, mainwindow::kRecentPathKey) << "\r\n";
-  return !ec && config.good() && recent.good();
+  return !ec && copied && config.good() && recent.good();
 }
 
 // One round of the real program: started, given the keys to "Validar",

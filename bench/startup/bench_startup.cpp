@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,10 +58,10 @@ int main(int argc, char** argv) {
   const tessivar::bench::TempFolder progFolder("tessivar-bench-");
   if (progFolder.path().empty()) return 1;
   const std::string& prog = progFolder.path();
-  for (const char* f :
-       {"tessivar", "libLumadex.so", "libconta.so", "libForvask.so", "libDllInscE32.so", "libTessivarPrint.so"})
-    if (std::filesystem::exists(bin + "/" + f))
-      std::filesystem::copy_file(bin + "/" + f, prog + "/" + f, std::filesystem::copy_options::overwrite_existing);
+  if (!tessivar::bench::CopyProgramFiles(bin, prog)) {
+    std::fprintf(stderr, "the program could not be copied to %s\n", prog.c_str());
+    return 1;
+  }
   const std::vector<std::string> tessivar = {prog + "/tessivar"};
   const std::vector<std::string> minimal = {bin + "/minimal_qt_window"};
   tessivar::bench::Timings tMapped, mMapped, warmUp;

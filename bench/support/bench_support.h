@@ -250,6 +250,21 @@ inline std::string ProgramFolder() {
   return std::filesystem::path(exe).parent_path().string();
 }
 
+// Copies the program and the libraries it loads from the build's program
+// folder `bin` into `prog`, as a user's program folder holds them; false
+// when one that was built could not be copied.
+inline bool CopyProgramFiles(const std::string& bin, const std::string& prog) {
+  bool copied = true;
+  for (const char* f :
+       {"tessivar", "libLumadex.so", "libconta.so", "libForvask.so", "libDllInscE32.so", "libTessivarPrint.so"}) {
+    std::error_code ec;
+    if (std::filesystem::exists(bin + "/" + f))
+      copied = std::filesystem::copy_file(bin + "/" + f, prog + "/" + f,
+                                          std::filesystem::copy_options::overwrite_existing, ec) && copied;
+  }
+  return copied;
+}
+
 // A fresh folder /tmp/<prefix>XXXXXX for the run's files, removed with all
 // it holds when the run ends, whichever way main returns. The path is empty
 // when the folder could not be made.

@@ -14,7 +14,6 @@
 #include <QPageLayout>
 #include <QTimer>
 #include <functional>
-#include <memory>
 
 #include "foundation/file_dialogs.h"
 #include "gui/services/printing.h"
@@ -105,8 +104,7 @@ TEST_F(DesktopServicesTest, ThePrintingLibrarySetsUpAPrinterForTheTarget) {
   target.dotsPerInch = 600;
   const Printing& printing = PrintSupport();
   int dpi = 0;
-  std::unique_ptr<QPagedPaintDevice, void (*)(QPagedPaintDevice*)> printer(printing.OpenPrinter(target, dpi),
-                                                                           printing.DeletePrinter);
+  const PrinterHandle printer(printing.OpenPrinter(target, dpi), printing.DeletePrinter);
   ASSERT_NE(printer, nullptr);
   EXPECT_EQ(dpi, 600);
   EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);

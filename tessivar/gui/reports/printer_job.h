@@ -8,6 +8,7 @@
 
 #include "foundation/services.h"
 #include "gui/reports/painter_surface.h"
+#include "gui/services/printing.h"
 #include "reports/print_engine.h"
 
 namespace tessivar::gui {
@@ -37,8 +38,7 @@ class PrinterJob {
  private:
   void Begin(QPagedPaintDevice& device, int dpi);
 
-  // A printer of the printing library, deleted by it.
-  std::unique_ptr<QPagedPaintDevice, void (*)(QPagedPaintDevice*)> printer_{nullptr, nullptr};
+  PrinterHandle printer_{nullptr, nullptr};
   std::unique_ptr<DescriptorDevice> file_;
   std::unique_ptr<QPdfWriter> pdf_;
   QPainter painter_;

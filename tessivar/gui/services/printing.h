@@ -5,6 +5,7 @@
 // the first time the user prints. A PDF file needs none of it.
 #include <QPagedPaintDevice>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "foundation/services.h"
@@ -22,6 +23,9 @@ struct Printing {
   QPagedPaintDevice* (*OpenPrinter)(const PrintTarget& target, int& dotsPerInch);
   void (*DeletePrinter)(QPagedPaintDevice* printer);
 };
+
+// A printer of the printing library, given back to it when done with.
+using PrinterHandle = std::unique_ptr<QPagedPaintDevice, void (*)(QPagedPaintDevice*)>;
 
 // The printing library, loaded on first use. Throws Failure (error 53,
 // naming the library's file) when it cannot be loaded.

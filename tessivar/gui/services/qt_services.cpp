@@ -56,8 +56,6 @@ bool InstallToolkitTranslations() {
   return false;
 }
 
-namespace {}  // namespace
-
 void SetDialogOwner(QWidget* owner) { Owner() = owner; }
 QWidget* DialogOwner() { return Owner().data(); }
 
