@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev binutils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libzip-dev zlib1g-dev libssl-dev zip unzip
-  qt6-base-dev libgl-dev libfontconfig-dev qt6-qpa-plugins fonts-dejavu-core xvfb xdotool x11-utils libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev
+  qt6-base-dev libgl-dev libfontconfig-dev qt6-qpa-plugins fonts-dejavu-core xvfb dbus-daemon xdotool x11-utils libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev
   poppler-utils qt6-translations-l10n
 )
 

@@ -5,9 +5,11 @@
 # Sourced with the program folder as $bin.
 work=$(mktemp -d /tmp/tessivar-e2e-XXXXXX)
 xvfb_pid=
+bus_pid=
 cleanup() {
   pkill -P $$ 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -28,6 +30,28 @@ export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSA
 # A runtime folder of the test's own: the single-instance lock goes there.
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run"
+
+# A session message bus of the test's own, as a desktop has one. Without
+# any, the bus library forks at every start to look for one; under the
+# sanitizers that child can hang in the allocator, whose lock another
+# thread held at the fork, and the program with it. Nothing is activated
+# on it: what the toolkit asks about is answered as unknown.
+cat >"$work/bus.conf" <<EOF
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+exec 4< <(exec dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 2>"$work/bus.log")
+bus_pid=$!
+read -r -t "$limit" DBUS_SESSION_BUS_ADDRESS <&4 || fail "no session bus: $(cat "$work/bus.log")"
+export DBUS_SESSION_BUS_ADDRESS
 
 # A copy of the program folder, so the test's settings stay its own.
 mkdir "$work/prog"
@@ -100,6 +124,16 @@ describe_program() {  # pid
     local t
     for t in /proc/"$1"/task/*; do echo "  thread $(cat "$t/comm" 2>/dev/null): $(cat "$t/wchan" 2>/dev/null)"; done
   fi
+  # A child it waits for (one a library forked, say) may be what is stuck.
+  local c
+  for c in $(pgrep -P "$1"); do
+    echo "its child $c ($(cat "/proc/$c/comm" 2>/dev/null)):"
+    if command -v gdb >/dev/null; then
+      timeout 60 gdb -p "$c" -batch -ex 'bt' </dev/null 2>/dev/null | grep '^#' || true
+    else
+      echo "  $(cat "/proc/$c/wchan" 2>/dev/null)"
+    fi
+  done
 }
 
 # Starts the program with its output in a log and waits for its window of
