@@ -109,30 +109,32 @@ wait_window() {  # pid name: the id of that process's window with that name, onc
 
 wait_exit() { wait_until ended "$1"; }  # pid: true once it has ended
 
-# What a report needs when a running program has not shown what was awaited:
-# the windows it has, and where each of its threads stands.
-describe_program() {  # pid
-  echo "program $1 is running; its windows:"
-  local w
-  for w in $(xdotool search --all --pid "$1" --name '.' 2>/dev/null); do
-    echo "  $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" $(xwininfo -id "$w" 2>/dev/null | sed -n 's/^ *Map State: *//p')"
-  done
+# Where each thread of a process stands: its stacks through gdb where it is
+# installed, else what each thread waits in.
+stacks_of() {  # pid
   if command -v gdb >/dev/null; then
-    echo "its threads:"
     timeout 60 gdb -p "$1" -batch -ex 'thread apply all bt' </dev/null 2>/dev/null | grep -E '^(Thread|#)' || true
   else
     local t
     for t in /proc/"$1"/task/*; do echo "  thread $(cat "$t/comm" 2>/dev/null): $(cat "$t/wchan" 2>/dev/null)"; done
   fi
-  # A child it waits for (one a library forked, say) may be what is stuck.
-  local c
+}
+
+# What a report needs when a running program has not shown what was awaited:
+# the windows it has, and where each of its threads stands, and each of its
+# children's: a child it waits for (one a library forked, say) may be what
+# is stuck.
+describe_program() {  # pid
+  echo "program $1 is running; its windows:"
+  local w c
+  for w in $(xdotool search --all --pid "$1" --name '.' 2>/dev/null); do
+    echo "  $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" $(xwininfo -id "$w" 2>/dev/null | sed -n 's/^ *Map State: *//p')"
+  done
+  echo "its threads:"
+  stacks_of "$1"
   for c in $(pgrep -P "$1"); do
     echo "its child $c ($(cat "/proc/$c/comm" 2>/dev/null)):"
-    if command -v gdb >/dev/null; then
-      timeout 60 gdb -p "$c" -batch -ex 'bt' </dev/null 2>/dev/null | grep '^#' || true
-    else
-      echo "  $(cat "/proc/$c/wchan" 2>/dev/null)"
-    fi
+    stacks_of "$c"
   done
 }
 
