@@ -54,6 +54,7 @@ for target in build-fuzz/bin/fuzz_*; do
   "$target" -runs="$runs" -seed=1 -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$work" >"$work.log" 2>&1 || {
     tail -n 60 "$work.log"
     echo "$name failed"
+    rm -rf "$work" "$work.log"
     exit 1
   }
   tail -n 2 "$work.log"

@@ -2,13 +2,42 @@
 // The validation fuzz targets run the engine in a program folder of their
 // own (with the state registration library beside it), removed at exit, and
 // write each input to one data file there.
+//
+// A target that finds a fault ends by abort or by the fuzzer's own crash,
+// time-out or memory handlers, none of which runs exit handlers: a small
+// watcher process removes the folder once the target has gone, however it
+// went. It waits on a pipe whose only writer is the target.
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "foundation/program_folder.h"
 
+extern char** environ;
+
 namespace tessivar::fuzzing {
+
+inline void RemoveWhenGone(const std::string& folder) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) abort();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char sh[] = "/bin/sh", c[] = "-c", script[] = "cat >/dev/null; exec rm -rf -- \"$1\"", name[] = "sh";
+  std::string target = folder;
+  char* argv[] = {sh, c, script, name, target.data(), nullptr};
+  pid_t pid;
+  if (posix_spawn(&pid, sh, &actions, nullptr, argv, environ) != 0) abort();
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  // fds[1] stays open, unread, until this process ends.
+}
 
 struct FuzzProgramFolder {
   std::string folder, file;
@@ -19,6 +48,7 @@ struct FuzzProgramFolder {
     const char* made = mkdtemp(tmpl.data());
     if (!made) abort();
     folder = made;
+    RemoveWhenGone(folder);
     static std::string toRemove;
     toRemove = folder;
     std::atexit([] {

@@ -257,7 +257,7 @@ class Pass {
   const std::function<bool()>* await_ = nullptr;
   const std::function<bool()>* known_ = nullptr;
   bool counted_ = true;
-  bool held_ = false;                // progress points passed before the count was known
+  int32_t heldTo_ = 0;               // the last progress point passed before the count was known
   bool readNothing_ = false;         // see AwaitCount
   std::optional<SessionMark> mark_;  // while the count is awaited
 };
@@ -275,6 +275,7 @@ bool Pass::AwaitCount() {
     mark_->Restore(s_);
     i_ = 0;
     row_ = {};
+    heldTo_ = 0;
     readNothing_ = true;
   }
   return true;
@@ -293,14 +294,14 @@ void Pass::Progress(bool bar) {
   // the points passed meanwhile are shown, in their order, once it is
   // known, after its own "0 de N".
   if (!counted_ && known_ && !(*known_)()) {
-    held_ = true;
+    heldTo_ = i_;
     return;
   }
   NeedCount();
-  if (held_) {
-    held_ = false;
-    for (int32_t k = kProgressEvery; k < i_; k += kProgressEvery) ShowProgress(k, true);
-  }
+  // Every point held is told with its bar, the last one too when the pass
+  // ends on it, as if the count had been known there.
+  for (int32_t k = kProgressEvery; k <= heldTo_; k += kProgressEvery) ShowProgress(k, true);
+  heldTo_ = 0;
   ShowProgress(i_, bar);
 }
 

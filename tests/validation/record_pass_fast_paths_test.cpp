@@ -242,14 +242,19 @@ TEST_F(CountBesideThePass, PassUndoesWhatItReadBeforeTheCount) {
 // With a run window, the lines are read on while the count is under way:
 // the progress texts of the points passed meanwhile wait, and once the
 // count is known the window is told all of them, in their order, as if the
-// count had come first. A record 90 before the end needs the count early.
+// count had come first. A record 90 before the end needs the count early;
+// a file without one that ends on a progress point has that point told
+// with its bar too, however late the count comes.
 TEST_F(CountBesideThePass, ProgressHeldWhileCountingIsToldInOrder) {
   QemFile plain = QemFile::Operations(3000);
   plain.lines[7] = Rec("77");
   plain.RefreshTotals();
   QemFile early = QemFile::Operations(3000);
   early.lines.insert(early.lines.begin() + 1000, early.Totals());
-  for (const QemFile* f : {&plain, &early}) {
+  QemFile endsOnAPoint = QemFile::Operations(1547);
+  endsOnAPoint.lines.pop_back();
+  ASSERT_EQ(endsOnAPoint.lines.size(), 1550u);
+  for (const QemFile* f : {&plain, &early, &endsOnAPoint}) {
     path = dir.File("data.txt");
     WriteFileBytes(path, f->Bytes());
     const int32_t lines = static_cast<int32_t>(f->lines.size());
