@@ -48,12 +48,7 @@ std::optional<Notice> MainWindowCore::LimitBoxLeft(const std::string& limitText)
   return CheckLimitText(limitText);
 }
 
-MainWindowCore::FileBoxAnswer MainWindowCore::FileBoxLeft(const std::string& text) {
-  if (fileBoxRefused_) return {.ignored = true, .notice = std::nullopt};
-  FileBoxAnswer answer{.notice = CheckChosenFile(session_, text)};
-  if (answer.notice) fileBoxRefused_ = true;
-  return answer;
-}
+std::optional<Notice> MainWindowCore::FileBoxLeft(const std::string& text) { return CheckChosenFile(session_, text); }
 
 std::optional<Notice> MainWindowCore::PrepareRun(bool fileMode, const std::string& path) {
   auto notice = fileMode ? CheckFileToValidate(path) : CheckFolderToWatch(path);

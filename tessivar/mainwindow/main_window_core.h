@@ -80,15 +80,8 @@ class MainWindowCore {
   std::optional<Notice> LimitBoxLeft(const std::string& limitText) const;
 
   // The file box lost the focus with `text` in it: the file is checked (and
-  // its header read) unless the box refused a path a moment ago; a refusal
-  // holds until FileBoxRefusalOver, so the rest of the same click does not
-  // say it again. nullopt with `ignored` false: the file is taken.
-  struct FileBoxAnswer {
-    bool ignored = false;
-    std::optional<Notice> notice;
-  };
-  FileBoxAnswer FileBoxLeft(const std::string& text);
-  void FileBoxRefusalOver() { fileBoxRefused_ = false; }
+  // its header read) at every leave. nullopt: the file is taken.
+  std::optional<Notice> FileBoxLeft(const std::string& text);
 
   // "&Validar" with a file (`fileMode`) or a folder: the reason it cannot
   // start, or the session set for the run.
@@ -104,7 +97,6 @@ class MainWindowCore {
   MainTab previous_ = MainTab::Configurar;
   bool loaded_ = false;
   bool checking_ = false;
-  bool fileBoxRefused_ = false;
 };
 
 }  // namespace tessivar::mainwindow

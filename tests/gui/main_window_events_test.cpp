@@ -97,35 +97,31 @@ class ShownWindow : public ::testing::Test {
 
 TEST_F(ShownWindow, LeavingTheFileBoxChecksTheFileWhicheverWayTheFocusGoes) {
   Start(true);
+  QTabBar* bar = W<QTabWidget>("tabGuia")->tabBar();
   struct Way {
     const char* name;
     std::function<void()> leave;
-    bool staysOnValidar;
   } ways[] = {
-      {"Tab", [] { Key(Qt::Key_Tab); }, true},
-      {"Shift+Tab", [] { Key(Qt::Key_Backtab, Qt::ShiftModifier); }, true},
-      {"a click on another control", [this] { QTest::mouseClick(W<QRadioButton>("optValArq"), Qt::LeftButton); }, true},
-      {"a click on another tab",
-       [this] {
-         QTabBar* bar = W<QTabWidget>("tabGuia")->tabBar();
-         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
-       },
-       false},
+      {"Tab", [] { Key(Qt::Key_Tab); }},
+      {"Shift+Tab", [] { Key(Qt::Key_Backtab, Qt::ShiftModifier); }},
+      {"a click on another control", [this] { QTest::mouseClick(W<QRadioButton>("optValArq"), Qt::LeftButton); }},
+      {"a click on another tab", [bar] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center()); }},
   };
   for (const Way& way : ways) {
-    // A missing file: the message, and the focus back in the box.
+    // A missing file: the message, and the user back in the box.
     env.prompts.shown.clear();
     InFileBox(dir.File("nada.txt"));
     env.prompts.Script(PromptAnswer::Ok);
     way.leave();
     EXPECT_EQ(Shown(), std::vector<std::string>{kNotFound}) << way.name;
-    if (way.staysOnValidar) {
-      EXPECT_TRUE(fileBox()->hasFocus()) << way.name;
-    }
+    EXPECT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), 1) << way.name;
+    EXPECT_TRUE(fileBox()->hasFocus()) << way.name;
 
-    // A file that is there: its header is read and shown at once.
+    // The user types a file that is there and leaves the same way, before
+    // anything else happened: its header is read and shown at once.
     env.prompts.shown.clear();
-    InFileBox(good);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), Q(good));
     way.leave();
     EXPECT_TRUE(env.prompts.shown.empty()) << way.name;
     EXPECT_EQ(session.file.gsArquivoAtual, good) << way.name;
@@ -256,16 +252,43 @@ TEST_F(ShownWindow, ConfigurarIsCheckedWhenTheUserLeavesIt) {
   QTabBar* bar = W<QTabWidget>("tabGuia")->tabBar();
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
   ASSERT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), 0);
-  // The limit box, left with Tab.
+  // The limit box, left with a wrong number by the keyboard or by a click
+  // on any other tab: the message, then "Configurar" with the user in the
+  // box and the number as typed.
   QLineEdit* num = W<QLineEdit>("txtNum");
-  num->setFocus(Qt::TabFocusReason);
-  num->selectAll();
-  QTest::keyClicks(num, "0");
-  env.prompts.Script(PromptAnswer::Ok);
-  Key(Qt::Key_Tab);
-  ASSERT_EQ(env.prompts.shown.size(), 1u);
-  EXPECT_EQ(env.prompts.shown[0].text, "Número de críticas deve estar entre 1 e 30000.");
-  EXPECT_TRUE(num->hasFocus());
+  struct Way {
+    const char* name;
+    const char* typed;
+    const char* message;
+    std::function<void()> leave;
+  } ways[] = {
+      {"Tab", "0", "Número de críticas deve estar entre 1 e 30000.", [] { Key(Qt::Key_Tab); }},
+      {"Shift+Tab", "abc", "Número de críticas inválido. Digite um número.",
+       [] { Key(Qt::Key_Backtab, Qt::ShiftModifier); }},
+      {"a click on \"Validar\"", "1.5", "Número de críticas deve ser um valor inteiro.",
+       [bar] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center()); }},
+      {"a click on \"Resumo\"", "30001", "Número de críticas deve estar entre 1 e 30000.",
+       [bar] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center()); }},
+      {"a click on \"Críticas\"", "abc", "Número de críticas inválido. Digite um número.",
+       [bar] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center()); }},
+      {"a click on \"Mídias\"", "abc", "Número de críticas inválido. Digite um número.",
+       [bar] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center()); }},
+      {"a click on \"Sobre\"", "0", "Número de críticas deve estar entre 1 e 30000.",
+       [bar] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center()); }},
+  };
+  for (const Way& way : ways) {
+    env.prompts.shown.clear();
+    num->setFocus(Qt::TabFocusReason);
+    num->selectAll();
+    QTest::keyClicks(num, way.typed);
+    env.prompts.Script(PromptAnswer::Ok);
+    way.leave();
+    EXPECT_EQ(Shown(), std::vector<std::string>{way.message}) << way.name;
+    EXPECT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), 0) << way.name;
+    EXPECT_TRUE(num->hasFocus()) << way.name;
+    EXPECT_EQ(num->text(), way.typed) << way.name;
+  }
+  env.prompts.shown.clear();
   num->selectAll();
   QTest::keyClicks(num, "250");
 
@@ -273,10 +296,12 @@ TEST_F(ShownWindow, ConfigurarIsCheckedWhenTheUserLeavesIt) {
   W<FolderBrowser>("txtPathHOV")->SetText(Q(dir.File("outro.exe")));
   env.prompts.Script(PromptAnswer::Ok);
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
-  ASSERT_EQ(env.prompts.shown.size(), 2u);
-  EXPECT_EQ(env.prompts.shown[1].text, "O caminho completo do HOV deve incluir o nome do programa (hov.exe)");
+  EXPECT_EQ(Shown(), std::vector<std::string>{"O caminho completo do HOV deve incluir o nome do programa (hov.exe)"});
   EXPECT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), 0);
   W<FolderBrowser>("txtPathHOV")->SetText("");
+  // With both boxes right, a click on a tab opens it.
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
+  EXPECT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), 3);
 
   // "&Fechar", clicked, saves what is valid.
   QTest::mouseClick(window->findChild<QPushButton*>("cmdClose"), Qt::LeftButton);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -248,6 +249,56 @@ TEST_F(Road, ARejectedFilesCritiquesAreListedAsTheCheckExportsThemThenExportedPr
   auto* viewer = window->findChild<RecordViewer*>();
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->isVisible());
+}
+
+// "Críticas" keeps its places whether a list is shown or not: at start, with
+// a rejected file's list and its line, and after an accepted file.
+TEST_F(Road, TheCritiquesPageKeepsItsLayoutWithOrWithoutAList) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QTabBar* bar = W<QTabWidget>("tabGuia")->tabBar();
+  auto click = [bar](int tab) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center()); };
+  // Where the page's controls stand.
+  auto places = [&] {
+    EXPECT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), 3);
+    QApplication::processEvents();
+    std::vector<std::string> rects;
+    for (const char* name : {"lblMsg2", "Label2", "optErros(2)", "lblRel", "lsvErro", "lblRow", "rtbRow", "lblSelErro",
+                             "cmdExport", "cmdPrint"}) {
+      const QRect r = W(name)->geometry();
+      rects.push_back(std::string(name) + " " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                      std::to_string(r.width()) + "x" + std::to_string(r.height()));
+    }
+    return rects;
+  };
+  click(3);
+  const std::vector<std::string> atStart = places();
+  EXPECT_TRUE(W("lsvErro")->isHidden());
+  // The buttons keep their own width, the list the room above them.
+  auto* page = window->findChild<CriticasTab*>();
+  EXPECT_LT(W("cmdExport")->width(), page->width() / 3);
+  EXPECT_GT(W("lsvErro")->height(), page->height() / 3);
+
+  QemFile rejected = QemFile::Valid();
+  rejected.lines[3].replace(2, 14, "11444777000162");  // a wrong check digit
+  WriteFileBytes(dir.File("rejeitado.txt"), rejected.Bytes());
+  click(1);
+  Validate(dir.File("rejeitado.txt"));
+  click(3);
+  ASSERT_TRUE(W("lsvErro")->isVisible());
+  EXPECT_EQ(places(), atStart) << "a list shown";
+  auto* list = W<QTreeView>("lsvErro");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+  ASSERT_TRUE(W("rtbRow")->isVisible());
+  EXPECT_EQ(places(), atStart) << "its line shown";
+
+  WriteFileBytes(dir.File("dados.txt"), QemFile::Valid().Bytes());
+  click(1);
+  Validate(dir.File("dados.txt"));
+  click(3);
+  EXPECT_EQ(W<QLabel>("lblMsg2")->text(), "Nenhum erro ou advertência encontrado.");
+  EXPECT_TRUE(W("lsvErro")->isHidden());
+  EXPECT_EQ(places(), atStart) << "an accepted file";
 }
 
 // Validation started from the keyboard: the header's texts on "Validar" lay

@@ -112,25 +112,17 @@ TEST(MainWindowCore, ACheckOnScreenIsNotCheckedAgain) {
   EXPECT_TRUE(core.TabChanged(T::Resumo, "", false).checkHovPath);
 }
 
-TEST(MainWindowCore, TheFileBoxRefusesAPathOncePerClick) {
+TEST(MainWindowCore, TheFileBoxChecksEveryLeave) {
   testing::FakeEnvironment env;
   testing::TempDir dir;
   validation::ValidationSession s;
   MainWindowCore core(s);
   const std::string missing = dir.File("nada.txt");
-  EXPECT_EQ(core.FileBoxLeft(missing).notice, kFileNotFound);
-  // The rest of the same click: ignored, said once.
-  EXPECT_TRUE(core.FileBoxLeft(missing).ignored);
-  EXPECT_EQ(core.FileBoxLeft(missing).notice, std::nullopt);
-  core.FileBoxRefusalOver();
-  const MainWindowCore::FileBoxAnswer again = core.FileBoxLeft(missing);
-  EXPECT_FALSE(again.ignored);
-  EXPECT_EQ(again.notice, kFileNotFound);
-  core.FileBoxRefusalOver();
+  // A refusal holds nothing back: the next leave is checked again.
+  EXPECT_EQ(core.FileBoxLeft(missing), kFileNotFound);
+  EXPECT_EQ(core.FileBoxLeft(missing), kFileNotFound);
   // An empty box is taken without a check.
-  const MainWindowCore::FileBoxAnswer empty = core.FileBoxLeft("");
-  EXPECT_FALSE(empty.ignored);
-  EXPECT_EQ(empty.notice, std::nullopt);
+  EXPECT_EQ(core.FileBoxLeft(""), std::nullopt);
 }
 
 TEST(MainWindowCore, TheSessionItPrepares) {

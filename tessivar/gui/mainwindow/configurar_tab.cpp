@@ -59,7 +59,8 @@ bool ConfigurarTab::eventFilter(QObject* watched, QEvent* event) {
     // Focus that leaves for another window (a message box among them) is
     // not the user leaving the box.
     Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) emit LimitBoxLeft();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      emit LimitBoxLeft(reason == Qt::MouseFocusReason);
   }
   return QWidget::eventFilter(watched, event);
 }

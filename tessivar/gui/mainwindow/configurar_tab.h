@@ -26,8 +26,9 @@ class ConfigurarTab : public QWidget {
   void FocusLimit();
 
  signals:
-  // The limit box lost the focus to another control of the window.
-  void LimitBoxLeft();
+  // The limit box lost the focus to another control of the window;
+  // `byClick` when a press of the mouse took it, the press still on its way.
+  void LimitBoxLeft(bool byClick);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -78,6 +78,12 @@ CriticasTab::CriticasTab(QWidget* parent) : QWidget(parent) {
   cmdPrint_ = new QPushButton(QString::fromUtf8("&Imprimir"), this);
   cmdPrint_->setObjectName("cmdPrint");
 
+  // The page keeps its places whether the list and its line show or not.
+  for (QWidget* w : std::initializer_list<QWidget*>{lblRel_, lsvErro_, lblRow_, rtbRow_, lblSelErro_}) {
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+  }
   // Nothing validated yet: the panes are as a reset leaves them.
   HideResults();
 

@@ -110,6 +110,39 @@ class MainWindow::Media final : public mainwindow::MediaWindow {
   MainWindow& w_;
 };
 
+// Keeps the current tab through the rest of a click. A press of the mouse
+// moves the focus before it reaches its control: a check that refused what
+// the user left has shown its message and sent the focus back while the
+// press is still on its way, to a tab it would open. That press is the first
+// one the application delivers once the message has closed.
+class MainWindow::TabHold final : public QObject {
+ public:
+  explicit TabHold(QTabBar* bar) : bar_(bar) {}
+  ~TabHold() override { Disarm(); }
+  void Arm() {
+    if (armed_) return;
+    armed_ = true;
+    qApp->installEventFilter(this);
+    // Should no press follow, nothing stays armed.
+    QTimer::singleShot(0, this, &TabHold::Disarm);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress) return false;
+    Disarm();
+    return watched == bar_;
+  }
+
+ private:
+  void Disarm() {
+    if (armed_) qApp->removeEventFilter(this);
+    armed_ = false;
+  }
+  QTabBar* bar_;
+  bool armed_ = false;
+};
+
 MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
     : QWidget(parent), session_(session), core_(session) {
   setObjectName("frmMain");
@@ -171,6 +204,7 @@ MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
   connect(mnuSystrayAbrir_, &QAction::triggered, this, &MainWindow::mnuSystrayAbrir_Click);
   connect(mnuSystrayEncerrar_, &QAction::triggered, this, &MainWindow::mnuSystrayEncerrar_Click);
   tabGuia_->tabBar()->installEventFilter(this);
+  tabHold_ = std::make_unique<TabHold>(tabGuia_->tabBar());
   media_ = std::make_unique<Media>(*this);
   connect(validar_, &ValidarTab::ChoiceChanged, this, &MainWindow::Reseta);
   connect(validar_, &ValidarTab::FileBoxLeft, this, &MainWindow::cboArqQEM_LostFocus);
@@ -344,10 +378,12 @@ void MainWindow::BackToConfigurar(const mainwindow::Notice& notice, void (Config
   (configurar()->*focus)();
 }
 
-void MainWindow::txtNum_LostFocus() {
+void MainWindow::txtNum_LostFocus(bool byClick) {
   Guarded({"frmMain", "txtNum_lostFocus", ReportMode::Fatal}, [&] {
-    if (auto notice = core_.LimitBoxLeft(configurar()->LimitText()))
+    if (auto notice = core_.LimitBoxLeft(configurar()->LimitText())) {
       BackToConfigurar(*notice, &ConfigurarTab::FocusLimit);
+      if (byClick) tabHold_->Arm();
+    }
   });
 }
 
@@ -482,17 +518,14 @@ void MainWindow::cmdPrint_Click() {
   });
 }
 
-void MainWindow::cboArqQEM_LostFocus() {
+void MainWindow::cboArqQEM_LostFocus(bool byClick) {
   Guarded({"frmMain", "cboArqQEM_LostFocus", ReportMode::Fatal}, [&] {
     const std::string text = validar_->FileBoxText();
-    const mainwindow::MainWindowCore::FileBoxAnswer answer = core_.FileBoxLeft(text);
-    if (answer.ignored) return;
-    if (answer.notice) {
-      mainwindow::ShowNotice(*answer.notice);
+    if (auto notice = core_.FileBoxLeft(text)) {
+      mainwindow::ShowNotice(*notice);
       validar_->FocusFileBox();
-      // The rest of the same click (a tab that then changes) takes the
-      // focus again; the user was told once.
-      QTimer::singleShot(0, this, [this] { core_.FileBoxRefusalOver(); });
+      // The focus stays in the box, so does its tab.
+      if (byClick) tabHold_->Arm();
       return;
     }
     if (!text.empty()) validar_->SetFileName(FileNameOf(text));

@@ -39,6 +39,7 @@ class MainWindow : public QWidget {
  public:
   class View;
   class Media;
+  class TabHold;
 
   explicit MainWindow(validation::ValidationSession& session, QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -68,9 +69,10 @@ class MainWindow : public QWidget {
   void cmdClose_Click();
   void mnuSystrayAbrir_Click();
   void mnuSystrayEncerrar_Click();
-  void txtNum_LostFocus();
+  // `byClick`: the focus went to a press of the mouse, still on its way.
+  void txtNum_LostFocus(bool byClick = false);
   void tabguia_KeyDown(int keyCode, int shiftMask);
-  void cboArqQEM_LostFocus();
+  void cboArqQEM_LostFocus(bool byClick = false);
   void cmdValidar_Click();
   void cmdVisualiza_Click();
   void cmdExport_Click();
@@ -115,6 +117,8 @@ class MainWindow : public QWidget {
   // The media procedures' view of this window, and the medium last generated.
   std::unique_ptr<Media> media_;
   mainwindow::MediaState mediaState_;
+  // Keeps the tab when a check sends the user back during a click.
+  std::unique_ptr<TabHold> tabHold_;
   // The record viewer: one for the program, shown without waiting.
   QPointer<RecordViewer> viewer_;
   std::unique_ptr<mainwindow::SingleInstanceLock> instanceLock_;

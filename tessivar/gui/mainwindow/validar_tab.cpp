@@ -169,7 +169,8 @@ bool ValidarTab::eventFilter(QObject* watched, QEvent* event) {
     // Its own list, another window or a message box taking the focus is not
     // the user leaving the box.
     Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) emit FileBoxLeft();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      emit FileBoxLeft(reason == Qt::MouseFocusReason);
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -50,8 +50,9 @@ class ValidarTab : public QWidget {
  signals:
   // The chosen file or folder changed: earlier results no longer apply.
   void ChoiceChanged();
-  // The file box lost the focus to another control of the window.
-  void FileBoxLeft();
+  // The file box lost the focus to another control of the window;
+  // `byClick` when a press of the mouse took it, the press still on its way.
+  void FileBoxLeft(bool byClick);
   void ValidateClicked();
   void ViewClicked();
 
