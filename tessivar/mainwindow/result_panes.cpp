@@ -76,6 +76,10 @@ VerdictPanes ChooseVerdict(int32_t qtdRejeicoes, int32_t qtdAdvertencias) {
   return v;
 }
 
+ResultPanes BuildResultPanes(const validation::CritiqueList& list) {
+  return {BuildSummaryCells(list.gaResumo), ChooseVerdict(list.QtdRejeicoes(), list.QtdAdvertencias())};
+}
+
 std::string LimitMessage(int32_t listed, int32_t total, int16_t kind) {
   std::string n = std::to_string(listed), t = std::to_string(total);
   std::string text;

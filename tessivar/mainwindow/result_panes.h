@@ -48,6 +48,16 @@ struct VerdictPanes {
 
 VerdictPanes ChooseVerdict(int32_t qtdRejeicoes, int32_t qtdAdvertencias);
 
+// Both tabs' parts of a result: the "Resumo" tab's grid, and the verdict
+// with what it changes on either tab.
+struct ResultPanes {
+  SummaryCells cells;
+  VerdictPanes verdict;
+};
+
+// The result of the list's counters. An overflow throws Failure 6.
+ResultPanes BuildResultPanes(const validation::CritiqueList& list);
+
 // ---- critique list ------------------------------------------------------------
 // Column widths in twips.
 inline constexpr std::array<int, 3> kCritiqueColumnTwips = {950, 5030, 800};
