@@ -142,16 +142,6 @@ void MonitoraDiretorio(ValidationSession& s, const std::string& folder) {
 
 }  // namespace
 
-ValidationTarget ValidationTarget::ForFile(const std::string& path) {
-  if (!IsRegularFile(path)) throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle);
-  return {Kind::File, path};
-}
-
-ValidationTarget ValidationTarget::ForFolder(const std::string& path) {
-  if (!IsFolder(path)) throw Failure(err::kPathNotFound, StandardDescription(err::kPathNotFound), kAppTitle);
-  return {Kind::Folder, path};
-}
-
 void IniciarValidacao(ValidationSession& s, const ValidationTarget& target) {
   int step = 10;
   try {

@@ -482,24 +482,5 @@ TEST(Moves, NeverReplaceWhatIsThere) {
   }
 }
 
-TEST(Targets, AFileOrAFolderThatIsThere) {
-  FakeEnvironment env;
-  TempDir d;
-  WriteFileBytes(d.File("a.txt"), "x");
-  EXPECT_EQ(ValidationTarget::ForFile(d.File("a.txt")).kind, ValidationTarget::Kind::File);
-  EXPECT_EQ(ValidationTarget::ForFolder(d.path()).kind, ValidationTarget::Kind::Folder);
-  auto number = [](auto make) {
-    try {
-      make();
-    } catch (const Failure& f) {
-      return f.Number();
-    }
-    return 0;
-  };
-  EXPECT_EQ(number([&] { ValidationTarget::ForFile(d.File("none.txt")); }), 53);
-  EXPECT_EQ(number([&] { ValidationTarget::ForFile(d.path()); }), 53);
-  EXPECT_EQ(number([&] { ValidationTarget::ForFolder(d.File("a.txt")); }), 76);
-}
-
 }  // namespace
 }  // namespace tessivar::testing
