@@ -156,6 +156,9 @@ void IniciarValidacao(ValidationSession& s, const ValidationTarget& target) {
     step = 30;
     s.run.bProcessando = false;
     s.RunWindow().StopAnimation();
+    // A cancelled run leaves no critiques behind, even one cancelled while
+    // the watch waited between files.
+    if (s.run.bCancelado) s.critiques.SetQtdCriticas(0);
   } catch (const Failure& f) {
     s.run.bProcessando = false;
     ReportFailure("frmStatus", "IniciarValidacao", "", f, step, ReportMode::Fatal);

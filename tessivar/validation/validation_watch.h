@@ -25,7 +25,8 @@ struct ValidationTarget {
 };
 
 // Runs the validation of the target to its end: a file once, a folder until
-// the watch stops (the user, a refused file, a failed medium or rename).
+// the watch stops (the user, a refused file, a failed medium or rename). A
+// cancelled run ends with a critique count of 0.
 void IniciarValidacao(ValidationSession& s, const ValidationTarget& target);
 
 // The "Cancelar" button and the window's close box during a run: asks what

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "read_only_folder.h"
+#include "stored_critiques.h"
 #include "foundation/failure.h"
 #include "qem_builder.h"
 #include "validation_harness.h"
@@ -403,6 +404,18 @@ TEST_F(WatchTest, CancelDuringAFileAsksWhetherToFinishIt) {
     EXPECT_EQ(main.calls, c.calls);
     EXPECT_EQ(FolderNames(folder.path()), c.listing);
   }
+}
+
+TEST_F(WatchTest, CancelWhileTheWatchWaitsLeavesNoCritiques) {
+  StoreCritique(*session, 1, 2, 5, "10", 0);
+  ASSERT_EQ(session->critiques.GetQtdCriticas(), 1);
+
+  Watch(5, [&](int) { validation::cmdClose_Click(*session); });
+
+  EXPECT_TRUE(env.prompts.shown.empty());
+  EXPECT_TRUE(session->run.bCancelado);
+  EXPECT_EQ(session->critiques.GetQtdCriticas(), 0);
+  EXPECT_EQ(session->critiques.QtdRejeicoes(), 0);
 }
 
 TEST_F(WatchTest, AFolderThatGoesAwayEndsTheWatchNotTheProgram) {
