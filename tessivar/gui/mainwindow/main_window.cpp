@@ -409,7 +409,8 @@ void MainWindow::MontaResultado() {
     ShowTab(validation::MainTab::Resumo);
     resumo()->ShowGrid();
     step = 20;
-    // Worked out first: an overflow leaves both tabs as they were.
+    // Worked out first: an overflow leaves the cells and both verdicts as
+    // they were.
     const mainwindow::ResultPanes result = mainwindow::BuildResultPanes(session_.critiques);
     step = 30;
     resumo()->ShowResult(result.cells, result.verdict);
