@@ -133,7 +133,9 @@ int main(int argc, char** argv) {
       [&] {
         reports::WriteCritiqueExport(null, s, LocalDateTime{2026, 12, 12, 10, 0, 0, 0});
       },
-      [&] { benchmark::DoNotOptimize(mainwindow::ListCritiques(s, kCritiques, 0, kCritiques)); },
+      [&] {
+        benchmark::DoNotOptimize(mainwindow::ListCritiques(s, kCritiques, mainwindow::ListOption::Tudo, kCritiques));
+      },
       [&] { failed = failed || ScanToLine(path, kWantedLine).size() != 126; },
       [&] { failed = failed || mainwindow::FetchFileLine(path, kWantedLine).size() != 126; },
   };
@@ -146,7 +148,7 @@ int main(int argc, char** argv) {
   tab.show();
   QApplication::processEvents();
   bodies.push_back([&] {
-    tab.LoadErr(kCritiques, 0);
+    tab.LoadErr(kCritiques, mainwindow::ListOption::Tudo);
     tab.findChild<QTreeView*>("lsvErro")->viewport()->repaint();
   });
 #endif

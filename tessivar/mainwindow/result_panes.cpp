@@ -30,6 +30,21 @@ int32_t Sub(int32_t a, int32_t b) {
   return r;
 }
 
+// Whether the filter `option` lists a critique of `kind`.
+bool Lists(ListOption option, validation::CritiqueKind kind) {
+  switch (option) {
+    case ListOption::Tudo:
+      return true;
+    case ListOption::Advertencias:
+      return kind == validation::CritiqueKind::Warning;
+    case ListOption::Erros:
+      return kind == validation::CritiqueKind::Rejection;
+    case ListOption::None:
+      break;
+  }
+  return false;
+}
+
 }  // namespace
 
 SummaryCells BuildSummaryCells(const std::array<int32_t, 15>& gaResumo) {
@@ -76,20 +91,24 @@ VerdictPanes ChooseVerdict(int32_t qtdRejeicoes, int32_t qtdAdvertencias) {
   return v;
 }
 
-std::string LimitMessage(int32_t listed, int32_t total, int16_t kind) {
+ResultPanes BuildResultPanes(const validation::CritiqueList& list) {
+  return {BuildSummaryCells(list.gaResumo), ChooseVerdict(list.QtdRejeicoes(), list.QtdAdvertencias())};
+}
+
+std::string LimitMessage(int32_t listed, int32_t total, ListOption option) {
   std::string n = std::to_string(listed), t = std::to_string(total);
   std::string text;
-  switch (kind) {
-    case 0:
+  switch (option) {
+    case ListOption::Tudo:
       text = "Somente as primeiras " + n + " críticas foram listadas do total de " + t + ".";
       break;
-    case 1:
+    case ListOption::Advertencias:
       text = "Somente as primeiras " + n + " advertências foram listadas do total de " + t + ".";
       break;
-    case 2:
+    case ListOption::Erros:
       text = "Somente os primeiros " + n + " erros foram listados do total de " + t + ".";
       break;
-    default:
+    case ListOption::None:
       return {};
   }
   text += "\r\n";
@@ -98,24 +117,38 @@ std::string LimitMessage(int32_t listed, int32_t total, int16_t kind) {
   return text;
 }
 
-std::vector<int32_t> SelectCritiques(const validation::ValidationSession& s, int16_t piTipoErro, int32_t limit) {
+int16_t TipoErroOf(ListOption option) {
+  switch (option) {
+    case ListOption::Tudo:
+      return 0;
+    case ListOption::Advertencias:
+      return static_cast<int16_t>(validation::CritiqueKind::Warning);
+    case ListOption::Erros:
+      return static_cast<int16_t>(validation::CritiqueKind::Rejection);
+    case ListOption::None:
+      break;
+  }
+  return -1;
+}
+
+std::vector<int32_t> SelectCritiques(const validation::ValidationSession& s, ListOption option, int32_t limit) {
   const validation::CritiqueList& list = s.critiques;
   const int32_t n = list.GetQtdCriticas();
   std::vector<int32_t> taken;
   taken.reserve(static_cast<size_t>(std::max(0, std::min(n, limit))));
   for (int32_t j = 1; j <= n && static_cast<int32_t>(taken.size()) < limit; ++j)
-    if (piTipoErro == 0 || static_cast<int32_t>(list[j].Tipo) == piTipoErro) taken.push_back(j);
+    if (Lists(option, list[j].Tipo)) taken.push_back(j);
   return taken;
 }
 
-CritiqueListing ListCritiques(const validation::ValidationSession& s, int32_t plNumErros, int16_t piTipoErro,
+CritiqueListing ListCritiques(const validation::ValidationSession& s, int32_t plNumErros, ListOption option,
                               int32_t limit) {
   CritiqueListing out;
-  const std::vector<int32_t> taken = SelectCritiques(s, piTipoErro, limit);
+  const std::vector<int32_t> taken = SelectCritiques(s, option, limit);
   out.rows.reserve(taken.size());
   for (int32_t j : taken) out.rows.push_back(validation::CritiqueRowOf(s, j));
   const auto listed = static_cast<int32_t>(taken.size());
-  if (listed < plNumErros) out.limitMessage = LimitMessage(listed, plNumErros, piTipoErro);
+  if (listed < plNumErros) out.limitMessage = LimitMessage(listed, plNumErros, option);
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/main_settings.h"
 #include "validation/critique_rows.h"
 #include "validation/validation_session.h"
 
@@ -48,6 +49,16 @@ struct VerdictPanes {
 
 VerdictPanes ChooseVerdict(int32_t qtdRejeicoes, int32_t qtdAdvertencias);
 
+// Both tabs' parts of a result: the "Resumo" tab's grid, and the verdict
+// with what it changes on either tab.
+struct ResultPanes {
+  SummaryCells cells;
+  VerdictPanes verdict;
+};
+
+// The result of the list's counters. An overflow throws Failure 6.
+ResultPanes BuildResultPanes(const validation::CritiqueList& list);
+
 // ---- critique list ------------------------------------------------------------
 // Column widths in twips.
 inline constexpr std::array<int, 3> kCritiqueColumnTwips = {950, 5030, 800};
@@ -60,19 +71,24 @@ struct CritiqueListing {
   std::string limitMessage;
 };
 
-// The critiques of kind `piTipoErro` (0: all) that a listing takes, as
+// The critiques the filter `option` lists (every kind for "Tudo", warnings
+// for "Advertências", rejections for "Erros", none without a filter), as
 // indices into the critique list, in the order raised, at most `limit`.
-std::vector<int32_t> SelectCritiques(const validation::ValidationSession& s, int16_t piTipoErro, int32_t limit);
+std::vector<int32_t> SelectCritiques(const validation::ValidationSession& s, ListOption option, int32_t limit);
 
-// The rows of the critiques of kind `piTipoErro` (0: all), in the order
-// raised, stopping once `limit` rows are taken. `plNumErros` is the total
-// the closing message names.
-CritiqueListing ListCritiques(const validation::ValidationSession& s, int32_t plNumErros, int16_t piTipoErro,
+// The rows of the critiques the filter `option` lists, in the order raised,
+// stopping once `limit` rows are taken. `plNumErros` is the total the
+// closing message names.
+CritiqueListing ListCritiques(const validation::ValidationSession& s, int32_t plNumErros, ListOption option,
                               int32_t limit);
 
-// The text telling that only `listed` of `total` critiques of a kind were
-// listed, with its advice; "" for an unknown kind.
-std::string LimitMessage(int32_t listed, int32_t total, int16_t kind);
+// The text telling that only `listed` of `total` critiques of the filter
+// were listed, with its advice; "" without a filter.
+std::string LimitMessage(int32_t listed, int32_t total, ListOption option);
+
+// The number a failure report gives for a listing's filter (`piTipoErro`):
+// 0 all, 1 warnings, 2 rejections; -1 without a filter, which lists nothing.
+int16_t TipoErroOf(ListOption option);
 
 // ---- the line of a clicked critique -------------------------------------------
 // The tag split at ";": layout entry and critique index. Throws Failure 13

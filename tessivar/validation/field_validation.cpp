@@ -180,26 +180,27 @@ bool ValidaLinha(ValidationSession& s, std::string_view pRow, RecordType pTR, in
         if (v != f.conteudo) c.Raise(36, kRejection);
       } else {
         switch (f.tipo) {
-          case 1:
+          case FieldType::Numeric:
             c.Numeric(f, v);
             break;
-          case 2:
+          case FieldType::Alphanumeric:
             c.Alphanumeric(f, v);
             break;
-          case 3:
+          case FieldType::Date:
             c.Date(f, v);
             break;
-          case 4:
+          case FieldType::CnpjCpf:
             c.CnpjCpf(f, v);
             break;
-          case 5:
+          case FieldType::StateRegistration:
             c.StateRegistration(f, v);
             break;
-          default:
+          case FieldType::Unfilled:
             break;
         }
       }
-      if (c.failed && f.gravidade2) result = false;
+      // The critique's kind may differ; the entry's own decides the line.
+      if (c.failed && f.gravidade == kRejection) result = false;
     }
   } catch (const Failure& f) {
     ReportFailure(

@@ -15,6 +15,17 @@
 
 namespace tessivar::validation {
 
+// What a field holds, and so how the per-line checks look at it. The
+// values are those the layout tables have always held.
+enum class FieldType : int32_t {
+  Unfilled = 0,  // entry 0, never filled: no check
+  Numeric = 1,
+  Alphanumeric = 2,
+  Date = 3,  // AAAAMMDD
+  CnpjCpf = 4,
+  StateRegistration = 5,  // the outside library tells
+};
+
 // One field of one record layout. Texts are UTF-8.
 struct tCampoTR {
   std::string TR;        // "10", "11", "65", "66" or "90"
@@ -23,7 +34,7 @@ struct tCampoTR {
   int16_t Tamanho = 0;
   int16_t Inicio = 0;  // 1-based first column
   int16_t Fim = 0;     // 1-based last column
-  int32_t Tipo = 0;    // 1 numeric, 2 alphanumeric, 3 date AAAAMMDD, 4 CNPJ/CPF, 5 state registration
+  FieldType Tipo = FieldType::Unfilled;
   bool TemDominio = false;
   bool Obrigatorio = false;
   bool SoRegra = false;  // only the record rules look at it
@@ -73,66 +84,67 @@ struct LayoutRow {
   const char* campo;
   const char* conteudo;
   int16_t tamanho, inicio;
-  int32_t tipo;
+  FieldType tipo;
   bool dominio, obrigatorio, soRegra;
   CritiqueKind gravidade;
 };
 
 namespace layout_detail {
 using enum CritiqueKind;
+using enum FieldType;
 inline constexpr LayoutRow kRows[kLayoutEntries] = {
-    {"10", "Tipo do Registro", "10", 2, 1, 1, false, true, true, Rejection},
-    {"10", "CNPJ/MF", "", 14, 3, 4, false, true, false, Rejection},
-    {"10", "IE", "", 14, 17, 2, false, false, false, Rejection},
-    {"10", "Nome da Administradora", "", 33, 31, 2, false, true, false, Rejection},
-    {"10", "Versão do Layout", "02", 2, 64, 1, false, true, false, Rejection},
-    {"10", "Município", "", 30, 66, 2, false, true, false, Rejection},
-    {"10", "Unidade da Federação", "", 2, 96, 2, true, true, false, Rejection},
-    {"10", "Fax", "", 10, 98, 1, false, false, false, Rejection},
-    {"10", "Data Inicial", "", 8, 108, 3, false, true, false, Rejection},
-    {"10", "Data Final", "", 8, 116, 3, false, true, false, Rejection},
-    {"10", "Código Identificação do Convênio", "2", 1, 124, 2, false, true, false, Rejection},
-    {"10", "Código Natureza das Operações", "", 1, 125, 2, true, true, false, Rejection},
-    {"10", "Código Finalidade do Arquivo", "", 1, 126, 2, true, true, false, Rejection},
-    {"11", "Tipo do Registro", "11", 2, 1, 1, false, true, true, Rejection},
-    {"11", "Logradouro", "", 34, 3, 2, false, true, false, Rejection},
-    {"11", "Número", "", 5, 37, 1, false, false, false, Rejection},
-    {"11", "Complemento do Logradouro", "", 22, 42, 2, false, false, true, Rejection},
-    {"11", "Bairro", "", 15, 64, 2, false, false, true, Rejection},
-    {"11", "CEP", "", 8, 79, 1, false, true, false, Rejection},
-    {"11", "Nome do Contato", "", 28, 87, 2, false, true, false, Rejection},
-    {"11", "Telefone", "", 12, 115, 1, false, true, false, Rejection},
-    {"65", "Tipo do Registro", "65", 2, 1, 1, false, true, true, Rejection},
-    {"65", "CNPJ/CPF", "", 14, 3, 4, false, true, false, Rejection},
-    {"65", "IE", "", 14, 17, 2, false, false, false, Rejection},
-    {"65", "Data da Operação", "", 8, 31, 3, false, true, false, Rejection},
-    {"65", "Número do Documento", "", 18, 39, 2, false, true, false, Warning},
-    {"65", "Natureza da Operação", "", 1, 57, 2, true, true, false, Rejection},
-    {"65", "Tipo da Operação", "", 1, 58, 2, true, true, false, Rejection},
-    {"65", "Valor da Operação", "", 13, 59, 1, false, true, false, Rejection},
-    {"65", "Modelo de Documento Fiscal", "", 2, 72, 1, true, false, false, Warning},
-    {"65", "Número do Documento Fiscal", "", 10, 74, 1, false, true, false, Warning},
-    {"65", "CEP", "", 8, 84, 1, false, true, false, Rejection},
-    {"65", "Número Lógico do Ponto de Venda", "", 8, 92, 2, false, false, false, Rejection},
-    {"65", "Brancos", "", 4, 100, 2, false, false, false, Warning},
-    {"65", "UF do contribuinte", "", 2, 104, 2, true, false, false, Rejection},
-    {"65", "Municipio IBGE", "", 7, 106, 2, false, false, false, Rejection},
-    {"66", "Tipo do Registro", "66", 2, 1, 1, false, false, true, Rejection},
-    {"66", "CNPJ/CPF", "", 14, 3, 4, false, true, false, Rejection},
-    {"66", "IE", "", 14, 17, 2, false, false, false, Rejection},
-    {"66", "Período de Referência", "", 6, 31, 1, false, true, false, Rejection},
-    {"66", "Montante de Cartão de Crédito", "", 18, 37, 1, false, false, false, Rejection},
-    {"66", "Montante de Cartão de Débito", "", 18, 55, 1, false, false, false, Rejection},
-    {"90", "Tipo do Registro", "90", 2, 1, 1, false, false, true, Rejection},
-    {"90", "CNPJ/MF", "", 14, 3, 4, false, true, true, Rejection},
-    {"90", "IE", "", 14, 17, 5, false, false, true, Rejection},
-    {"90", "Tipo Registro Totalizado", "65", 2, 31, 1, false, false, false, Rejection},
-    {"90", "Total de Registros 65", "", 8, 33, 1, false, false, false, Rejection},
-    {"90", "Tipo Registro Totalizado", "66", 2, 41, 1, false, false, false, Rejection},
-    {"90", "Total de Registros 66", "", 8, 43, 1, false, false, false, Rejection},
-    {"90", "Total Geral", "99", 2, 51, 1, false, false, false, Rejection},
-    {"90", "Total de Registros", "", 8, 53, 1, false, false, false, Rejection},
-    {"90", "Total de Registros 90", "1", 1, 126, 1, false, false, false, Rejection},
+    {"10", "Tipo do Registro", "10", 2, 1, Numeric, false, true, true, Rejection},
+    {"10", "CNPJ/MF", "", 14, 3, CnpjCpf, false, true, false, Rejection},
+    {"10", "IE", "", 14, 17, Alphanumeric, false, false, false, Rejection},
+    {"10", "Nome da Administradora", "", 33, 31, Alphanumeric, false, true, false, Rejection},
+    {"10", "Versão do Layout", "02", 2, 64, Numeric, false, true, false, Rejection},
+    {"10", "Município", "", 30, 66, Alphanumeric, false, true, false, Rejection},
+    {"10", "Unidade da Federação", "", 2, 96, Alphanumeric, true, true, false, Rejection},
+    {"10", "Fax", "", 10, 98, Numeric, false, false, false, Rejection},
+    {"10", "Data Inicial", "", 8, 108, Date, false, true, false, Rejection},
+    {"10", "Data Final", "", 8, 116, Date, false, true, false, Rejection},
+    {"10", "Código Identificação do Convênio", "2", 1, 124, Alphanumeric, false, true, false, Rejection},
+    {"10", "Código Natureza das Operações", "", 1, 125, Alphanumeric, true, true, false, Rejection},
+    {"10", "Código Finalidade do Arquivo", "", 1, 126, Alphanumeric, true, true, false, Rejection},
+    {"11", "Tipo do Registro", "11", 2, 1, Numeric, false, true, true, Rejection},
+    {"11", "Logradouro", "", 34, 3, Alphanumeric, false, true, false, Rejection},
+    {"11", "Número", "", 5, 37, Numeric, false, false, false, Rejection},
+    {"11", "Complemento do Logradouro", "", 22, 42, Alphanumeric, false, false, true, Rejection},
+    {"11", "Bairro", "", 15, 64, Alphanumeric, false, false, true, Rejection},
+    {"11", "CEP", "", 8, 79, Numeric, false, true, false, Rejection},
+    {"11", "Nome do Contato", "", 28, 87, Alphanumeric, false, true, false, Rejection},
+    {"11", "Telefone", "", 12, 115, Numeric, false, true, false, Rejection},
+    {"65", "Tipo do Registro", "65", 2, 1, Numeric, false, true, true, Rejection},
+    {"65", "CNPJ/CPF", "", 14, 3, CnpjCpf, false, true, false, Rejection},
+    {"65", "IE", "", 14, 17, Alphanumeric, false, false, false, Rejection},
+    {"65", "Data da Operação", "", 8, 31, Date, false, true, false, Rejection},
+    {"65", "Número do Documento", "", 18, 39, Alphanumeric, false, true, false, Warning},
+    {"65", "Natureza da Operação", "", 1, 57, Alphanumeric, true, true, false, Rejection},
+    {"65", "Tipo da Operação", "", 1, 58, Alphanumeric, true, true, false, Rejection},
+    {"65", "Valor da Operação", "", 13, 59, Numeric, false, true, false, Rejection},
+    {"65", "Modelo de Documento Fiscal", "", 2, 72, Numeric, true, false, false, Warning},
+    {"65", "Número do Documento Fiscal", "", 10, 74, Numeric, false, true, false, Warning},
+    {"65", "CEP", "", 8, 84, Numeric, false, true, false, Rejection},
+    {"65", "Número Lógico do Ponto de Venda", "", 8, 92, Alphanumeric, false, false, false, Rejection},
+    {"65", "Brancos", "", 4, 100, Alphanumeric, false, false, false, Warning},
+    {"65", "UF do contribuinte", "", 2, 104, Alphanumeric, true, false, false, Rejection},
+    {"65", "Municipio IBGE", "", 7, 106, Alphanumeric, false, false, false, Rejection},
+    {"66", "Tipo do Registro", "66", 2, 1, Numeric, false, false, true, Rejection},
+    {"66", "CNPJ/CPF", "", 14, 3, CnpjCpf, false, true, false, Rejection},
+    {"66", "IE", "", 14, 17, Alphanumeric, false, false, false, Rejection},
+    {"66", "Período de Referência", "", 6, 31, Numeric, false, true, false, Rejection},
+    {"66", "Montante de Cartão de Crédito", "", 18, 37, Numeric, false, false, false, Rejection},
+    {"66", "Montante de Cartão de Débito", "", 18, 55, Numeric, false, false, false, Rejection},
+    {"90", "Tipo do Registro", "90", 2, 1, Numeric, false, false, true, Rejection},
+    {"90", "CNPJ/MF", "", 14, 3, CnpjCpf, false, true, true, Rejection},
+    {"90", "IE", "", 14, 17, StateRegistration, false, false, true, Rejection},
+    {"90", "Tipo Registro Totalizado", "65", 2, 31, Numeric, false, false, false, Rejection},
+    {"90", "Total de Registros 65", "", 8, 33, Numeric, false, false, false, Rejection},
+    {"90", "Tipo Registro Totalizado", "66", 2, 41, Numeric, false, false, false, Rejection},
+    {"90", "Total de Registros 66", "", 8, 43, Numeric, false, false, false, Rejection},
+    {"90", "Total Geral", "99", 2, 51, Numeric, false, false, false, Rejection},
+    {"90", "Total de Registros", "", 8, 53, Numeric, false, false, false, Rejection},
+    {"90", "Total de Registros 90", "1", 1, 126, Numeric, false, false, false, Rejection},
 };
 }  // namespace layout_detail
 
@@ -160,11 +172,10 @@ inline constexpr DomainRow kDomainRows[kDomainValues] = {
 // An entry of the layout reduced to what the per-line checks read.
 struct FieldPlan {
   uint8_t inicio = 0, tamanho = 0;
-  uint8_t tipo = 0;
   bool soRegra = false, obrigatorio = false, temDominio = false;
-  bool gravidade2 = false;
   bool fixed = false;    // has fixed content
   bool blankIe = false;  // the "IE" of record 66, which must stay blank
+  FieldType tipo = FieldType::Unfilled;
   CritiqueKind gravidade = CritiqueKind::None;
   std::string_view conteudo;
   ColumnSet columns;  // the field's columns
@@ -192,10 +203,10 @@ struct FixedList {
 // critique; a line that does not is checked entry by entry. Records 65 and
 // 66, nearly every line of a file, are mostly clean.
 struct CleanPlan {
-  bool usable = false;             // false when some entry cannot be judged here
-  ColumnSet digits;                // numeric, date and CNPJ fields: digits only
-  ColumnSet firstNotBlank;         // compulsory text fields: no leading blank
-  ColumnSet blank;                 // fields that must stay blank
+  bool usable = false;              // false when some entry cannot be judged here
+  ColumnSet digits;                 // numeric, date and CNPJ fields: digits only
+  ColumnSet firstNotBlank;          // compulsory text fields: no leading blank
+  ColumnSet blank;                  // fields that must stay blank
   FixedList<ColumnSet, 8> nonZero;  // compulsory numbers, dates, CNPJs
   struct Text {
     ColumnSet field, first;
@@ -238,12 +249,11 @@ constexpr FieldPlan PlanOf(const LayoutRow& r) {
   FieldPlan p;
   p.inicio = static_cast<uint8_t>(r.inicio);
   p.tamanho = static_cast<uint8_t>(r.tamanho);
-  p.tipo = static_cast<uint8_t>(r.tipo);
+  p.tipo = r.tipo;
   p.soRegra = r.soRegra;
   p.obrigatorio = r.obrigatorio;
   p.temDominio = r.dominio;
   p.gravidade = r.gravidade;
-  p.gravidade2 = r.gravidade == CritiqueKind::Rejection;
   p.conteudo = r.conteudo;
   p.fixed = p.conteudo.find_first_not_of(' ') != std::string_view::npos;
   p.blankIe = std::string_view(r.campo) == "IE" && std::string_view(r.tr) == "66";
@@ -280,12 +290,12 @@ constexpr CleanPlan CleanPlanOf(RecordType t) {
     }
     const ColumnSet first = ColumnSet::Range(f.inicio, 1);
     switch (f.tipo) {
-      case 1:
+      case FieldType::Numeric:
         c.digits = c.digits | f.columns;
         if (f.obrigatorio) need(c.nonZero.Add(f.columns));
         if (f.temDominio) coded(f, entry);
         break;
-      case 2:
+      case FieldType::Alphanumeric:
         if (f.obrigatorio) {
           c.firstNotBlank = c.firstNotBlank | first;
           if (f.blankIe && !f.temDominio) c.usable = false;  // can never be clean
@@ -296,22 +306,23 @@ constexpr CleanPlan CleanPlanOf(RecordType t) {
         }
         if (f.temDominio) coded(f, entry);
         break;
-      case 3:
+      case FieldType::Date:
         if (!f.obrigatorio) c.usable = false;
         c.digits = c.digits | f.columns;
         need(c.nonZero.Add(f.columns));
         need(c.date.Add(span(f)));
         break;
-      case 4:
+      case FieldType::CnpjCpf:
         // Either form is judged here, so the field's columns stay out of
         // the digits-only set.
         if (!f.obrigatorio || f.tamanho != 14) c.usable = false;
-        need(c.ids.Add({span(f).offset, f.columns, ColumnSet::Range(f.inicio, 3), ColumnSet::Range(f.inicio + 3u, 11)}));
+        need(
+            c.ids.Add({span(f).offset, f.columns, ColumnSet::Range(f.inicio, 3), ColumnSet::Range(f.inicio + 3u, 11)}));
         break;
-      case 5:
+      case FieldType::StateRegistration:
         c.usable = false;  // only the outside library can tell
         break;
-      default:
+      case FieldType::Unfilled:
         break;
     }
   }

@@ -142,16 +142,6 @@ void MonitoraDiretorio(ValidationSession& s, const std::string& folder) {
 
 }  // namespace
 
-ValidationTarget ValidationTarget::ForFile(const std::string& path) {
-  if (!IsRegularFile(path)) throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle);
-  return {Kind::File, path};
-}
-
-ValidationTarget ValidationTarget::ForFolder(const std::string& path) {
-  if (!IsFolder(path)) throw Failure(err::kPathNotFound, StandardDescription(err::kPathNotFound), kAppTitle);
-  return {Kind::Folder, path};
-}
-
 void IniciarValidacao(ValidationSession& s, const ValidationTarget& target) {
   int step = 10;
   try {
@@ -166,6 +156,9 @@ void IniciarValidacao(ValidationSession& s, const ValidationTarget& target) {
     step = 30;
     s.run.bProcessando = false;
     s.RunWindow().StopAnimation();
+    // A cancelled run leaves no critiques behind, even one cancelled while
+    // the watch waited between files.
+    if (s.run.bCancelado) s.critiques.SetQtdCriticas(0);
   } catch (const Failure& f) {
     s.run.bProcessando = false;
     ReportFailure("frmStatus", "IniciarValidacao", "", f, step, ReportMode::Fatal);

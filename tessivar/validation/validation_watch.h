@@ -12,20 +12,21 @@
 
 namespace tessivar::validation {
 
-// What a run validates: one file, or the files that arrive in a folder.
+// What a run validates: one file, or the files that arrive in a folder. The
+// path was checked when the run was asked for; a file or folder gone since
+// is reported by the run, which the program outlives.
 struct ValidationTarget {
   enum class Kind { None, File, Folder };
   Kind kind = Kind::None;
   std::string path;
 
-  // Throw a Failure (53 file not found, 76 path not found) when the path
-  // names no file, or no folder.
-  static ValidationTarget ForFile(const std::string& path);
-  static ValidationTarget ForFolder(const std::string& path);
+  static ValidationTarget ForFile(const std::string& path) { return {Kind::File, path}; }
+  static ValidationTarget ForFolder(const std::string& path) { return {Kind::Folder, path}; }
 };
 
 // Runs the validation of the target to its end: a file once, a folder until
-// the watch stops (the user, a refused file, a failed medium or rename).
+// the watch stops (the user, a refused file, a failed medium or rename). A
+// cancelled run ends with a critique count of 0.
 void IniciarValidacao(ValidationSession& s, const ValidationTarget& target);
 
 // The "Cancelar" button and the window's close box during a run: asks what

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -19,6 +20,7 @@
 
 #include "gui/mainwindow/criticas_tab.h"
 #include "gui/mainwindow/critique_list_model.h"
+#include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/resumo_tab.h"
 #include "gui/mainwindow/text_room.h"
 #include "named.h"
@@ -39,7 +41,14 @@ TEST(ResumoTab, GridAndVerdictAfterAResult) {
   s.critiques.gaResumo = {0, 1, 1, 0, 0, 1, 0, 2, 10, 0, 0, 3, 0, 0, 1};
   s.critiques.glQtdCriticas = 3;
   s.critiques.glQtdRejeicoes = 3;
-  mainwindow::VerdictPanes v = tab.MontaResultado(s.critiques);
+  // What the main window does with a result.
+  auto show = [&] {
+    tab.ShowGrid();
+    const mainwindow::ResultPanes result = mainwindow::BuildResultPanes(s.critiques);
+    tab.ShowResult(result.cells, result.verdict);
+    return result.verdict;
+  };
+  mainwindow::VerdictPanes v = show();
 
   QTableWidget* g = Named<QTableWidget>(&tab, "grdResumo");
   EXPECT_FALSE(g->isHidden());
@@ -75,23 +84,12 @@ TEST(ResumoTab, GridAndVerdictAfterAResult) {
   s.critiques.SetQtdCriticas(0);
   Named<QTreeView>(&criticas, "lsvErro")->show();
   Named<QPushButton>(&criticas, "cmdExport")->setEnabled(true);
-  criticas.ShowVerdict(tab.MontaResultado(s.critiques));
+  criticas.ShowVerdict(show());
   EXPECT_EQ(Named<QLabel>(&tab, "lblMsg")->text(), "ARQUIVO ACEITO");
   EXPECT_TRUE(Named<QPushButton>(&tab, "cmdGeraMidia")->isEnabled());
   EXPECT_EQ(Named<QLabel>(&criticas, "lblMsg2")->text(), QString::fromUtf8("Nenhum erro ou advertência encontrado."));
   EXPECT_TRUE(Named<QTreeView>(&criticas, "lsvErro")->isHidden());
   EXPECT_FALSE(Named<QPushButton>(&criticas, "cmdExport")->isEnabled());
-
-  // A counter overflow is reported and ends the program.
-  s.critiques.gaResumo[2] = INT32_MAX;
-  s.critiques.gaResumo[5] = 1;
-  env.prompts.Script(PromptAnswer::Ok);
-  EXPECT_THROW(tab.MontaResultado(s.critiques), testing::ProgramEnded);
-  ASSERT_EQ(env.prompts.shown.size(), 1u);
-  const std::string& report = env.prompts.shown[0].text;
-  EXPECT_NE(report.find("Rotina:Tessivar.frmMain.MontaResultado\r\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("Erro Linha:20\r\n"), std::string::npos) << report;
-  EXPECT_NE(testing::ReadFileBytes(env.folder() + "/QEM_ERROS.txt").find("MontaResultado"), std::string::npos);
 
   tab.Reseta();
   criticas.Reseta();
@@ -99,6 +97,26 @@ TEST(ResumoTab, GridAndVerdictAfterAResult) {
   EXPECT_FALSE(Named<QPushButton>(&tab, "cmdGeraMidia")->isEnabled());
   EXPECT_TRUE(g->isHidden());
   EXPECT_EQ(Named<QLabel>(&criticas, "lblMsg2")->text(), "Nenhum arquivo validado!");
+}
+
+TEST(MainWindowResult, ACounterOverflowIsReportedOnceAndEndsTheProgram) {
+  FakeEnvironment env;
+  validation::ValidationSession s;
+  MainWindow main(s);
+  ASSERT_TRUE(main.Load());
+  s.critiques.gaResumo[2] = INT32_MAX;
+  s.critiques.gaResumo[5] = 1;
+  env.prompts.Script(PromptAnswer::Ok);
+  EXPECT_THROW(main.MontaResultado(), testing::ProgramEnded);
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  const std::string& report = env.prompts.shown[0].text;
+  EXPECT_NE(report.find("Rotina:Tessivar.frmMain.MontaResultado\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Erro Linha:20\r\n"), std::string::npos) << report;
+  EXPECT_NE(testing::ReadFileBytes(env.folder() + "/QEM_ERROS.txt").find("MontaResultado"), std::string::npos);
+  // The summary is on screen; neither verdict changed.
+  EXPECT_EQ(Named<QTabWidget>(&main, "tabGuia")->currentIndex(), 2);
+  EXPECT_EQ(Named<QLabel>(&main, "lblMsg")->text(), "Nenhum arquivo validado!");
+  EXPECT_EQ(Named<QLabel>(&main, "lblMsg2")->text(), "Nenhum arquivo validado!");
 }
 
 // A validated data file with three critiques: a field of line 1, a whole

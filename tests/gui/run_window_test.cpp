@@ -80,6 +80,21 @@ TEST_F(RunWindowTest, OneFileIsValidatedShownAndTheWindowCloses) {
   for (const LoadedWindows::Entry& e : LoadedWindows::List()) EXPECT_NE(e.window, &w);
 }
 
+TEST_F(RunWindowTest, AFileGoneSinceItWasChosenIsReportedByTheRunAndTheProgramGoesOn) {
+  const std::string path = Write(QemFile::Valid());
+  std::filesystem::remove(path);
+  RunWindow w(session);
+  w.SetarArquivoValidar(path);
+  env.prompts.Script(PromptAnswer::Ok);
+  w.ShowModal();
+
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  const std::string& report = env.prompts.shown[0].text;
+  EXPECT_NE(report.find("gsArquivoAtual=" + path + "\r\nErro Nro:53\r\n"), std::string::npos) << report;
+  EXPECT_EQ(main.calls, (std::vector<std::string>{"HideResults dados.txt"}));
+  EXPECT_FALSE(w.Running());
+}
+
 TEST_F(RunWindowTest, ItsWindowIsMadeWhereTheToolkitPlacesIt) {
   QWidget owner;
   owner.setGeometry(140, 90, 760, 560);

@@ -18,6 +18,7 @@
 namespace tessivar::testing {
 namespace {
 
+using mainwindow::ListOption;
 using validation::CritiqueKind;
 using validation::CritiqueRow;
 
@@ -114,10 +115,25 @@ TEST(CritiqueRows, TextsIconsTagsAndFilter) {
       {"9", m5, "  ", CritiqueKind::Rejection, "0;3"},           {"12", m34, "ÇX", CritiqueKind::Rejection, "0;4"},
       {"13", "IE: " + m34, "66", CritiqueKind::None, "3;5"},
   };
-  EXPECT_EQ(Views(mainwindow::ListCritiques(s, 5, 0, 3000).rows), all);
-  EXPECT_EQ(Views(mainwindow::ListCritiques(s, 1, 1, 3000).rows), std::vector<RowView>{all[1]});
-  EXPECT_EQ(Views(mainwindow::ListCritiques(s, 3, 2, 3000).rows), (std::vector<RowView>{all[0], all[2], all[3]}));
-  EXPECT_TRUE(mainwindow::ListCritiques(s, 5, 0, 3000).limitMessage.empty());
+  // Each filter, with its total and the number a failure report gives it.
+  struct Filter {
+    ListOption option;
+    int32_t total;
+    int16_t tipoErro;
+    std::vector<RowView> rows;
+  } filters[] = {
+      {ListOption::Tudo, 5, 0, all},
+      {ListOption::Advertencias, 1, 1, {all[1]}},
+      {ListOption::Erros, 3, 2, {all[0], all[2], all[3]}},
+      {ListOption::None, 0, -1, {}},
+  };
+  for (const Filter& f : filters) {
+    SCOPED_TRACE(mainwindow::ListOptionText(f.option));
+    const mainwindow::CritiqueListing l = mainwindow::ListCritiques(s, f.total, f.option, 3000);
+    EXPECT_EQ(Views(l.rows), f.rows);
+    EXPECT_TRUE(l.limitMessage.empty());
+    EXPECT_EQ(mainwindow::TipoErroOf(f.option), f.tipoErro);
+  }
 }
 
 TEST(CritiqueRows, LimitAndItsMessage) {
@@ -125,41 +141,41 @@ TEST(CritiqueRows, LimitAndItsMessage) {
   struct Case {
     const char* name;
     int stored;  // rejections raised (a run stores at most 30,000)
-    int16_t kind;
+    ListOption option;
     int32_t limit;
     size_t rows;
     std::string message;
   } cases[] = {
-      {"all, over the limit", 3500, 0, 3000, 3000,
+      {"all, over the limit", 3500, ListOption::Tudo, 3000, 3000,
        "Somente as primeiras 3000 críticas foram listadas do total de 3500.\r\n"
        "Para listar mais, deve-se aumentar o limite na página Configurar."},
-      {"errors, beyond what a run stores", 40000, 2, 30000, 30000,
+      {"errors, beyond what a run stores", 40000, ListOption::Erros, 30000, 30000,
        "Somente os primeiros 30000 erros foram listados do total de 40000.\r\n"
        "Para ver todas as críticas, você deve clicar em Exportar."},
-      {"warnings: none stored", 10, 1, 3000, 0, ""},
-      {"exactly at the limit", 3000, 0, 3000, 3000, ""},
-      {"limit of one", 2, 2, 1, 1,
+      {"warnings: none stored", 10, ListOption::Advertencias, 3000, 0, ""},
+      {"exactly at the limit", 3000, ListOption::Tudo, 3000, 3000, ""},
+      {"limit of one", 2, ListOption::Erros, 1, 1,
        "Somente os primeiros 1 erros foram listados do total de 2.\r\n"
        "Para listar mais, deve-se aumentar o limite na página Configurar."},
   };
   for (const Case& c : cases) {
     validation::ValidationSession s;
     for (int i = 1; i <= c.stored; ++i) s.critiques.AddErr(i, 0, validation::CritiqueKind::Rejection, 34, "XX", "", 0);
-    int32_t total = c.kind == 0   ? s.critiques.GetQtdCriticas()
-                    : c.kind == 1 ? s.critiques.QtdAdvertencias()
-                                  : s.critiques.QtdRejeicoes();
-    mainwindow::CritiqueListing l = mainwindow::ListCritiques(s, total, c.kind, c.limit);
+    int32_t total = c.option == ListOption::Tudo           ? s.critiques.GetQtdCriticas()
+                    : c.option == ListOption::Advertencias ? s.critiques.QtdAdvertencias()
+                                                           : s.critiques.QtdRejeicoes();
+    mainwindow::CritiqueListing l = mainwindow::ListCritiques(s, total, c.option, c.limit);
     EXPECT_EQ(l.rows.size(), c.rows) << c.name;
     EXPECT_EQ(l.limitMessage, c.message) << c.name;
     if (!l.rows.empty()) {
       EXPECT_EQ(l.rows.back().tag, "0;" + std::to_string(c.rows)) << c.name;
     }
   }
-  // The warning text, and none for an unknown kind.
-  EXPECT_EQ(mainwindow::LimitMessage(30000, 30001, 1),
+  // The warning text, and none without a filter.
+  EXPECT_EQ(mainwindow::LimitMessage(30000, 30001, ListOption::Advertencias),
             "Somente as primeiras 30000 advertências foram listadas do total de 30001.\r\n"
             "Para ver todas as críticas, você deve clicar em Exportar.");
-  EXPECT_EQ(mainwindow::LimitMessage(1, 2, 3), "");
+  EXPECT_EQ(mainwindow::LimitMessage(1, 2, ListOption::None), "");
 }
 
 // The list shows what the export writes, line for line.
@@ -187,7 +203,7 @@ TEST_F(RowsMatchExport, ForValidatedFiles) {
     Validate(f.Bytes());
     std::vector<std::string> rows;
     for (const CritiqueRow& r :
-         mainwindow::ListCritiques(*session, session->critiques.GetQtdCriticas(), 0, 30000).rows) {
+         mainwindow::ListCritiques(*session, session->critiques.GetQtdCriticas(), ListOption::Tudo, 30000).rows) {
       std::string kind = r.kind == CritiqueKind::Warning ? "Advertência" : "Rejeição";
       rows.push_back(r.line + "\t" + r.recordType + "\t" + kind + "\t" + r.message);
     }

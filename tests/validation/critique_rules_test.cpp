@@ -160,7 +160,7 @@ TEST(PublishedTables, LayoutAndMessagesHoldEveryEntry) {
     EXPECT_EQ(e.Tamanho, f.tamanho);
     EXPECT_EQ(e.Inicio, f.inicio);
     EXPECT_EQ(e.Fim, f.fim);
-    EXPECT_EQ(e.Tipo, f.tipo);
+    EXPECT_EQ(static_cast<int>(e.Tipo), f.tipo);
     EXPECT_EQ(e.TemDominio, f.temDominio);
     EXPECT_EQ(e.Obrigatorio, f.obrigatorio);
     EXPECT_EQ(e.SoRegra, f.soRegra);

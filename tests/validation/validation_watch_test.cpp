@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "read_only_folder.h"
+#include "stored_critiques.h"
 #include "foundation/failure.h"
 #include "qem_builder.h"
 #include "validation_harness.h"
@@ -405,6 +406,18 @@ TEST_F(WatchTest, CancelDuringAFileAsksWhetherToFinishIt) {
   }
 }
 
+TEST_F(WatchTest, CancelWhileTheWatchWaitsLeavesNoCritiques) {
+  StoreCritique(*session, 1, 2, 5, "10", 0);
+  ASSERT_EQ(session->critiques.GetQtdCriticas(), 1);
+
+  Watch(5, [&](int) { validation::cmdClose_Click(*session); });
+
+  EXPECT_TRUE(env.prompts.shown.empty());
+  EXPECT_TRUE(session->run.bCancelado);
+  EXPECT_EQ(session->critiques.GetQtdCriticas(), 0);
+  EXPECT_EQ(session->critiques.QtdRejeicoes(), 0);
+}
+
 TEST_F(WatchTest, AFolderThatGoesAwayEndsTheWatchNotTheProgram) {
   TempDir outer;
   const std::string folder = outer.File("entrada");
@@ -480,25 +493,6 @@ TEST(Moves, NeverReplaceWhatIsThere) {
     EXPECT_EQ(FolderNames(d.path()), (std::vector<std::string>{"free", "to"}));
     EXPECT_EQ(ReadFileBytes(d.File("free")), "new");
   }
-}
-
-TEST(Targets, AFileOrAFolderThatIsThere) {
-  FakeEnvironment env;
-  TempDir d;
-  WriteFileBytes(d.File("a.txt"), "x");
-  EXPECT_EQ(ValidationTarget::ForFile(d.File("a.txt")).kind, ValidationTarget::Kind::File);
-  EXPECT_EQ(ValidationTarget::ForFolder(d.path()).kind, ValidationTarget::Kind::Folder);
-  auto number = [](auto make) {
-    try {
-      make();
-    } catch (const Failure& f) {
-      return f.Number();
-    }
-    return 0;
-  };
-  EXPECT_EQ(number([&] { ValidationTarget::ForFile(d.File("none.txt")); }), 53);
-  EXPECT_EQ(number([&] { ValidationTarget::ForFile(d.path()); }), 53);
-  EXPECT_EQ(number([&] { ValidationTarget::ForFolder(d.File("a.txt")); }), 76);
 }
 
 }  // namespace

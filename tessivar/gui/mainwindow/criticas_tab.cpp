@@ -176,11 +176,11 @@ void CriticasTab::VerificaOpcao() {
     HideLine();
     const validation::CritiqueList& list = session_->critiques;
     if (optErros_[0]->isChecked()) {
-      LoadErr(list.GetQtdCriticas(), 0);
+      LoadErr(list.GetQtdCriticas(), mainwindow::ListOption::Tudo);
     } else if (optErros_[1]->isChecked()) {
-      LoadErr(list.QtdAdvertencias(), 1);
+      LoadErr(list.QtdAdvertencias(), mainwindow::ListOption::Advertencias);
     } else if (optErros_[2]->isChecked()) {
-      LoadErr(list.QtdRejeicoes(), 2);
+      LoadErr(list.QtdRejeicoes(), mainwindow::ListOption::Erros);
     }
   });
   lblSelErro_->show();
@@ -203,10 +203,10 @@ void CriticasTab::ApplyColumns() {
                                       HeaderWidthFor(header, model_->headerData(c, Qt::Horizontal).toString())));
 }
 
-void CriticasTab::LoadErr(int32_t plNumErros, int16_t piTipoErro) {
+void CriticasTab::LoadErr(int32_t plNumErros, mainwindow::ListOption option) {
   if (!session_) return;
   const std::string params =
-      "plNumErros=" + std::to_string(plNumErros) + "\r\npiTipoErro=" + std::to_string(piTipoErro);
+      "plNumErros=" + std::to_string(plNumErros) + "\r\npiTipoErro=" + std::to_string(mainwindow::TipoErroOf(option));
   int step = 10;
   Guarded({"frmMain", "LoadErr", ReportMode::Fatal, params}, step, [&] {
     YieldService& yield = *CurrentServices().yield;
@@ -218,13 +218,13 @@ void CriticasTab::LoadErr(int32_t plNumErros, int16_t piTipoErro) {
     cmdPrint_->setEnabled(true);
     step = 40;
     int32_t limit = limit_ ? limit_() : 3000;
-    std::vector<int32_t> taken = mainwindow::SelectCritiques(*session_, piTipoErro, limit);
+    std::vector<int32_t> taken = mainwindow::SelectCritiques(*session_, option, limit);
     const auto listed = static_cast<int32_t>(taken.size());
     model_->Load(*session_, std::move(taken));
     ApplyColumns();
     step = 50;
     if (listed < plNumErros) {
-      std::string message = mainwindow::LimitMessage(listed, plNumErros, piTipoErro);
+      std::string message = mainwindow::LimitMessage(listed, plNumErros, option);
       if (!message.empty()) Prompt(PromptIcon::Information, kAppTitle, message);
     }
   });

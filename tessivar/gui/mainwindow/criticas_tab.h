@@ -54,9 +54,9 @@ class CriticasTab : public QWidget {
   void ShowVerdict(const mainwindow::VerdictPanes& verdict);
   // Lists the critiques again by the chosen filter.
   void VerificaOpcao();
-  // Fills the list with the critiques of kind piTipoErro (0 all), up to the
-  // limit; plNumErros is the total the closing message names.
-  void LoadErr(int32_t plNumErros, int16_t piTipoErro);
+  // Fills the list with the critiques the filter lists, up to the limit;
+  // plNumErros is the total the closing message names.
+  void LoadErr(int32_t plNumErros, mainwindow::ListOption option);
   // What the list shows, for its report: the critiques listed and the
   // columns' widths as on screen.
   reports::ListedCritiques Listed() const;

@@ -440,9 +440,17 @@ void MainWindow::Reseta() {
 }
 
 void MainWindow::MontaResultado() {
-  Guarded({"frmMain", "MontaResultado", ReportMode::Fatal}, [&] {
+  int step = 10;
+  Guarded({"frmMain", "MontaResultado", ReportMode::Fatal}, step, [&] {
     ShowTab(validation::MainTab::Resumo);
-    criticas()->ShowVerdict(resumo()->MontaResultado(session_.critiques));
+    resumo()->ShowGrid();
+    step = 20;
+    // Worked out first: an overflow leaves the cells and both verdicts as
+    // they were.
+    const mainwindow::ResultPanes result = mainwindow::BuildResultPanes(session_.critiques);
+    step = 30;
+    resumo()->ShowResult(result.cells, result.verdict);
+    criticas()->ShowVerdict(result.verdict);
   });
 }
 

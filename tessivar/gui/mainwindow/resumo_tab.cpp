@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "foundation/error_report.h"
 #include "gui/mainwindow/text_room.h"
 #include "gui/services/qt_services.h"
 
@@ -83,46 +82,35 @@ void ResumoTab::Reseta() {
 
 void ResumoTab::SetVerdict(const std::string& text) { lblMsg_->setText(Q(text)); }
 
-mainwindow::VerdictPanes ResumoTab::MontaResultado(const validation::CritiqueList& list) {
-  mainwindow::VerdictPanes verdict;
-  int step = 10;
-  Guarded({"frmMain", "MontaResultado", ReportMode::Fatal}, step, [&] {
-    grdResumo_->show();
-    step = 20;
-    // The cells are worked out first: an overflow leaves the grid as it was.
-    mainwindow::SummaryCells cells = mainwindow::BuildSummaryCells(list.gaResumo);
-    const int rows = grdResumo_->rowCount(), columns = grdResumo_->columnCount();
-    step = 30;
-    grdResumo_->setRowHeight(0, Px(kHeadRowTwips));
-    for (int c = 0; c < columns; ++c) grdResumo_->setColumnWidth(c, Px(kColumnTwips));
-    step = 40;
-    for (int r = 0; r < rows; ++r) {
-      for (int c = 0; c < columns; ++c) {
-        QTableWidgetItem* item = grdResumo_->item(r, c);
-        item->setText(Q(cells.At(r, c)));
-        if (r == 0 || c == 0) item->setTextAlignment(Qt::AlignCenter);
-        QFont f = item->font();
-        f.setBold(c == columns - 1 || r == rows - 1);
-        item->setFont(f);
-      }
-    }
-    // A column narrower than its widest text (a caption at this font, a big
-    // count) grows to it; the grid line is drawn inside the column.
-    const int gridLine = grdResumo_->showGrid() ? 1 : 0;
+void ResumoTab::ShowGrid() { grdResumo_->show(); }
+
+void ResumoTab::ShowResult(const mainwindow::SummaryCells& cells, const mainwindow::VerdictPanes& verdict) {
+  const int rows = grdResumo_->rowCount(), columns = grdResumo_->columnCount();
+  grdResumo_->setRowHeight(0, Px(kHeadRowTwips));
+  for (int c = 0; c < columns; ++c) grdResumo_->setColumnWidth(c, Px(kColumnTwips));
+  for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
-      int width = Px(kColumnTwips);
-      for (int r = 0; r < rows; ++r) {
-        const QTableWidgetItem* item = grdResumo_->item(r, c);
-        width = std::max(width, CellWidthFor(grdResumo_, item->font(), item->text()) + gridLine);
-      }
-      grdResumo_->setColumnWidth(c, width);
+      QTableWidgetItem* item = grdResumo_->item(r, c);
+      item->setText(Q(cells.At(r, c)));
+      if (r == 0 || c == 0) item->setTextAlignment(Qt::AlignCenter);
+      QFont f = item->font();
+      f.setBold(c == columns - 1 || r == rows - 1);
+      item->setFont(f);
     }
-    step = 50;
-    verdict = mainwindow::ChooseVerdict(list.QtdRejeicoes(), list.QtdAdvertencias());
-    lblMsg_->setText(Q(verdict.lblMsg));
-    if (verdict.enableGeraMidia) cmdGeraMidia_->setEnabled(true);
-  });
-  return verdict;
+  }
+  // A column narrower than its widest text (a caption at this font, a big
+  // count) grows to it; the grid line is drawn inside the column.
+  const int gridLine = grdResumo_->showGrid() ? 1 : 0;
+  for (int c = 0; c < columns; ++c) {
+    int width = Px(kColumnTwips);
+    for (int r = 0; r < rows; ++r) {
+      const QTableWidgetItem* item = grdResumo_->item(r, c);
+      width = std::max(width, CellWidthFor(grdResumo_, item->font(), item->text()) + gridLine);
+    }
+    grdResumo_->setColumnWidth(c, width);
+  }
+  lblMsg_->setText(Q(verdict.lblMsg));
+  if (verdict.enableGeraMidia) cmdGeraMidia_->setEnabled(true);
 }
 
 }  // namespace tessivar::gui

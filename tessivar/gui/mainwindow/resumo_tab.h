@@ -3,7 +3,6 @@
 #include <QWidget>
 
 #include "mainwindow/result_panes.h"
-#include "validation/critique_list.h"
 
 class QLabel;
 class QPushButton;
@@ -22,10 +21,11 @@ class ResumoTab : public QWidget {
   // A new file is under way: the grid hidden, the medium buttons disabled.
   void HideResults();
   void SetVerdict(const std::string& text);
-  // Fills the grid from the list's per-record-type counters and shows the
-  // verdict; returns it for the critiques tab. A counter overflow is
-  // reported and ends the program.
-  mainwindow::VerdictPanes MontaResultado(const validation::CritiqueList& list);
+  // A result is being made: the grid shows, its cells as they were.
+  void ShowGrid();
+  // This tab's part of a result: the grid's cells, sized to their texts,
+  // the verdict, and "Gerar Mídia..." on for an accepted file.
+  void ShowResult(const mainwindow::SummaryCells& cells, const mainwindow::VerdictPanes& verdict);
   // A medium was generated: "Gerar Mídia..." off, "Transmitir..." on.
   void ShowMediumGenerated();
 

@@ -121,8 +121,6 @@ void RunWindow::Form_Unload() {
   // The last texts and the bar are seen before the window goes.
   PaintHeld();
   oAnimation_->StopAnimation();
-  // A cancelled run leaves no critiques behind.
-  if (session_.run.bCancelado) session_.critiques.SetQtdCriticas(0);
   attached_.reset();
   LoadedWindows::Remove(this);
   done(QDialog::Accepted);

@@ -27,8 +27,7 @@ class RunWindow : public QDialog, public validation::RunView {
   explicit RunWindow(validation::ValidationSession& session, QWidget* parent = nullptr);
   ~RunWindow() override;
 
-  // The target of the run; the last one set wins. A path that names no
-  // file (no folder) throws a Failure (53, 76) to the caller.
+  // The target of the run, a path the caller checked; the last one set wins.
   void SetarArquivoValidar(const std::string& path);
   void SetarDiretorioValidar(const std::string& path);
   // Shows the window modal and returns once the run has ended.
