@@ -192,10 +192,10 @@ struct FixedList {
 // critique; a line that does not is checked entry by entry. Records 65 and
 // 66, nearly every line of a file, are mostly clean.
 struct CleanPlan {
-  bool usable = false;             // false when some entry cannot be judged here
-  ColumnSet digits;                // numeric, date and CNPJ fields: digits only
-  ColumnSet firstNotBlank;         // compulsory text fields: no leading blank
-  ColumnSet blank;                 // fields that must stay blank
+  bool usable = false;              // false when some entry cannot be judged here
+  ColumnSet digits;                 // numeric, date and CNPJ fields: digits only
+  ColumnSet firstNotBlank;          // compulsory text fields: no leading blank
+  ColumnSet blank;                  // fields that must stay blank
   FixedList<ColumnSet, 8> nonZero;  // compulsory numbers, dates, CNPJs
   struct Text {
     ColumnSet field, first;
@@ -306,7 +306,8 @@ constexpr CleanPlan CleanPlanOf(RecordType t) {
         // Either form is judged here, so the field's columns stay out of
         // the digits-only set.
         if (!f.obrigatorio || f.tamanho != 14) c.usable = false;
-        need(c.ids.Add({span(f).offset, f.columns, ColumnSet::Range(f.inicio, 3), ColumnSet::Range(f.inicio + 3u, 11)}));
+        need(
+            c.ids.Add({span(f).offset, f.columns, ColumnSet::Range(f.inicio, 3), ColumnSet::Range(f.inicio + 3u, 11)}));
         break;
       case 5:
         c.usable = false;  // only the outside library can tell
