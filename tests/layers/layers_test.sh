@@ -11,7 +11,9 @@
 #   program goes through the services, which tests replace;
 # - the processor's vector intrinsics stay in .cpp files and in the *_simd.h
 #   headers that only .cpp files include, out of the headers every window
-#   includes.
+#   includes;
+# - the headless folders stand in the order below, each including only
+#   itself and the folders under it.
 # Prints each offending line and fails when any layer is crossed.
 set -euo pipefail
 root=${1:?source folder}
@@ -80,7 +82,76 @@ mapfile -t found < <(for f in "${sources[@]}"; do
 done)
 report "a *_simd.h included by a header" "${found[@]}"
 
+# The headless folders from the bottom up, one level a line: a folder
+# includes only itself and folders of lower lines of its own stack, never one
+# beside it on its line. The program and the media libraries stand apart on
+# the interfaces in common: the program reaches the libraries only by loading
+# them.
+program_stack=(
+  "common"
+  "tessivar/foundation"
+  "tessivar/municipalities"
+  "tessivar/validation"
+  "tessivar/controls tessivar/viewer tessivar/reports tessivar/mainwindow"
+  "tools"
+)
+library_stack=(
+  "common"
+  "conta lumadex"
+  "standins"
+)
+declare -A level=()  # "stack folder" -> its line, from 0 at the bottom
+for stack in program library; do
+  declare -n lines="${stack}_stack"
+  for i in "${!lines[@]}"; do
+    for folder in ${lines[$i]}; do level["$stack $folder"]=$i; done
+  done
+  unset -n lines
+done
+folder_of() {  # a source or header path -> REPLY: its headless folder, "" for the windows
+  case $1 in
+    tessivar/gui/* | tessivar/app/*) REPLY="" ;;
+    tessivar/*) REPLY=${1#tessivar/} && REPLY="tessivar/${REPLY%%/*}" ;;
+    *) REPLY=${1%%/*} ;;
+  esac
+}
+# A header named without a folder is found beside the including file, else
+# through a library's own include folder.
+declare -A bare=()
+for h in "${sources[@]}"; do
+  case $h in *.h) folder_of "$h" && [ -n "${bare[${h##*/}]:-}" ] || bare[${h##*/}]=$REPLY ;; esac
+done
+included_folder() {  # including file, included name -> REPLY: the included headless folder, "" when none
+  case $2 in
+    io/* | codepage/* | interfaces/*) REPLY=common ;;
+    medium_format/*) REPLY=lumadex ;;
+    gui/*) REPLY="" ;;
+    */*) REPLY="tessivar/${2%%/*}" && [ -d "$REPLY" ] || REPLY="" ;;
+    *) if [ -f "${1%/*}/$2" ]; then folder_of "$1"; else REPLY=${bare[$2]:-}; fi ;;
+  esac
+}
+allowed() {  # from-folder, to-folder
+  [ "$1" = "$2" ] && return 0
+  local stack a b
+  for stack in program library; do
+    a=${level["$stack $1"]:-} b=${level["$stack $2"]:-}
+    [ -n "$a" ] && [ -n "$b" ] && [ "$b" -lt "$a" ] && return 0
+  done
+  return 1
+}
+name_re='^([^:]*):[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]*)[">]'
+mapfile -t found < <(grep -HnE "${include_re}" "${sources[@]}" | while IFS= read -r line; do
+  [[ $line =~ $name_re ]] || continue
+  file=${BASH_REMATCH[1]} name=${BASH_REMATCH[2]}
+  folder_of "$file"
+  own=$REPLY
+  [ -n "$own" ] || continue
+  included_folder "$file" "$name"
+  [ -z "$REPLY" ] || allowed "$own" "$REPLY" || echo "$line ($own includes $REPLY)"
+done)
+report "a headless folder includes one that is not under it (see the order in tests/layers/layers_test.sh)" "${found[@]}"
+
 if [ "$failed" -ne 0 ]; then
   exit 1
 fi
-echo "layers kept: Qt only in the windows, no core includes a window, windows share only services, controls and tray"
+echo "layers kept: Qt only in the windows, no core includes a window, windows share only services, controls and tray, headless folders include only those under them"
