@@ -286,23 +286,18 @@ TEST_F(Road, NewRecord10FieldsArePaintedOnceInTheirNewPlaces) {
   EXPECT_EQ(made.geometry, shown);
 }
 
-// What the run window shows at one of the run's yields.
-struct RunSample {
-  std::string status, counter;
-  int bar;
-};
-
 // The window's state after a second action as after the first: a second run
 // hides the first one's medium, editing the chosen path or changing the mode
-// drops the results, and every run starts its record bar at 0.
+// drops the results and empties the box turned off, and each file of a watch
+// starts its record bar at 0.
 class RoadAgain : public Road {
  protected:
-  // A left click in the middle of a control of the shown window.
+  // A left click on a control of the shown window, near its left edge: an
+  // option takes clicks on its circle and caption only, which may not reach
+  // its middle.
   void Click(const char* name) {
     QWidget* w = W(name);
     ASSERT_TRUE(w->isVisible() && w->isEnabled()) << name;
-    // Near the left edge: an option takes clicks on its circle and caption
-    // only, which may not reach its middle.
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(std::min(8, w->width() / 2), w->height() / 2));
   }
   // A click on a tab of the main window's tab bar.
@@ -318,22 +313,18 @@ class RoadAgain : public Road {
     QTest::keyClick(combo, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(combo, Q(text));
   }
-  // Clicks "&Validar" on the "Validar" tab; the run window's state at each
-  // of the run's yields goes to `samples`.
-  void ValidateByClick(std::vector<RunSample>* samples = nullptr) {
+  // Clicks "&Validar" on the "Validar" tab, with input pending all along so
+  // that the run yields while it counts; `onYield` runs at each yield. The
+  // number of yields.
+  int ValidateByClick(const std::function<void()>& onYield = nullptr) {
     ClickTab(1);
+    const int before = env.yield.yields;
     env.yield.inputPending = true;
-    env.yield.onYield = [&] {
-      auto* run = window->findChild<RunWindow*>("frmStatus");
-      if (samples && run) {
-        samples->push_back({S(testing::Named<QLabel>(run, "lblValidando")->text()),
-                            S(testing::Named<QLabel>(run, "lblNumRegs")->text()),
-                            testing::Named<PBar>(run, "pbrRegistro")->Value()});
-      }
-    };
+    env.yield.onYield = onYield;
     Click("cmdValidar");
     env.yield.onYield = nullptr;
     env.yield.inputPending = false;
+    return env.yield.yields - before;
   }
   bool On(const char* name) { return W(name)->isEnabled(); }
 };
@@ -354,14 +345,8 @@ TEST_F(RoadAgain, TransmitirIsOffOnceTheResultsAreHiddenOrReset) {
 
   // A second run of the same file: from its start on, the medium shown as
   // transmittable is not this run's.
-  std::vector<RunSample> samples;
   bool transmitOffDuringTheRun = true;
-  env.yield.onYield = nullptr;
-  ClickTab(1);
-  env.yield.onYield = [&] { transmitOffDuringTheRun = transmitOffDuringTheRun && !On("cmdTransmite"); };
-  Click("cmdValidar");
-  env.yield.onYield = nullptr;
-  EXPECT_GT(env.yield.yields, 0);
+  EXPECT_GT(ValidateByClick([&] { transmitOffDuringTheRun = transmitOffDuringTheRun && !On("cmdTransmite"); }), 0);
   EXPECT_TRUE(transmitOffDuringTheRun);
   EXPECT_EQ(W<QLabel>("lblMsg")->text(), "ARQUIVO ACEITO");
   EXPECT_FALSE(On("cmdTransmite"));
@@ -456,27 +441,21 @@ TEST_F(RoadAgain, EachFileOfAWatchStartsItsRecordBarAtZero) {
     TypeInto("cboDirQEM", folder.path());
     env.clock.ticks = true;  // the files are seen holding still
 
-    std::vector<RunSample> secondStart;  // the second file's run before its first line
-    env.yield.inputPending = true;
-    env.yield.onYield = [&] {
+    std::vector<int> barsAtSecondStart;  // while the second file is counted
+    ValidateByClick([&] {
       auto* run = window->findChild<RunWindow*>("frmStatus");
       if (!run || !fs::exists(folder.File("MIDIA_GERADA_a.txt"))) return;
       if (c.secondLater && !fs::exists(folder.File("b.txt")) && !fs::exists(folder.File("MIDIA_GERADA_b.txt")))
         WriteFileBytes(folder.File("b.txt"), data);
-      const std::string status = S(testing::Named<QLabel>(run, "lblValidando")->text());
-      if (status == "Calculando o tamanho do arquivo...") {
-        secondStart.push_back({status, "", testing::Named<PBar>(run, "pbrRegistro")->Value()});
-      }
+      if (testing::Named<QLabel>(run, "lblValidando")->text() == "Calculando o tamanho do arquivo...")
+        barsAtSecondStart.push_back(testing::Named<PBar>(run, "pbrRegistro")->Value());
       if (fs::exists(folder.File("MIDIA_GERADA_b.txt")))
         QTest::mouseClick(testing::Named<QPushButton>(run, "cmdClose"), Qt::LeftButton);
-    };
-    QTest::mouseClick(W("cmdValidar"), Qt::LeftButton, {}, QPoint(8, W("cmdValidar")->height() / 2));
-    env.yield.onYield = nullptr;
-    env.yield.inputPending = false;
+    });
 
     EXPECT_TRUE(fs::exists(folder.File("MIDIA_GERADA_b.txt")));
-    ASSERT_FALSE(secondStart.empty());
-    for (const RunSample& x : secondStart) EXPECT_EQ(x.bar, 0);
+    ASSERT_FALSE(barsAtSecondStart.empty());
+    EXPECT_EQ(barsAtSecondStart, std::vector<int>(barsAtSecondStart.size(), 0));
     Click("optValArq");
   }
 }
