@@ -260,7 +260,8 @@ inline bool CopyProgramFiles(const std::string& bin, const std::string& prog) {
     std::error_code ec;
     if (std::filesystem::exists(bin + "/" + f))
       copied = std::filesystem::copy_file(bin + "/" + f, prog + "/" + f,
-                                          std::filesystem::copy_options::overwrite_existing, ec) && copied;
+                                          std::filesystem::copy_options::overwrite_existing, ec) &&
+               copied;
   }
   return copied;
 }

@@ -36,7 +36,8 @@ inline bool Remembered(CnpjCheckCache& c, const char* field, Check check) {
 // out one after the other: no loop is left to predict.
 template <size_t N, typename List, typename F>
 inline void EachOf(const List& list, F&& f) {
-  [&]<size_t... K>(std::index_sequence<K...>) { (f(list.items[K]), ...); }(std::make_index_sequence<N>{});
+  auto each = [&]<size_t... K>(std::index_sequence<K...>) { (f(list.items[K]), ...); };
+  each(std::make_index_sequence<N>{});
 }
 
 // The coded field of layout entry E, of one byte or (Pair) two, against the

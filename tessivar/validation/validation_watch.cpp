@@ -83,6 +83,9 @@ void ProcessFile(ValidationSession& s, const std::string& folder, const WatchedF
   if (!now || !(*now == entry.identity)) return;
   if (!CanOpenTextFile(path)) return;
 
+  // A file taken in the same pass as the one before starts from clean
+  // indicators too, not at that file's end.
+  s.RunWindow().ResetIndicators();
   if (!ArquivoValido(s, path)) return StopWatch(s);
   s.RunWindow().SetStatusText("Gerando Mídia, Aguarde...");
   s.RunWindow().Repaint();

@@ -1,7 +1,10 @@
 #include "io/full_io.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -47,7 +50,8 @@ std::string Pattern(std::size_t size) {
 
 // Sends SIGUSR1 to one thread every millisecond, with a handler installed
 // without SA_RESTART: its blocked reads and writes return early, with EINTR
-// or with part of the bytes.
+// or with part of the bytes. Stop it before joining the thread: a joined
+// thread's handle names no thread any more.
 class Interrupter {
  public:
   explicit Interrupter(pthread_t target) {
@@ -65,9 +69,24 @@ class Interrupter {
     });
   }
   ~Interrupter() {
-    stop_ = true;
-    sender_.join();
+    Stop();
     ::sigaction(SIGUSR1, &previous_, nullptr);
+  }
+
+  // Waits, however slow the machine, until `count` more signals were
+  // handled; false after a minute without them.
+  bool AwaitHandled(int count) {
+    const int until = handled.load() + count;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (handled.load() < until) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(100us);
+    }
+    return true;
+  }
+  void Stop() {
+    stop_ = true;
+    if (sender_.joinable()) sender_.join();
   }
 
   static inline std::atomic<int> handled{0};
@@ -77,6 +96,28 @@ class Interrupter {
   std::thread sender_;
   struct sigaction previous_ {};
 };
+
+// Waits until the pipe holds as many bytes as it can take, its writer then
+// waiting inside write() with part of its bytes written, and two signals
+// have come since: that write has ended early. False when the writer closed
+// its end first.
+bool AwaitWriterInterrupted(int readEnd) {
+  const int capacity = ::fcntl(readEnd, F_GETPIPE_SZ);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  int handledWhenFull = -1;
+  for (;;) {
+    struct pollfd end {
+      readEnd, POLLIN, 0
+    };
+    if (::poll(&end, 1, 0) == 1 && (end.revents & POLLHUP) != 0) return false;
+    int held = 0;
+    if (capacity <= 0 || ::ioctl(readEnd, FIONREAD, &held) != 0) return false;
+    if (handledWhenFull < 0 && held >= capacity) handledWhenFull = Interrupter::handled.load();
+    if (handledWhenFull >= 0 && Interrupter::handled.load() >= handledWhenFull + 2) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(100us);
+  }
+}
 
 TEST(FullIo, ReadFullGathersPiecesUntilTheSizeOrTheEndOfFile) {
   struct Case {
@@ -149,6 +190,9 @@ TEST(FullIo, WriteFullContinuesAfterSignalsAndPartialWrites) {
   std::string received;
   {
     Interrupter interrupter(writer.native_handle());
+    // Signals that come while the writer waits on the full pipe end its
+    // write with part of the bytes, whatever the machine's pace.
+    EXPECT_TRUE(AwaitWriterInterrupted(pipe.ReadEnd()));
     std::vector<char> chunk(65536);
     for (;;) {
       const ssize_t n = ::read(pipe.ReadEnd(), chunk.data(), chunk.size());
@@ -158,8 +202,8 @@ TEST(FullIo, WriteFullContinuesAfterSignalsAndPartialWrites) {
       received.append(chunk.data(), static_cast<std::size_t>(n));
       std::this_thread::sleep_for(1ms);  // the writer waits on a full pipe
     }
+    interrupter.Stop();
     writer.join();
-    EXPECT_GT(Interrupter::handled.load(), 0);
   }
   EXPECT_TRUE(written);
   EXPECT_TRUE(received == sent);
@@ -180,13 +224,15 @@ TEST(FullIo, ReadFullContinuesAfterSignals) {
   });
   {
     Interrupter interrupter(reader.native_handle());
+    // The reader waits on the empty pipe while signals come.
+    EXPECT_TRUE(interrupter.AwaitHandled(2));
     for (std::size_t at = 0; at < sent.size(); at += 65536) {
       std::this_thread::sleep_for(1ms);  // the reader waits on an empty pipe
       if (!WriteFull(pipe.WriteEnd(), sent.data() + at, 65536)) break;
     }
     pipe.CloseWrite();
+    interrupter.Stop();
     reader.join();
-    EXPECT_GT(Interrupter::handled.load(), 0);
   }
   EXPECT_EQ(got, static_cast<ssize_t>(kLarge));
   EXPECT_TRUE(received == sent);

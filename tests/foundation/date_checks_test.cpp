@@ -112,13 +112,13 @@ TEST(DateTexts, ShowTheShortDateAndTheTimeOfDay) {
   EXPECT_EQ(ShortDateText(DateSerial(205, 1, 9)), "09/01/0205");
   EXPECT_EQ(ShortDateText(kZeroDate), "");  // names no date
 
+  // The digits are not checked as a time: "996099" shows as "99:60:99".
   struct Case {
     std::string text, shown;
   } cases[] = {
-      {"093015", "9:30:15"}, {"000000", "0:00:00"},  {"235959", "23:59:59"}, {"996099", "99:60:99"},  // digits are not
-                                                                                                      // checked as a
-                                                                                                      // time
-      {" 9301 ", "9301"},    {"\t12:30\t", "12:30"}, {"09301", "09301"},     {"0930150", "0930150"}, {"", ""},
+      {"093015", "9:30:15"},  {"000000", "0:00:00"},  {"235959", "23:59:59"},
+      {"996099", "99:60:99"}, {" 9301 ", "9301"},     {"\t12:30\t", "12:30"},
+      {"09301", "09301"},     {"0930150", "0930150"}, {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(TimeText(c.text), c.shown) << c.text;
 }

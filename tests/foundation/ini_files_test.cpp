@@ -57,6 +57,47 @@ TEST(IniFiles, ReadsValuesThroughTheService) {
   EXPECT_EQ(ini.GetKeyVal(dir.path(), "PATH", "FilePath"), "");
 }
 
+// A name given twice: reads, rewrites and removals all go to its first
+// occurrence, the first section of that name and the first key in it.
+TEST(IniFiles, RepeatedNamesUseTheirFirstOccurrence) {
+  const std::string repeated =
+      "[A]\r\n"
+      "k=1\r\n"
+      "K = 2\r\n"
+      "[B]\r\n"
+      "k=3\r\n"
+      "[a]\r\n"
+      "k=4\r\n"
+      "only=5\r\n";
+  TempDir dir;
+  const std::string path = dir.File("Config.ini");
+  IniFiles ini;
+  WriteFileBytes(path, repeated);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case reads[] = {
+      {"A", "k", "1"},
+      {"a", "K", "1"},  // the first key, whatever the case asked
+      {"B", "k", "3"},
+      {"A", "only", ""},  // a key of the second section of that name is not seen
+  };
+  for (const Case& c : reads) EXPECT_EQ(ini.GetKeyVal(path, c.section, c.key), c.value) << c.section << "." << c.key;
+
+  ASSERT_TRUE(ini.AddToIni(path, "a", "K", "9"));
+  std::string expected = repeated;
+  expected.replace(expected.find("k=1"), 3, "K=9");
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_EQ(ini.GetKeyVal(path, "A", "k"), "9");
+
+  ASSERT_TRUE(ini.DeleteKey(path, "A", "K"));
+  expected.erase(expected.find("K=9\r\n"), 5);
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_EQ(ini.GetKeyVal(path, "A", "k"), "2");  // the second one now comes first
+}
+
 TEST(IniFiles, WritesInPlaceKeepingEveryOtherByte) {
   TempDir dir;
   const std::string path = dir.File("Config.ini");

@@ -27,6 +27,7 @@
 #include "codepage/windows1252.h"
 #include "geometry_when_made.h"
 #include "gui/controls/folder_browser.h"
+#include "gui/controls/progress_bar.h"
 #include "gui/mainwindow/configurar_tab.h"
 #include "gui/mainwindow/criticas_tab.h"
 #include "gui/mainwindow/main_window.h"
@@ -333,6 +334,180 @@ TEST_F(Road, NewRecord10FieldsArePaintedOnceInTheirNewPlaces) {
   EXPECT_EQ(filled.paints, 1);
   EXPECT_FALSE(shown.isNull());
   EXPECT_EQ(made.geometry, shown);
+}
+
+// The window's state after a second action as after the first: a second run
+// hides the first one's medium, editing the chosen path or changing the mode
+// drops the results and empties the box turned off, and each file of a watch
+// starts its record bar at 0.
+class RoadAgain : public Road {
+ protected:
+  // A left click on a control of the shown window, near its left edge: an
+  // option takes clicks on its circle and caption only, which may not reach
+  // its middle.
+  void Click(const char* name) {
+    QWidget* w = W(name);
+    ASSERT_TRUE(w->isVisible() && w->isEnabled()) << name;
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(std::min(8, w->width() / 2), w->height() / 2));
+  }
+  // A click on a tab of the main window's tab bar.
+  void ClickTab(int index) {
+    QTabBar* bar = W<QTabWidget>("tabGuia")->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    ASSERT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), index);
+  }
+  // Types `text` over what a path box holds, as from the keyboard.
+  void TypeInto(const char* box, const std::string& text) {
+    auto* combo = W<QComboBox>(box);
+    combo->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(combo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(combo, Q(text));
+  }
+  // Clicks "&Validar" on the "Validar" tab, with input pending all along so
+  // that the run yields while it counts; `onYield` runs at each yield. The
+  // number of yields.
+  int ValidateByClick(const std::function<void()>& onYield = nullptr) {
+    ClickTab(1);
+    const int before = env.yield.yields;
+    env.yield.inputPending = true;
+    env.yield.onYield = onYield;
+    Click("cmdValidar");
+    env.yield.onYield = nullptr;
+    env.yield.inputPending = false;
+    return env.yield.yields - before;
+  }
+  bool On(const char* name) { return W(name)->isEnabled(); }
+};
+
+TEST_F(RoadAgain, TransmitirIsOffOnceTheResultsAreHiddenOrReset) {
+  env.clock.ticks = true;  // each medium of its own second, so of its own name
+  ShowWithAFileTyped();
+  ValidateByClick();
+  ASSERT_EQ(W<QLabel>("lblMsg")->text(), "ARQUIVO ACEITO");
+  auto generate = [&] {
+    ClickTab(2);
+    env.prompts.Script(PromptAnswer::No);  // not transmitted now
+    Click("cmdGeraMidia");
+    ASSERT_TRUE(On("cmdTransmite"));
+    ASSERT_FALSE(On("cmdGeraMidia"));
+  };
+  generate();
+
+  // A second run of the same file: from its start on, the medium shown as
+  // transmittable is not this run's.
+  bool transmitOffDuringTheRun = true;
+  EXPECT_GT(ValidateByClick([&] { transmitOffDuringTheRun = transmitOffDuringTheRun && !On("cmdTransmite"); }), 0);
+  EXPECT_TRUE(transmitOffDuringTheRun);
+  EXPECT_EQ(W<QLabel>("lblMsg")->text(), "ARQUIVO ACEITO");
+  EXPECT_FALSE(On("cmdTransmite"));
+  EXPECT_TRUE(On("cmdGeraMidia"));
+
+  // A medium again, then the path edited (its last letter typed anew): the
+  // results go, both buttons off.
+  generate();
+  ClickTab(1);
+  W("cboArqQEM")->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(W("cboArqQEM"), Qt::Key_End);
+  QTest::keyClick(W("cboArqQEM"), Qt::Key_Backspace);
+  QTest::keyClick(W("cboArqQEM"), Qt::Key_T);
+  ClickTab(2);
+  EXPECT_EQ(W<QLabel>("lblMsg")->text(), "Nenhum arquivo validado!");
+  EXPECT_FALSE(On("cmdTransmite"));
+  EXPECT_FALSE(On("cmdGeraMidia"));
+
+  // And once more, then the other mode chosen.
+  ValidateByClick();
+  generate();
+  ClickTab(1);
+  Click("optValDir");
+  ClickTab(2);
+  EXPECT_EQ(W<QLabel>("lblMsg")->text(), "Nenhum arquivo validado!");
+  EXPECT_FALSE(On("cmdTransmite"));
+  EXPECT_FALSE(On("cmdGeraMidia"));
+}
+
+TEST_F(RoadAgain, ChangingTheModeEmptiesTheBoxTurnedOff) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  // A file that is there: leaving its box does not stop at a notice.
+  const std::string file = dir.File("dados.txt"), folder = dir.path();
+  WriteFileBytes(file, QemFile::Valid().Bytes());
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool fileMode;
+    std::string fileBox, folderBox;
+  };
+  const Step steps[] = {
+      {"a file typed", [&] { TypeInto("cboArqQEM", file); }, true, file, ""},
+      {"the folder option clicked", [&] { Click("optValDir"); }, false, "", ""},
+      {"a folder typed", [&] { TypeInto("cboDirQEM", folder); }, false, "", folder},
+      {"the file option clicked", [&] { Click("optValArq"); }, true, "", ""},
+      {"a file typed again", [&] { TypeInto("cboArqQEM", file); }, true, file, ""},
+      {"the folder option chosen with the arrow key",
+       [&] {
+         W("optValArq")->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(W("optValArq"), Qt::Key_Down);
+       },
+       false, "", ""},
+      {"a folder typed again", [&] { TypeInto("cboDirQEM", folder); }, false, "", folder},
+      {"the file option chosen with the arrow key",
+       [&] {
+         W("optValDir")->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(W("optValDir"), Qt::Key_Up);
+       },
+       true, "", ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(W<QRadioButton>("optValArq")->isChecked(), step.fileMode);
+    EXPECT_EQ(W<QRadioButton>("optValDir")->isChecked(), !step.fileMode);
+    EXPECT_EQ(On("cboArqQEM"), step.fileMode);
+    EXPECT_EQ(On("cboDirQEM"), !step.fileMode);
+    EXPECT_EQ(S(W<QComboBox>("cboArqQEM")->currentText()), step.fileBox);
+    EXPECT_EQ(S(W<QComboBox>("cboDirQEM")->currentText()), step.folderBox);
+  }
+}
+
+// A watched folder's second file, whether taken in the pass of the first or
+// in a later one, starts with the record bar at 0, not at the first file's
+// end.
+TEST_F(RoadAgain, EachFileOfAWatchStartsItsRecordBarAtZero) {
+  struct Case {
+    const char* name;
+    bool secondLater;  // the second file arrives once the first has its new name
+  };
+  for (const Case c : {Case{"both files in one pass", false}, Case{"the second in a later pass", true}}) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir folder;
+    const std::string data = QemFile::Operations(3 * 775).Bytes();
+    WriteFileBytes(folder.File("a.txt"), data);
+    if (!c.secondLater) WriteFileBytes(folder.File("b.txt"), data);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ClickTab(1);
+    Click("optValDir");
+    TypeInto("cboDirQEM", folder.path());
+    env.clock.ticks = true;  // the files are seen holding still
+
+    std::vector<int> barsAtSecondStart;  // while the second file is counted
+    ValidateByClick([&] {
+      auto* run = window->findChild<RunWindow*>("frmStatus");
+      if (!run || !fs::exists(folder.File("MIDIA_GERADA_a.txt"))) return;
+      if (c.secondLater && !fs::exists(folder.File("b.txt")) && !fs::exists(folder.File("MIDIA_GERADA_b.txt")))
+        WriteFileBytes(folder.File("b.txt"), data);
+      if (testing::Named<QLabel>(run, "lblValidando")->text() == "Calculando o tamanho do arquivo...")
+        barsAtSecondStart.push_back(testing::Named<PBar>(run, "pbrRegistro")->Value());
+      if (fs::exists(folder.File("MIDIA_GERADA_b.txt")))
+        QTest::mouseClick(testing::Named<QPushButton>(run, "cmdClose"), Qt::LeftButton);
+    });
+
+    EXPECT_TRUE(fs::exists(folder.File("MIDIA_GERADA_b.txt")));
+    ASSERT_FALSE(barsAtSecondStart.empty());
+    EXPECT_EQ(barsAtSecondStart, std::vector<int>(barsAtSecondStart.size(), 0));
+    Click("optValArq");
+  }
 }
 
 TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -574,6 +575,81 @@ TEST_F(MediumTest, EachCheckFailsWithItsCodeAndMessage) {
       for (char ch : expected) logged += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
       const char* level = (k.code >= 2231 && k.code <= 2233) ? ".0]:" : ".1]:";
       EXPECT_NE(added.find(level + std::string(code) + logged), std::string::npos) << added;
+    }
+  }
+}
+
+// The medium's identity (class, document, security key, password) beside
+// what the caller gives: the right values are accepted as surely as wrong
+// ones are refused, and a value not given is not compared. The same through
+// the call that extracts to memory and the one that extracts to a file.
+TEST_F(MediumTest, IdentityChecksAcceptTheRightValuesAndRefuseOthers) {
+  struct Case {
+    const char* what;
+    const char* stored;  // the medium's password
+    const char* classe;
+    const char* documento;
+    const char* chave;
+    const char* senha;
+    int code;  // 0: read
+  };
+  const Case cases[] = {
+      {"every value right", "segredo", "CL_PADRAO", "QEM", "chave", "segredo", 0},
+      {"no security key given", "segredo", "CL_PADRAO", "QEM", nullptr, "segredo", 0},
+      {"empty security key", "segredo", "CL_PADRAO", "QEM", "", "segredo", 0},
+      {"no class nor document given", "segredo", nullptr, nullptr, "chave", "segredo", 0},
+      {"other class", "segredo", "CL_ESPECIAL", "QEM", "chave", "segredo", 2238},
+      {"other document", "segredo", "CL_PADRAO", "GIA", "chave", "segredo", 2229},
+      {"document of the right start", "segredo", "CL_PADRAO", "QE", "chave", "segredo", 2229},
+      {"security key of the right start", "segredo", "CL_PADRAO", "QEM", "chav", "segredo", 2230},
+      {"longer security key", "segredo", "CL_PADRAO", "QEM", "chaves", "segredo", 2230},
+      {"the document as the security key", "segredo", "CL_PADRAO", "QEM", "QEM", "segredo", 2230},
+      {"no password for a medium with one", "segredo", "CL_PADRAO", "QEM", "chave", nullptr, 2239},
+      {"wrong password", "segredo", "CL_PADRAO", "QEM", "chave", "segredx", 2240},
+      {"medium without password, none given", "", "CL_PADRAO", "QEM", "chave", nullptr, 0},
+      {"medium without password, empty one given", "", "CL_PADRAO", "QEM", "chave", "", 0},
+      {"medium without password, blanks given", "", "CL_PADRAO", "QEM", "chave", "    ", 0},
+      {"medium without password, one given", "", "CL_PADRAO", "QEM", "chave", "segredo", 2241},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Medium m = Base({}, c.stored);
+    m.header.chaveSeguranca = "chave";
+    const std::string path = Write(fixtures::Assemble(m));
+    char code[16];
+    std::snprintf(code, sizeof code, "E#C%04d: ", c.code);
+
+    Call call;
+    call.medium = path;
+    call.classe = c.classe;
+    call.documento = c.documento;
+    call.chave = c.chave;
+    call.senha = c.senha;
+    std::vector<char> buffer(kData.size() + 1, 'Z');
+    int32_t room = static_cast<int32_t>(buffer.size());
+    call.ToMemory("dados.txt", buffer.data(), &room);
+    LogWatch log;
+    EXPECT_EQ(call.Run(), c.code == 0 ? 0 : 1) << call.msg;
+    if (c.code == 0) {
+      EXPECT_EQ(std::string(buffer.data()), kData);
+    } else {
+      EXPECT_NE(log.Added().find(code), std::string::npos) << log.Added();
+    }
+
+    if (c.classe == nullptr) continue;  // the call to a file asks for a class
+    const std::string target = tmp.File("copia.txt");
+    std::remove(target.c_str());
+    char msg[300];
+    LogWatch fileLog;
+    EXPECT_EQ(Lumadex_ObterArquivo(C(path), C(c.classe), const_cast<char*>(c.documento), const_cast<char*>(c.chave),
+                                   const_cast<char*>(c.senha), C("dados.txt"), C(target), msg),
+              c.code == 0 ? 0 : -1)
+        << msg;
+    if (c.code == 0) {
+      EXPECT_EQ(ReadFileBytes(target), kData);
+    } else {
+      EXPECT_NE(fileLog.Added().find(code), std::string::npos) << fileLog.Added();
+      EXPECT_FALSE(std::filesystem::exists(target));
     }
   }
 }

@@ -242,6 +242,37 @@ TEST_F(WatchTest, EarlierProcessedFilesAreMovedAsideNeverReplaced) {
   EXPECT_EQ(InodeOf(dir.File("MIDIA_GERADA_a.txt")), arrived[2]);
 }
 
+// Only the name's last extension gives way to ".OLDn"; dots earlier in the
+// name, or in the folder's, stay.
+TEST(MoveAside, ReplacesOnlyTheLastExtension) {
+  struct Case {
+    const char* folder;  // under the test's folder, "" for none
+    const char* name;
+    const char* aside;
+  };
+  const Case cases[] = {
+      {"", "MIDIA_GERADA_a.txt", "MIDIA_GERADA_a.OLD1"},
+      {"", "MIDIA_GERADA_X.2026.txt", "MIDIA_GERADA_X.2026.OLD1"},
+      {"", "X.2026.05.TXT", "X.2026.05.OLD1"},
+      {"", "lote", "lote.OLD1"},
+      {"", ".txt", ".txt.OLD1"},
+      {"lotes.2026", "lote", "lote.OLD1"},
+      {"lotes.2026", "lote.v2.txt", "lote.v2.OLD1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + "/" + c.name);
+    TempDir dir;
+    std::string folder = dir.path();
+    if (*c.folder) {
+      folder = dir.File(c.folder);
+      ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    }
+    WriteFileBytes(folder + "/" + c.name, "x");
+    validation::RenomearArqExistentes(folder + "/" + c.name);
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{c.aside});
+  }
+}
+
 TEST_F(WatchTest, AFileChangedAfterValidationKeepsItsNameAndStopsTheWatch) {
   struct Case {
     const char* name;
