@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include "io/full_io.h"
 #include "program_folder.h"
@@ -91,7 +92,19 @@ int WriteAside(const std::string& target, const std::function<int(int fd)>& writ
   return err;
 }
 
-int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& write) {
+namespace {
+
+std::function<void()>& ReplaceBeforeRenameHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetReplaceBeforeRenameHook(std::function<void()> hook) { ReplaceBeforeRenameHook() = std::move(hook); }
+
+int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& write,
+                    const std::function<bool()>& unchanged) {
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists) {
@@ -108,7 +121,18 @@ int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& w
   if (exists && ::chown(name.c_str(), st.st_uid, st.st_gid) != 0) {
     // Keeping the owner needs privileges; the content matters more.
   }
-  if (::rename(name.c_str(), target.c_str()) != 0) {
+  if (ReplaceBeforeRenameHook()) ReplaceBeforeRenameHook()();
+  bool changed = false;
+  try {
+    changed = unchanged && !unchanged();
+  } catch (...) {
+    ::unlink(name.c_str());
+    throw;
+  }
+  if (changed) {
+    err = ECANCELED;
+    ::unlink(name.c_str());
+  } else if (::rename(name.c_str(), target.c_str()) != 0) {
     err = errno;
     ::unlink(name.c_str());
   }

@@ -21,7 +21,14 @@ int OpenRegularFile(const std::string& path, int* errnum, uint64_t* size = nullp
 int ReplaceFileContent(const std::string& path, std::string_view content);
 // The same, the content written by `write` on the new file's descriptor: it
 // returns 0 or an error number. What it throws passes on, the file kept.
-int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& write);
+// `unchanged`, when given, is asked at the last moment before the new file
+// takes the old one's place: false leaves the file on disk as it is and
+// gives ECANCELED.
+int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& write,
+                    const std::function<bool()>& unchanged = {});
+// Tests only: runs in ReplaceFileWith once the new file is written, before
+// `unchanged` is asked (another program's write lands there).
+void SetReplaceBeforeRenameHook(std::function<void()> hook);
 // The first half of a replace: writes a new file beside `target` (same
 // folder, hidden name) through `write`, gives it `mode`, syncs and closes
 // it. 0 with `temp` naming the file, ready to be renamed over the target;

@@ -1,9 +1,11 @@
 #include "validation/validation_run.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "foundation/date_checks.h"
 #include "foundation/error_report.h"
+#include "foundation/file_changes.h"
 #include "foundation/program_folder.h"
 #include "foundation/row_count.h"
 #include "foundation/services.h"
@@ -41,6 +43,22 @@ int64_t SecondsOf(const LocalDateTime& t) {
   return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
+// Another program replaced, removed, appended to or wrote over the file
+// while it was read: the findings are those of another file, or of a
+// mixture. No verdict is given, and the user is told to validate it again.
+bool ChangedDuringRun(ValidationSession& s, const std::string& path, const std::optional<OwnFileStamp>& start) {
+  if (FileStampAt(path) == start) return false;
+  s.bArquivoAlterado = true;
+  s.file.gsArquivoAtual.clear();
+  s.critiques.SetQtdCriticas(0);
+  s.critiques.ClearResumo();
+  s.MainWindow().Reseta();
+  s.RunWindow().StopAnimation();
+  s.MainWindow().RestoreFromTray();
+  Prompt(PromptIcon::Critical, kAppTitle, "O arquivo foi modificado! Voce deverá validá-lo novamente.");
+  return true;
+}
+
 }  // namespace
 
 bool ArquivoValido(ValidationSession& s, const std::string& sArqPath) {
@@ -52,6 +70,7 @@ bool ArquivoValido(ValidationSession& s, const std::string& sArqPath) {
     s.run.bCancelado = false;
     s.run.bInterromper = false;
     s.bFalhaArquivo = false;
+    s.bArquivoAlterado = false;
     crit.ClearResumo();
     crit.SetQtdCriticas(0);
 
@@ -59,9 +78,14 @@ bool ArquivoValido(ValidationSession& s, const std::string& sArqPath) {
     s.MainWindow().HideResults(FileNameOf(sArqPath));
     step = 30;
     s.file.gsArquivoAtual = sArqPath;
+    // Before anything is read: the run's verdict is for this file only.
+    const std::optional<OwnFileStamp> identity = FileStampAt(sArqPath);
     step = 40;
     result = PreValida(s);
-    if (!result) return false;
+    if (!result) {
+      if (!s.bFalhaArquivo && !s.run.bCancelado) ChangedDuringRun(s, sArqPath, identity);
+      return false;
+    }
 
     step = 50;
     s.run.bCancelado = false;
@@ -114,6 +138,7 @@ bool ArquivoValido(ValidationSession& s, const std::string& sArqPath) {
       if (settle()) throw;
     }
     if (!settle() && s.bFalhaArquivo) return false;
+    if (go && !s.run.bCancelado && !s.bFalhaArquivo && ChangedDuringRun(s, sArqPath, identity)) return false;
 
     if (go) {
       step = 90;

@@ -67,6 +67,9 @@ class ValidationSession {
   bool singleFileMode = true;  // the main window's "Validar um Arquivo" option
   // The data file could not be opened or read during the run.
   bool bFalhaArquivo = false;
+  // The data file was replaced, removed or written to during the run: what
+  // was read is not the file, and no verdict was given.
+  bool bArquivoAlterado = false;
   CnpjCheckCache cnpjCache;
 
  private:

@@ -13,6 +13,7 @@
 #include "foundation/date_checks.h"
 #include "foundation/error_report.h"
 #include "foundation/file_access.h"
+#include "foundation/file_changes.h"
 #include "foundation/file_version_utils.h"
 #include "foundation/folder_walk.h"
 #include "foundation/program_folder.h"
@@ -267,7 +268,10 @@ std::vector<WatchedFolder::Entry> WatchedFolder::StableCandidates() {
       seen.emplace(name, Sighting{identity, now});
       continue;
     }
-    if (now - before->second.since >= kSecondsHeldStill * 1000) ready.push_back({name, identity});
+    // A writer may pause longer than any hold: a file some process still
+    // has open for writing is looked at again at the next pass.
+    if (now - before->second.since >= kSecondsHeldStill * 1000 && !OpenForWriting(BuildPath(folder_, name)))
+      ready.push_back({name, identity});
     seen.emplace(name, before->second);
   }
   previous_ = std::move(seen);

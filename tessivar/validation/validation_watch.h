@@ -79,9 +79,10 @@ class WatchedFolder {
   const std::string& folder() const { return folder_; }
 
   // Lists the folder anew: the regular files with a candidate name that
-  // were listed unchanged before and have held still for kSecondsHeldStill
-  // by the clock, in name order. A file still being written waits until it
-  // holds still. Throws a Failure when the folder cannot be read.
+  // were listed unchanged before, have held still for kSecondsHeldStill by
+  // the clock and that no process has open for writing, in name order. A
+  // file still being written waits until it holds still and is closed.
+  // Throws a Failure when the folder cannot be read.
   std::vector<Entry> StableCandidates();
 
  private:

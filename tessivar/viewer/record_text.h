@@ -43,6 +43,9 @@ class RecordText {
   // One empty line, unchanged; the memory of the text before is given back.
   void Clear() { Adopt({}); }
 
+  // The bytes as read or adopted, whatever the edits since.
+  std::string_view ReadBytes() const { return bytes_; }
+
   int64_t LineCount() const { return lineCount_; }
   std::string_view Line(int64_t i) const;
   LineEnd End(int64_t i) const;

@@ -9,21 +9,11 @@
 #include "foundation/ascii_text.h"
 #include "foundation/failure.h"
 #include "foundation/file_access.h"
+#include "foundation/file_changes.h"
 #include "foundation/services.h"
 #include "validation/text_fields.h"
 
 namespace tessivar::viewer {
-
-DiskStamp StampOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return {true,
-          static_cast<uint64_t>(st.st_dev),
-          static_cast<uint64_t>(st.st_ino),
-          static_cast<uint64_t>(st.st_size),
-          static_cast<int64_t>(st.st_mtim.tv_sec),
-          static_cast<int64_t>(st.st_mtim.tv_nsec)};
-}
 
 void RecordViewerCore::SetQEMFileName(const std::string& path) {
   requested_ = path;
@@ -45,7 +35,7 @@ bool RecordViewerCore::Activate() {
     return true;
   }
   requestPending_ = false;
-  const DiskStamp now = StampOf(path);
+  const DiskStamp now = FileStampAt(path);
   if (now == readStamp_) return false;
   if (!loaded_ || !text_.Modified()) {
     LoadFile(path);
@@ -54,7 +44,7 @@ bool RecordViewerCore::Activate() {
   // Edits are never dropped without asking, and the question comes once
   // for each change on disk, not at every activation. A file that is gone
   // has nothing to read: the edits stay, and saving asks.
-  if (!now.exists || now == askedStamp_) return false;
+  if (!now || now == askedStamp_) return false;
   askedStamp_ = now;
   if (Prompt(PromptIcon::Question, "Visualiza Registros",
              "O arquivo " + path +
@@ -68,7 +58,7 @@ bool RecordViewerCore::Activate() {
 
 void RecordViewerCore::LoadFile(const std::string& path) {
   shown_ = path;
-  readStamp_ = StampOf(path);
+  TakeStamp();
   std::string description;
   try {
     text_.Load(path);
@@ -130,31 +120,53 @@ ClickAnswer RecordViewerCore::Click(int64_t line, int64_t column) const {
   return a;
 }
 
+void RecordViewerCore::TakeStamp() {
+  const timespec at = StampMoment();
+  readStamp_ = FileStampAt(shown_);
+  stampTells_ = readStamp_ && StampTellsLaterChanges(*readStamp_, at);
+}
+
+bool RecordViewerCore::ChangedOnDisk(const DiskStamp& now) const {
+  if (now != readStamp_) return true;
+  // Changed in the second it was read, on a file system of coarse times:
+  // only the bytes tell.
+  return now && !stampTells_ && !FileHoldsBytes(shown_, text_.ReadBytes());
+}
+
+bool RecordViewerCore::AskToReplace(const DiskStamp& now) {
+  const std::string question =
+      now ? "O arquivo " + shown_ +
+                " foi alterado no disco depois de aberto nesta janela. Deseja substituí-lo pelo texto desta janela ?"
+          : "O arquivo " + shown_ +
+                " foi removido ou renomeado depois de aberto nesta janela. Deseja gravá-lo com o texto desta janela ?";
+  // One question for one change: coming back to the window after "Não"
+  // does not ask again about reading it.
+  askedStamp_ = now;
+  return Prompt(PromptIcon::Question, "Visualiza Registros", question, PromptButtons::YesNo) == PromptAnswer::Yes;
+}
+
 bool RecordViewerCore::Save() {
   if (!loaded_) return false;
-  // Another program may have written the file since it was read: its
-  // newer content is not replaced without asking.
-  const DiskStamp now = StampOf(shown_);
-  if (now != readStamp_) {
-    const std::string question =
-        now.exists ? "O arquivo " + shown_ +
-                         " foi alterado no disco depois de aberto nesta janela. Deseja substituí-lo pelo texto "
-                         "desta janela ?"
-                   : "O arquivo " + shown_ +
-                         " foi removido ou renomeado depois de aberto nesta janela. Deseja gravá-lo com o texto "
-                         "desta janela ?";
-    // One question for one change: coming back to the window after "Não"
-    // does not ask again about reading it.
-    askedStamp_ = now;
-    if (Prompt(PromptIcon::Question, "Visualiza Registros", question, PromptButtons::YesNo) != PromptAnswer::Yes)
-      return false;
-  }
-  int error = 0;
-  try {
-    // Streamed to the temporary file: no second copy of the text is built.
-    error = ReplaceFileWith(shown_, [this](int fd) { return text_.WriteTo(fd); });
-  } catch (const std::bad_alloc&) {
-    error = ENOMEM;
+  int error = ECANCELED;
+  while (error == ECANCELED) {
+    // Another program may have written the file since it was read: its
+    // newer content is not replaced without asking.
+    const DiskStamp now = FileStampAt(shown_);
+    const bool changed = ChangedOnDisk(now);
+    if (changed && !AskToReplace(now)) return false;
+    // Looked at again just before the new file takes its place: a write
+    // landing meanwhile is kept, and asked about.
+    auto unchanged = [&] {
+      const DiskStamp last = FileStampAt(shown_);
+      return changed ? last == now : !ChangedOnDisk(last);
+    };
+    try {
+      // Streamed to the temporary file: no second copy of the text is built.
+      error = ReplaceFileWith(
+          shown_, [this](int fd) { return text_.WriteTo(fd); }, unchanged);
+    } catch (const std::bad_alloc&) {
+      error = ENOMEM;
+    }
   }
   if (error != 0) {
     Prompt(PromptIcon::Critical, "Ocorreu um Erro", FailureFromErrno(error).Description());
@@ -165,7 +177,7 @@ bool RecordViewerCore::Save() {
     // What was saved is read back as the unedited text, held once.
     LoadFile(shown_);
   } else {
-    readStamp_ = StampOf(shown_);
+    TakeStamp();
   }
   return true;
 }

@@ -3,8 +3,10 @@
 // when it reads it again, the texts of the status panels for a click, the
 // field to select, and saving the text back over the file it came from.
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "foundation/own_files.h"
 #include "foundation/services.h"
 #include "validation/record_layouts.h"
 #include "viewer/record_text.h"
@@ -25,14 +27,8 @@ struct ClickAnswer {
   int64_t length = 0;       // and its width
 };
 
-// A file's identity on disk, to tell when it changed.
-struct DiskStamp {
-  bool exists = false;
-  uint64_t device = 0, inode = 0, size = 0;
-  int64_t seconds = 0, nanoseconds = 0;
-  bool operator==(const DiskStamp&) const = default;
-};
-DiskStamp StampOf(const std::string& path);
+// A file's identity on disk, to tell when it changed; none when it is gone.
+using DiskStamp = std::optional<OwnFileStamp>;
 
 class RecordViewerCore {
  public:
@@ -66,9 +62,10 @@ class RecordViewerCore {
   std::string GetLine(int32_t pRow) const;
 
   // Writes the text over the file it came from (never over another one),
-  // asking first when that file changed on disk since it was read; shows
-  // "Ocorreu um Erro" on a failure. Nothing is written when no file was
-  // read. True when written.
+  // asking first when that file changed on disk since it was read, and
+  // again when it changes while the text is written; shows "Ocorreu um
+  // Erro" on a failure. Nothing is written when no file was read. True
+  // when written.
   bool Save();
   // The window is being closed. Unsaved edits are never dropped without
   // asking: "Sim" saves them (and the window closes only when that
@@ -84,14 +81,21 @@ class RecordViewerCore {
   void LoadFile(const std::string& path);
   // Asks whether to save the edits of the shown file before they are left.
   PromptAnswer AskToSaveEdits(PromptButtons buttons) const;
+  // Takes the shown file's stamp as that of the bytes the text holds.
+  void TakeStamp();
+  // The file on disk (stamped `now`) is not the one the text was read from.
+  bool ChangedOnDisk(const DiskStamp& now) const;
+  // Asks whether to write the text over the file changed on disk; true: yes.
+  bool AskToReplace(const DiskStamp& now);
 
   const validation::ValidationTables& tables_;
   std::string requested_;
   bool requestPending_ = false;
   RecordText text_;
-  std::string shown_;     // the file the text belongs to
-  DiskStamp readStamp_;   // that file as it was when last read or written
-  DiskStamp askedStamp_;  // a change on disk already asked about at activation
+  std::string shown_;        // the file the text belongs to
+  DiskStamp readStamp_;      // that file as it was when last read or written
+  bool stampTells_ = false;  // a later change shows in the stamp; else the bytes tell
+  DiskStamp askedStamp_;     // a change on disk already asked about at activation
   bool loaded_ = false;
   bool invalid_ = false;
 };

@@ -510,6 +510,28 @@ TEST_F(RoadAgain, EachFileOfAWatchStartsItsRecordBarAtZero) {
   }
 }
 
+// Another program renames a short text over the file while its records are
+// read: no verdict, no medium to generate, and the user hears why.
+TEST_F(Road, AFileReplacedDuringItsRunGetsNoVerdict) {
+  ShowWithAFileTyped();
+  const std::string data = dir.File("dados.txt");
+  bool replaced = false;
+  env.prompts.Script(PromptAnswer::Ok);
+  ValidateWithSpace([&] {
+    if (replaced) return;
+    replaced = true;
+    WriteFileBytes(data + ".novo", "texto qualquer\r\n");
+    fs::rename(data + ".novo", data);
+  });
+
+  EXPECT_TRUE(replaced);
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].text, "O arquivo foi modificado! Voce deverá validá-lo novamente.");
+  EXPECT_EQ(W<QLabel>("lblMsg")->text(), "Nenhum arquivo validado!");
+  EXPECT_FALSE(W<QTableWidget>("grdResumo")->isVisibleTo(window.get()));
+  EXPECT_FALSE(W<QPushButton>("cmdGeraMidia")->isEnabled());
+}
+
 TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {
   const std::string folder = dir.File("entrada");
   fs::create_directory(folder);

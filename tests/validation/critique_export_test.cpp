@@ -1,15 +1,30 @@
 // The export format, and the headless tool end to end.
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include "read_only_folder.h"
 #include "foundation/failure.h"
+#include "foundation/unique_descriptor.h"
 #include "qem_builder.h"
 #include "validation_harness.h"
 
@@ -113,6 +128,105 @@ uintmax_t BuiltLogSize() {
   return ec ? 0 : size;
 }
 
+// Runs a program with every openat of its own held until this process has
+// heard of it: `onOpen` gets the path, and the open then goes on. The exit
+// status; -1 when the program could not be run so.
+int RunHoldingOpens(const std::string& program, const std::vector<std::string>& args, const std::string& out,
+                    const std::string& err, const std::function<void(const std::string&)>& onOpen) {
+#if defined(__x86_64__)
+  constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+  return -1;
+#endif
+  int channel[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    ::close(channel[0]);
+    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) ::_exit(127);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog prog{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) ::_exit(126);
+    const int listener =
+        static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &prog));
+    if (listener < 0) ::_exit(126);
+    // The listener goes to the parent, which answers for it from then on.
+    char byte = 0;
+    iovec part{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &listener, sizeof listener);
+    if (::sendmsg(channel[1], &message, 0) != 1) ::_exit(126);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(channel[1]);
+  char byte = 0;
+  iovec part{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  int listener = -1;
+  if (::recvmsg(channel[0], &message, 0) == 1 && CMSG_FIRSTHDR(&message) != nullptr)
+    std::memcpy(&listener, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof listener);
+  ::close(channel[0]);
+  const UniqueDescriptor held(listener);
+  while (listener >= 0) {
+    pollfd ready{listener, POLLIN, 0};
+    if (::poll(&ready, 1, 60'000) <= 0 || (ready.revents & POLLIN) == 0) break;
+    seccomp_notif request{};
+    if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) {
+      if (errno == EINTR || errno == ENOENT) continue;
+      break;
+    }
+    // The path, read from the program's memory up to its end.
+    std::string path;
+    const UniqueDescriptor memory(::open(("/proc/" + std::to_string(request.pid) + "/mem").c_str(), O_RDONLY));
+    char block[256];
+    for (uint64_t at = request.data.args[1]; path.size() < 4096; at += sizeof block) {
+      const ssize_t n = ::pread(memory.get(), block, sizeof block, static_cast<off_t>(at));
+      if (n <= 0) break;
+      const size_t end = std::find(block, block + n, '\0') - block;
+      path.append(block, end);
+      if (end < static_cast<size_t>(n)) break;
+    }
+    onOpen(path);
+    seccomp_notif_resp answer{};
+    answer.id = request.id;
+    answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+    ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  if (listener < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(TessivarCheck, VerdictOutputAndSummary) {
   const uintmax_t builtLog = BuiltLogSize();
   ToolCopy tool;
@@ -150,6 +264,32 @@ TEST(TessivarCheck, VerdictOutputAndSummary) {
   for (const char* date : {"2026-13-45", "2026-02-31", "2026-02-29", "2026-04-31", "2026-00-10"})
     EXPECT_EQ(RunTool(tool, std::string("--today ") + date + " " + good, dir).status, 2) << date;
   EXPECT_EQ(RunTool(tool, "--today 2028-02-29 " + good, dir).status, 0);
+}
+
+// Another program renames a short text over the file while the tool reads
+// it: the tool says so and exits as for a file it could not read. The
+// change lands when the tool opens the file a second time, its header read.
+TEST(TessivarCheck, AFileReplacedDuringTheRunExitsFourSayingSo) {
+  ToolCopy tool;
+  TempDir dir;
+  const std::string data = dir.File("dados.txt");
+  WriteFileBytes(data, QemFile::Valid().Bytes());
+  int opens = 0;
+  const int status = RunHoldingOpens(tool.program.File("tessivar-check"), {"--today", "2026-12-12", data},
+                                     dir.File("o"), dir.File("e"), [&](const std::string& path) {
+                                       if (path != data || ++opens != 2) return;
+                                       WriteFileBytes(data + ".novo", "texto qualquer\r\n");
+                                       std::filesystem::rename(data + ".novo", data);
+                                     });
+  if (status == -1) GTEST_SKIP() << "a program's opens cannot be held here";
+
+  EXPECT_GE(opens, 2);
+  EXPECT_EQ(status, 4);
+  const std::string err = ReadFileBytes(dir.File("e"));
+  EXPECT_NE(err.find("PROMPT\tTessivar\tO arquivo foi modificado! Voce deverá validá-lo novamente.\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("RESUMO\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"), std::string::npos) << err;
 }
 
 }  // namespace

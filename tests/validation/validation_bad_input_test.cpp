@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -209,32 +210,105 @@ TEST_F(ValidationTest, HugeFirstLineIsRejectedWithoutReadingIt) {
   }
 }
 
-// The file goes away after its header was checked. Before its lines are
-// counted: reported, not accepted, and the program goes on. Once the pass
-// holds it open, it is read to its end as it stood.
-TEST_F(ValidationTest, FileVanishingDuringTheRun) {
+// Another program acts on the file during the run. Gone before its lines
+// are counted: a failure, reported. Gone, replaced, appended to or written
+// over once the pass reads it, or replaced before: what was read is not the
+// file, so it gets no verdict and the user hears to validate it again. The
+// same for a header rejected while the file was replaced.
+TEST_F(ValidationTest, AFileChangedDuringTheRunGetsNoVerdict) {
+  enum class Change { Removed, ReplacedByText, Appended, WrittenOver };
+  const char* kHeader = "ShowRecord10";
   struct Case {
     const char* when;
-    bool accepted;
-  } cases[] = {{"repaint", false}, {"Validando registros do arquivo...", true}};
-  for (const Case& c : cases) {
-    struct Remover : validation::RunView {
-      std::string target, when;
-      void SetStatusText(const std::string& t) override {
-        if (t == when) std::remove(target.c_str());
+    Change change;
+    bool failure;  // reported as a file that could not be read
+  } cases[] = {
+      {kHeader, Change::ReplacedByText, false},
+      {"repaint", Change::Removed, true},
+      {"repaint", Change::ReplacedByText, false},
+      {"Validando registros do arquivo...", Change::Removed, false},
+      {"Validando registros do arquivo...", Change::ReplacedByText, false},
+      {"Validando registros do arquivo...", Change::Appended, false},
+      {"Validando registros do arquivo...", Change::WrittenOver, false},
+  };
+  struct Changer : validation::RunView {
+    std::string target, when;
+    Change change = Change::Removed;
+    void SetStatusText(const std::string& t) override {
+      if (t != when) return;
+      if (change == Change::Removed) {
+        std::remove(target.c_str());
+      } else if (change == Change::ReplacedByText) {
+        WriteFileBytes(target + ".novo", "texto qualquer\r\n");
+        std::rename((target + ".novo").c_str(), target.c_str());
+      } else {
+        const int fd = ::open(target.c_str(), change == Change::Appended ? O_WRONLY | O_APPEND : O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, "XX\r\n", 4, 3 * 128), 4);
+        ::close(fd);
       }
-      void Repaint() override { SetStatusText("repaint"); }
-    } remover;
-    remover.when = c.when;
-    path = dir.File("gone.txt");
-    WriteFileBytes(path, QemFile::Valid().Bytes());
-    remover.target = path;
-    validation::ScopedRunView attached(*session, remover);
+    }
+    void Repaint() override { SetStatusText("repaint"); }
+  };
+  struct Verdicts : validation::MainView {
+    Changer* changer = nullptr;
+    std::vector<std::string> calls;
+    void ShowRecord10(const std::array<std::string, 13>&) override { changer->SetStatusText("ShowRecord10"); }
+    void SetVerdict(const std::string& summary, const std::string&) override { calls.push_back(summary); }
+    void MontaResultado() override { calls.push_back("MontaResultado"); }
+    void Reseta() override { calls.push_back("Reseta"); }
+  };
+  // A header that is rejected, for the change while the header is read.
+  QemFile rejected = QemFile::Valid();
+  rejected.lines[0] = Rec("").Put(1, R10()).Put(64, "03").str();
+  const std::string kModified = "Tessivar: O arquivo foi modificado! Voce deverá validá-lo novamente.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.when) + ", change " + std::to_string(static_cast<int>(c.change)));
+    const bool header = std::string(c.when) == kHeader;
+    Changer changer;
+    Verdicts main;
+    main.changer = &changer;
+    changer.when = c.when;
+    changer.change = c.change;
+    path = dir.File("dados.txt");
+    WriteFileBytes(path, (header ? rejected : QemFile::Valid()).Bytes());
+    // Written an hour ago, as a file usually is before its run: any write
+    // during the run gets a newer time.
+    const timespec hourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), hourAgo, 0), 0);
+    changer.target = path;
+    validation::ScopedRunView attachedRun(*session, changer);
+    validation::ScopedMainView attachedMain(*session, main);
     env.prompts.shown.clear();
-    EXPECT_EQ(ValidatePath(path), c.accepted) << c.when;
-    EXPECT_EQ(env.prompts.shown.size(), c.accepted ? 0u : 1u) << c.when;  // the error report, shown
-    EXPECT_EQ(session->bFalhaArquivo, !c.accepted) << c.when;
+
+    EXPECT_FALSE(ValidatePath(path));
+    EXPECT_EQ(session->bFalhaArquivo, c.failure);
+    EXPECT_EQ(session->bArquivoAlterado, !c.failure);
+    if (c.failure) {
+      EXPECT_EQ(env.prompts.shown.size(), 1u);  // the error report, shown
+      continue;
+    }
+    ASSERT_FALSE(env.prompts.shown.empty());
+    EXPECT_EQ(env.prompts.shown.back().icon, PromptIcon::Critical);
+    const std::vector<std::string> shown = PromptTexts(env.prompts);
+    if (header) {
+      // The header's own message first; its verdict is then taken back.
+      EXPECT_EQ(shown.size(), 2u);
+      EXPECT_EQ(main.calls, (std::vector<std::string>{"ARQUIVO REJEITADO", "MontaResultado", "Reseta"}));
+    } else {
+      EXPECT_EQ(shown.size(), 1u);
+      EXPECT_EQ(main.calls, std::vector<std::string>{"Reseta"});
+    }
+    EXPECT_EQ(shown.back(), kModified);
+    EXPECT_EQ(session->critiques.GetQtdCriticas(), 0);
+    for (int32_t v : session->critiques.gaResumo) EXPECT_EQ(v, 0);
+    EXPECT_EQ(session->file.gsArquivoAtual, "");
   }
+  // The next run of a file left alone gives its verdict again.
+  env.prompts.shown.clear();
+  EXPECT_TRUE(Validate(QemFile::Valid().Bytes()));
+  EXPECT_FALSE(session->bArquivoAlterado);
+  EXPECT_TRUE(env.prompts.shown.empty());
 }
 
 // An input that cannot be read, with a program folder where the log cannot

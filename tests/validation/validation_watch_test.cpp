@@ -11,11 +11,14 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
-#include "read_only_folder.h"
-#include "stored_critiques.h"
 #include "foundation/failure.h"
+#include "foundation/unique_descriptor.h"
+#include "held_open.h"
+#include "read_only_folder.h"
 #include "qem_builder.h"
+#include "stored_critiques.h"
 #include "validation_harness.h"
 
 namespace tessivar::testing {
@@ -90,7 +93,10 @@ class WatchTest : public ValidationTest {
     int pass = 0;
     env.yield.onYield = [&] {
       // Yields inside the record pass are not between passes.
-      if (session->run.bProcessando) return;
+      if (session->run.bProcessando) {
+        if (duringPass) duringPass();
+        return;
+      }
       ++pass;
       Advance(env.clock, 1);
       if (between) between(pass);
@@ -105,6 +111,8 @@ class WatchTest : public ValidationTest {
   RecordingMain main{*session};
   RecordingRun run;
   std::string valid = QemFile::Valid().Bytes();
+  // Runs at each yield of a record pass.
+  std::function<void()> duringPass;
 };
 
 TEST(WatchNames, CandidatesByName) {
@@ -203,6 +211,81 @@ TEST_F(WatchTest, AFileIsTakenOnlyOnceItHeldStillLongEnough) {
     EXPECT_EQ(ReadFileBytes(folder.File("MIDIA_GERADA_a.txt")), whole);
     env.clock.now = start;
   }
+}
+
+// A writer that pauses longer than the hold: a file that a process, this
+// one or another, still has open for writing waits for the pass after it
+// was closed; one only read by others is taken as usual.
+TEST_F(WatchTest, AFileStillOpenForWritingIsTakenOnlyOnceClosed) {
+  struct Case {
+    const char* name;
+    bool child;
+    int flags;
+    int takenAtPass;
+  };
+  const Case cases[] = {
+      {"written here", false, O_WRONLY, 7},
+      {"read and written here", false, O_RDWR, 7},
+      {"appended to by another process", true, O_WRONLY | O_APPEND, 7},
+      {"read by another process", true, O_RDONLY, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    const std::string path = folder.File("a.txt");
+    WriteFileBytes(path, valid);
+    UniqueDescriptor mine;
+    std::optional<HeldOpenElsewhere> other;
+    if (c.child) {
+      other.emplace(path, c.flags);
+      ASSERT_TRUE(other->Held());
+    } else {
+      mine.Reset(::open(path.c_str(), c.flags | O_CLOEXEC));
+      ASSERT_GE(mine.get(), 0);
+    }
+    main.calls.clear();
+    int pass = 1;
+    int takenAtPass = 0;
+    main.onMedium = [&](const std::string&) { takenAtPass = pass; };
+
+    // The writer closes the file after the sixth pass, writing nothing more.
+    WatchFolder(folder.path(), 9, [&](int ended) {
+      pass = ended + 1;
+      if (ended != 6) return;
+      mine.Close();
+      other.reset();
+    });
+
+    EXPECT_EQ(main.Media(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(takenAtPass, c.takenAtPass);
+    EXPECT_TRUE(env.prompts.shown.empty());
+  }
+}
+
+// What is read is no longer the file: the run gives no verdict, the file
+// gets no medium and keeps its name, the user hears it, and the watch ends.
+TEST_F(WatchTest, AFileChangedDuringItsValidationGetsNoMediumAndStopsTheWatch) {
+  WriteFileBytes(dir.File("a.txt"), QemFile::Operations(1000).Bytes());
+  WriteFileBytes(dir.File("b.txt"), valid);
+  bool replaced = false;
+  duringPass = [&] {
+    if (replaced) return;
+    replaced = true;
+    WriteFileBytes(dir.File("a.txt.novo"), "texto qualquer\r\n");
+    ::rename(dir.File("a.txt.novo").c_str(), dir.File("a.txt").c_str());
+  };
+  env.prompts.Script(PromptAnswer::Ok);
+
+  Watch(6);
+
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(main.calls, std::vector<std::string>{"Reseta"});
+  EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+  ASSERT_EQ(env.prompts.shown.size(), 1u);
+  EXPECT_EQ(env.prompts.shown[0].icon, PromptIcon::Critical);
+  EXPECT_EQ(env.prompts.shown[0].text, "O arquivo foi modificado! Voce deverá validá-lo novamente.");
+  EXPECT_TRUE(session->run.gbPararMonitor);
+  EXPECT_FALSE(session->run.bProcessando);
 }
 
 TEST_F(WatchTest, FilesAreTakenInNameOrderAndOneThatVanishedIsSkipped) {

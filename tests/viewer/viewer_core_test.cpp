@@ -22,6 +22,7 @@
 #include "../validation/qem_builder.h"
 #include "foundation/failure.h"
 #include "foundation/file_access.h"
+#include "foundation/file_changes.h"
 #include "foundation/line_reader.h"
 #include "test_support.h"
 
@@ -287,15 +288,16 @@ TEST_F(ViewerCoreTest, SaveWritesTheTextBackThroughARename) {
 
 // Another program changes the file while it is shown: renames a new one
 // over it, or rewrites it in place at the same size so that only the
-// modification time's nanoseconds tell.
-enum class Change { None, RenamedOver, SameSizeInPlace };
+// modification time's nanoseconds tell, or so that only the bytes tell (the
+// same second on a file system of whole seconds); or removes it.
+enum class Change { None, RenamedOver, SameSizeInPlace, SameStampInPlace, Removed };
 
 void ChangeOnDisk(const std::string& path, Change how) {
   const std::string bytes = ReadFileBytes(path);
   if (how == Change::RenamedOver) {
     WriteFileBytes(path + ".novo", bytes + bytes);
     std::filesystem::rename(path + ".novo", path);
-  } else if (how == Change::SameSizeInPlace) {
+  } else if (how == Change::SameSizeInPlace || how == Change::SameStampInPlace) {
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     std::string other = bytes;
@@ -304,9 +306,11 @@ void ChangeOnDisk(const std::string& path, Change how) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
     timespec times[2] = {before.st_atim, before.st_mtim};
-    times[1].tv_nsec += times[1].tv_nsec > 0 ? -1 : 1;
+    if (how == Change::SameSizeInPlace) times[1].tv_nsec += times[1].tv_nsec > 0 ? -1 : 1;
     ASSERT_EQ(::futimens(fd, times), 0);
     ::close(fd);
+  } else if (how == Change::Removed) {
+    std::filesystem::remove(path);
   }
 }
 
@@ -395,6 +399,85 @@ TEST_F(ViewerCoreTest, AFileChangedOnDiskIsReadAgainOrAskedAboutNeverOverwritten
   EXPECT_EQ(Prompts(), std::vector<std::string>{"Visualiza Registros: O arquivo " + path +
                                                 " foi removido ou renomeado depois de aberto nesta janela. "
                                                 "Deseja gravá-lo com o texto desta janela ?"});
+  EXPECT_EQ(ReadFileBytes(path), read + "X");
+}
+
+// A save takes a while: another program's change that lands before it
+// writes, or while it writes, is kept and asked about, and the text goes
+// over it only on "Sim". Where the stamp cannot tell a change (the same
+// second on a file system of coarse times), the bytes read are compared
+// with those on disk.
+TEST_F(ViewerCoreTest, ASaveNeverWritesOverAChangeMadeBeforeOrWhileItWrites) {
+  enum class When { BeforeTheSave, WhileTheTextIsWritten };
+  struct Case {
+    When when;
+    Change how;
+    bool edited;
+    PromptAnswer answer;
+  };
+  std::vector<Case> cases;
+  for (When when : {When::BeforeTheSave, When::WhileTheTextIsWritten})
+    for (Change how : {Change::RenamedOver, Change::SameStampInPlace, Change::Removed})
+      for (bool edited : {false, true})
+        for (PromptAnswer answer : {PromptAnswer::No, PromptAnswer::Yes}) cases.push_back({when, how, edited, answer});
+  // The stamp cannot tell here, whatever the clock.
+  SetStampTellsHook([](const OwnFileStamp&) { return false; });
+  struct Restore {
+    ~Restore() {
+      SetStampTellsHook({});
+      SetReplaceBeforeRenameHook({});
+    }
+  } restore;
+  const std::string read = QemFile::Valid().Bytes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.when == When::BeforeTheSave ? "before" : "while writing") + ", change " +
+                 std::to_string(static_cast<int>(c.how)) + (c.edited ? ", edited" : "") + ", answer " +
+                 (c.answer == PromptAnswer::Yes ? "Sim" : "Não"));
+    core.Unload();
+    Open(read);
+    if (c.edited) core.Text().Insert({6, 0}, "X");
+    const std::string text = core.Text().Content();
+    int writes = 0;
+    std::string newer;
+    auto change = [&] {
+      ChangeOnDisk(path, c.how);
+      newer = c.how == Change::Removed ? "" : ReadFileBytes(path);
+    };
+    if (c.when == When::BeforeTheSave) change();
+    SetReplaceBeforeRenameHook([&] {
+      if (++writes == 1 && c.when == When::WhileTheTextIsWritten) change();
+    });
+    env.prompts.Script(c.answer);
+
+    EXPECT_EQ(core.Save(), c.answer == PromptAnswer::Yes);
+
+    EXPECT_EQ(Prompts(), std::vector<std::string>{
+                             "Visualiza Registros: O arquivo " + path +
+                             (c.how == Change::Removed
+                                  ? " foi removido ou renomeado depois de aberto nesta janela. Deseja gravá-lo com o "
+                                    "texto desta janela ?"
+                                  : " foi alterado no disco depois de aberto nesta janela. Deseja substituí-lo pelo "
+                                    "texto desta janela ?")});
+    if (c.answer == PromptAnswer::Yes) {
+      EXPECT_EQ(ReadFileBytes(path), text);
+      EXPECT_FALSE(core.Text().Modified());
+      EXPECT_EQ(writes, c.when == When::BeforeTheSave ? 1 : 2);
+    } else {
+      EXPECT_EQ(std::filesystem::exists(path), c.how != Change::Removed);
+      if (c.how != Change::Removed) EXPECT_EQ(ReadFileBytes(path), newer);
+      EXPECT_EQ(core.Text().Content(), text);
+      EXPECT_EQ(core.Text().Modified(), c.edited);
+    }
+    EXPECT_EQ(FolderNames(dir.path()).size(), c.answer == PromptAnswer::No && c.how == Change::Removed ? 0u : 1u);
+    SetReplaceBeforeRenameHook({});
+  }
+
+  // Nothing changed: written at once, without a question.
+  core.Unload();
+  Open(read);
+  core.Text().Insert({6, 0}, "X");
+  EXPECT_TRUE(core.Save());
+  EXPECT_TRUE(Prompts().empty());
   EXPECT_EQ(ReadFileBytes(path), read + "X");
 }
 

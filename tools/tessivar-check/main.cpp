@@ -5,8 +5,9 @@
 // default button; the critique list goes to stdout in the export format;
 // then stderr gets "RESUMO" and the 15 summary counters.
 // Exit status: 0 accepted, 1 rejected, 2 usage error (an impossible --today
-// date included), 3 the program ended, 4 the file could not be read (missing,
-// a folder, no right to read it, or gone during the run).
+// date included), 3 the program ended, 4 the file could not be read, or
+// changed while it was read (missing, a folder, no right to read it, gone,
+// replaced or written to during the run).
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -105,5 +106,5 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "%s\n", resumo.c_str());
   std::fflush(stderr);
   if (accepted) return 0;
-  return session->bFalhaArquivo ? 4 : 1;
+  return session->bFalhaArquivo || session->bArquivoAlterado ? 4 : 1;
 }
