@@ -22,7 +22,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "../validation/qem_builder.h"
+#include "qem_builder.h"
 #include "gui/viewer/record_text_view.h"
 #include "named.h"
 #include "test_support.h"

@@ -37,7 +37,7 @@
 #include "read_only_folder.h"
 #include "named.h"
 #include "test_support.h"
-#include "../validation/stored_critiques.h"
+#include "stored_critiques.h"
 
 namespace tessivar {
 // Targets shown field by field when they differ.

@@ -23,7 +23,7 @@
 #include "gui/mainwindow/text_room.h"
 #include "named.h"
 #include "test_support.h"
-#include "../validation/stored_critiques.h"
+#include "stored_critiques.h"
 
 namespace tessivar::gui {
 namespace {

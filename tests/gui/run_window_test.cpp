@@ -17,7 +17,7 @@
 #include <functional>
 #include <map>
 
-#include "../validation/qem_builder.h"
+#include "qem_builder.h"
 #include "geometry_when_made.h"
 #include "gui/controls/progress_bar.h"
 #include "gui/tray/tray_icon.h"

@@ -16,8 +16,8 @@
 #include <QTreeWidget>
 #include <filesystem>
 
-#include "../mainwindow/media_window_fake.h"
-#include "../validation/qem_builder.h"
+#include "media_window_fake.h"
+#include "qem_builder.h"
 #include "gui/controls/progress_bar.h"
 #include "gui/export/export_window.h"
 #include "gui/mainwindow/main_window.h"
