@@ -87,11 +87,11 @@ TEST_F(RecordViewerTest, AClickShowsAndSelectsTheFieldUnderTheCaret) {
   EXPECT_EQ(w.objectName(), "frmShowFile");
   EXPECT_EQ(w.windowTitle(), "Visualiza Registros");
   EXPECT_EQ(Panels(w), (QStringList{"", "Tipo: ", "Pos:", "Desc.:"}));
-  QAction* salvar = w.findChild<QAction*>("mnuSalvar");
+  QAction* salvar = testing::Named<QAction>(&w, "mnuSalvar");
   ASSERT_NE(salvar, nullptr);
   EXPECT_EQ(salvar->text(), "&Salvar");
   EXPECT_EQ(salvar->shortcut(), QKeySequence("Ctrl+S"));
-  EXPECT_EQ(w.findChild<QAction*>("mnuFechar")->text(), "&Fechar");
+  EXPECT_EQ(testing::Named<QAction>(&w, "mnuFechar")->text(), "&Fechar");
 
   Show(QemFile::Valid().Bytes());
   ASSERT_EQ(TextBox(w)->objectName(), "rtbQEMFile");
@@ -218,11 +218,11 @@ TEST_F(RecordViewerTest, TypedTextIsSavedAndKeptWhenTheWindowComesBack) {
   Activate(w);  // back from the main window: the edit stays
   EXPECT_EQ(w.Core().Text().Line(6), "Fim \xe7\x80");
 
-  w.findChild<QAction*>("mnuSalvar")->trigger();
+  testing::Named<QAction>(&w, "mnuSalvar")->trigger();
   EXPECT_EQ(ReadFileBytes(path), bytes + "Fim \xe7\x80\r\n");
 
   // Closing drops the text; the next showing reads the file afresh.
-  w.findChild<QAction*>("mnuFechar")->trigger();
+  testing::Named<QAction>(&w, "mnuFechar")->trigger();
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.Core().Text().LineCount(), 1);
   w.SetQEMFileName(path);
@@ -401,7 +401,7 @@ TEST_F(RecordViewerTest, AFileThatCannotBeReadLeavesNothingToSave) {
   Activate(w);
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].title, "Load File");
-  EXPECT_FALSE(w.findChild<QAction*>("mnuSalvar")->isEnabled());
+  EXPECT_FALSE(testing::Named<QAction>(&w, "mnuSalvar")->isEnabled());
   EXPECT_TRUE(TextBox(w)->ReadOnly());
   ClickAt(w, 0, 0);
   EXPECT_EQ(w.Panel(1), QString::fromUtf8("Arquivo Inválido!"));

@@ -304,7 +304,7 @@ TEST(ReportWindow, EmptyListPrintsNothing) {
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].title, "Impressão não Realizada");
   EXPECT_EQ(env.prompts.shown[0].text, "Não há registros a serem impressos!");
-  EXPECT_EQ(w.findChild<PreviewPane*>("preview"), nullptr);
+  EXPECT_FALSE(testing::Has<PreviewPane>(&w, "preview"));
 }
 
 // Chooses "Impressora" and presses "&Continuar" on the shown window.

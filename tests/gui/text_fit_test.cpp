@@ -189,7 +189,7 @@ TEST(TextFit, EveryWindowsTextsFitTheirControls) {
   main.MontaResultado();
   main.VerificaOpcao();
   QTabWidget* tabs = testing::Named<QTabWidget>(&main, "tabGuia");
-  CriticasTab* criticas = main.findChild<CriticasTab*>();
+  CriticasTab* criticas = testing::Named<CriticasTab>(&main);
   for (int tab = 0; tab < tabs->count(); ++tab) {
     tabs->setCurrentIndex(tab);
     QApplication::processEvents();
