@@ -29,6 +29,7 @@
 #include "gui/controls/progress_bar.h"
 #include "gui/controls/selectable_label.h"
 #include "gui/controls/strip_painted.h"
+#include "named.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
@@ -44,8 +45,8 @@ class FolderBrowserTest : public ::testing::Test {
     box.show();
     changes.clear();
   }
-  QLineEdit* txt() { return box.findChild<QLineEdit*>("txtFolder"); }
-  QToolButton* button() { return box.findChild<QToolButton*>("cmdBrowse"); }
+  QLineEdit* txt() { return testing::Named<QLineEdit>(&box, "txtFolder"); }
+  QToolButton* button() { return testing::Named<QToolButton>(&box, "cmdBrowse"); }
 
   FakeEnvironment env;
   FolderBrowser box;
@@ -188,8 +189,8 @@ TEST(FolderBrowser, HostTooltipGoesToTextBoxAndButtonSitsAtRightEnd) {
   box.setToolTip("Caminho do HOV");
   box.resize(169, 31);
   box.show();
-  auto* txt = box.findChild<QLineEdit*>("txtFolder");
-  auto* button = box.findChild<QToolButton*>("cmdBrowse");
+  auto* txt = testing::Named<QLineEdit>(&box, "txtFolder");
+  auto* button = testing::Named<QToolButton>(&box, "cmdBrowse");
   EXPECT_EQ(txt->toolTip(), "Caminho do HOV");
   EXPECT_EQ(button->toolTip(), "Pressione Alt+KeyDown para acionar");
   EXPECT_EQ(button->geometry().right(), 168);
@@ -203,9 +204,9 @@ TEST(PBarWidget, LabelsAndBarFollowValue) {
   bar.resize(200, 17);  // 3,000 twips
   bar.SetCaptionPBar("Processando...");
   bar.show();
-  auto* picBar = bar.findChild<QWidget*>("picBar");
-  auto* lbl1 = bar.findChild<QLabel*>("lblPerc1");
-  auto* lbl2 = bar.findChild<QLabel*>("lblPerc2");
+  auto* picBar = testing::Named<QWidget>(&bar, "picBar");
+  auto* lbl1 = testing::Named<QLabel>(&bar, "lblPerc1");
+  auto* lbl2 = testing::Named<QLabel>(&bar, "lblPerc2");
   EXPECT_EQ(lbl1->text(), "0%");  // the caption waits for a value
 
   struct Case {
@@ -250,8 +251,8 @@ TEST(PBarWidget, ServesAsMainProgress) {
 
 TEST(AnimationWidget, TimerStepsFramesUntilStopped) {
   Animation anim;
-  auto* timer = anim.findChild<QTimer*>("tmrDelay");
-  auto* image = anim.findChild<QLabel*>("picImage");
+  auto* timer = testing::Named<QTimer>(&anim, "tmrDelay");
+  auto* image = testing::Named<QLabel>(&anim, "picImage");
   const QImage first = image->pixmap().toImage();
   EXPECT_EQ(anim.size(), QSize(32, 32));
   EXPECT_EQ(timer->interval(), 500);

@@ -16,6 +16,7 @@
 #include "codepage/windows1252.h"
 #include "gui/controls/progress_bar.h"
 #include "reports/critique_export.h"
+#include "named.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
@@ -54,9 +55,9 @@ TEST_F(ExportWindowTest, ExportsEveryCritiqueWithProgressAndOffersTheEditor) {
   ExportWindow w(session);
   EXPECT_EQ(w.objectName(), "frmExport");
   EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Exporta Relatório de Críticas"));
-  EXPECT_EQ(w.findChild<QLabel*>("lblStatus")->text(), QString::fromUtf8("Criando relatório de críticas..."));
-  EXPECT_EQ(w.findChild<QPushButton*>("cmdCancela")->text(), "&Cancela");
-  PBar* bar = w.findChild<PBar*>("pbrStatus");
+  EXPECT_EQ(testing::Named<QLabel>(&w, "lblStatus")->text(), QString::fromUtf8("Criando relatório de críticas..."));
+  EXPECT_EQ(testing::Named<QPushButton>(&w, "cmdCancela")->text(), "&Cancela");
+  PBar* bar = testing::Named<PBar>(&w, "pbrStatus");
   ASSERT_NE(bar, nullptr);
   std::vector<int> shown;
   env.yield.inputPending = true;
@@ -107,11 +108,11 @@ TEST_F(ExportWindowTest, CancelaCloseBoxAndEscStopTheExport) {
   };
   const Case cases[] = {
       {"Cancela, yes",
-       [](ExportWindow& w) { w.findChild<QPushButton*>("cmdCancela")->click(); },
+       [](ExportWindow& w) { testing::Named<QPushButton>(&w, "cmdCancela")->click(); },
        {PromptAnswer::Yes},
        true},
       {"Cancela, no",
-       [](ExportWindow& w) { w.findChild<QPushButton*>("cmdCancela")->click(); },
+       [](ExportWindow& w) { testing::Named<QPushButton>(&w, "cmdCancela")->click(); },
        {PromptAnswer::No, PromptAnswer::No},
        false},
       {"close box", [](ExportWindow& w) { w.close(); }, {}, true},

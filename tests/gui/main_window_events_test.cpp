@@ -69,7 +69,7 @@ class ShownWindow : public ::testing::Test {
   T* W(const char* name) {
     return testing::Named<T>(window.get(), name);
   }
-  ValidarTab* v() { return window->findChild<ValidarTab*>(); }
+  ValidarTab* v() { return testing::Named<ValidarTab>(window.get()); }
   QComboBox* fileBox() { return W<QComboBox>("cboArqQEM"); }
   // The user is in the file box with `text` in it.
   void InFileBox(const std::string& text) {
@@ -304,7 +304,7 @@ TEST_F(ShownWindow, ConfigurarIsCheckedWhenTheUserLeavesIt) {
   EXPECT_EQ(W<QTabWidget>("tabGuia")->currentIndex(), 3);
 
   // "&Fechar", clicked, saves what is valid.
-  QTest::mouseClick(window->findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
+  QTest::mouseClick(testing::Named<QPushButton>(window.get(), "cmdClose"), Qt::LeftButton);
   EXPECT_NE(testing::ReadFileBytes(env.folder() + "/Config.ini").find("Num=250\r\n"), std::string::npos);
   QApplication::processEvents();  // the program's end closes every window
   EXPECT_FALSE(window->isVisible());
@@ -372,14 +372,14 @@ TEST_F(ShownWindow, TypingAnotherMediaFolderEmptiesTheList) {
   Start(true);
   QTabBar* bar = W<QTabWidget>("tabGuia")->tabBar();
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
-  QTreeWidget* media = window->findChild<QTreeWidget*>("lsvMidias");
+  QTreeWidget* media = testing::Named<QTreeWidget>(window.get(), "lsvMidias");
   media->addTopLevelItem(new QTreeWidgetItem(QStringList{"RS_1.ZIP"}));
-  window->findChild<QPushButton*>("cmdDel")->setEnabled(true);
-  QLineEdit* box = window->findChild<FolderBrowser*>("txtPathMidias")->findChild<QLineEdit*>("txtFolder");
+  testing::Named<QPushButton>(window.get(), "cmdDel")->setEnabled(true);
+  QLineEdit* box = testing::Named<QLineEdit>(testing::Named<FolderBrowser>(window.get(), "txtPathMidias"), "txtFolder");
   box->setFocus(Qt::TabFocusReason);
   QTest::keyClicks(box, "x");
   EXPECT_EQ(media->topLevelItemCount(), 0);
-  EXPECT_FALSE(window->findChild<QPushButton*>("cmdDel")->isEnabled());
+  EXPECT_FALSE(testing::Named<QPushButton>(window.get(), "cmdDel")->isEnabled());
 }
 
 TEST_F(ShownWindow, TheTrayMenuAnswersTheKeyboard) {

@@ -70,7 +70,7 @@ class Road : public ::testing::Test {
   T* W(const char* name) {
     return testing::Named<T>(window.get(), name);
   }
-  ValidarTab* v() { return window->findChild<ValidarTab*>(); }
+  ValidarTab* v() { return testing::Named<ValidarTab>(window.get()); }
 
   // Types a path in the file box and presses "&Validar".
   void Validate(const std::string& path) {
@@ -220,7 +220,7 @@ TEST_F(Road, ARejectedFilesCritiquesAreListedAsTheCheckExportsThemThenExportedPr
             std::vector<std::string>(expected.begin(), expected.begin() + 2));
 
   // A click shows the offending line with its position.
-  window->findChild<CriticasTab*>()->ShowCritiqueLine(0);
+  testing::Named<CriticasTab>(window.get())->ShowCritiqueLine(0);
   EXPECT_EQ(S(W<QTextEdit>("rtbRow")->toPlainText()), f.lines[2]);
   EXPECT_EQ(S(W<QLabel>("lblRow")->text()).substr(0, 9), "Linha: 3 ");
 
@@ -236,7 +236,7 @@ TEST_F(Road, ARejectedFilesCritiquesAreListedAsTheCheckExportsThemThenExportedPr
   env.printDialog.NextPdf(pdf);
   env.prompts.Script(PromptAnswer::Ok);
   QTimer::singleShot(0, [&] {
-    auto* report = window->findChild<ReportWindow*>();
+    auto* report = testing::Named<ReportWindow>(window.get());
     ASSERT_NE(report, nullptr);
     testing::Named<QRadioButton>(report, "optMode1")->setChecked(true);
     report->cmdPrint_Click();
@@ -247,7 +247,7 @@ TEST_F(Road, ARejectedFilesCritiquesAreListedAsTheCheckExportsThemThenExportedPr
 
   // "Vi&sualizar" shows the file without waiting.
   W<QPushButton>("cmdVisualiza")->click();
-  auto* viewer = window->findChild<RecordViewer*>();
+  auto* viewer = testing::Named<RecordViewer>(window.get());
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->isVisible());
 }
@@ -276,7 +276,7 @@ TEST_F(Road, TheCritiquesPageKeepsItsLayoutWithOrWithoutAList) {
   const std::vector<std::string> atStart = places();
   EXPECT_TRUE(W("lsvErro")->isHidden());
   // The buttons keep their own width, the list the room above them.
-  auto* page = window->findChild<CriticasTab*>();
+  auto* page = testing::Named<CriticasTab>(window.get());
   EXPECT_LT(W("cmdExport")->width(), page->width() / 3);
   EXPECT_GT(W("lsvErro")->height(), page->height() / 3);
 
@@ -328,7 +328,8 @@ TEST_F(Road, NewRecord10FieldsArePaintedOnceInTheirNewPlaces) {
   testing::GeometryWhenMade made("frmStatus");
   QRect shown;
   ValidateWithSpace([&] {
-    if (auto* run = window->findChild<RunWindow*>("frmStatus"); run && shown.isNull()) shown = run->geometry();
+    if (shown.isNull() && testing::Has<RunWindow>(window.get(), "frmStatus"))
+      shown = testing::Named<RunWindow>(window.get(), "frmStatus")->geometry();
   });
   EXPECT_EQ(W<QLabel>("lblMsg")->text(), "ARQUIVO ACEITO");
   EXPECT_EQ(filled.paints, 1);
@@ -545,7 +546,7 @@ TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {
   // question, the watch ends and the window closes.
   env.yield.onYield = [&] {
     if (!fs::exists(folder + "/MIDIA_GERADA_a.txt")) return;
-    auto* run = window->findChild<RunWindow*>();
+    auto* run = testing::Named<RunWindow>(window.get());
     ASSERT_NE(run, nullptr);
     run->cmdClose_Click();
   };
@@ -617,7 +618,7 @@ TEST_F(Road, WhatCannotBeValidatedIsSaidAndNothingStarts) {
     ASSERT_EQ(env.prompts.shown.size(), 1u) << c.path;
     EXPECT_EQ(env.prompts.shown[0].text, c.message);
     EXPECT_TRUE(v()->RecentFiles().empty()) << "the list is left alone";
-    EXPECT_EQ(window->findChild<RunWindow*>(), nullptr);
+    EXPECT_FALSE(testing::Has<RunWindow>(window.get()));
   }
   W<QRadioButton>("optValDir")->click();
   W<QComboBox>("cboDirQEM")->setEditText(Q(dir.File("nada")));

@@ -95,10 +95,10 @@ TEST(MainWindowStart, FirstStartWritesTheDefaultsAndShowsThem) {
   EXPECT_TRUE(Named<QRadioButton>(&m, "optErros(2)")->isChecked());
   for (int k = 0; k < 3; ++k) EXPECT_FALSE(Named<QRadioButton>(&m, QString("optErros(%1)").arg(k))->isEnabled());
   EXPECT_FALSE(Named<QLabel>(&m, "Label2")->isEnabled());
-  EXPECT_EQ(m.findChild<FolderBrowser*>("txtPathMidias")->Text(), QString::fromStdString(env.folder() + "/Midias"));
-  EXPECT_EQ(m.findChild<QLabel*>("lblVersao(0)")->text(), QString::fromUtf8(BuildText().c_str()));
+  EXPECT_EQ(Named<FolderBrowser>(&m, "txtPathMidias")->Text(), QString::fromStdString(env.folder() + "/Midias"));
+  EXPECT_EQ(Named<QLabel>(&m, "lblVersao(0)")->text(), QString::fromUtf8(BuildText().c_str()));
   for (int k = 1; k <= 6; ++k)
-    EXPECT_EQ(m.findChild<QLabel*>(QString("lblVersao(%1)").arg(k))->text(), QString::fromUtf8(VersionText().c_str()));
+    EXPECT_EQ(Named<QLabel>(&m, QString("lblVersao(%1)").arg(k))->text(), QString::fromUtf8(VersionText().c_str()));
   EXPECT_FALSE(Named<QLabel>(&m, "lblEasterEggs")->isVisibleTo(&m));
 }
 
@@ -117,7 +117,7 @@ class FirstPaintWatch final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == &window_ && event->type() == QEvent::Paint && !painted) {
       painted = true;
-      tabsBuiltWhenPainted = window_.findChild<QObject*>("txtNum") != nullptr;
+      tabsBuiltWhenPainted = testing::Has<QObject>(&window_, "txtNum");
       // Queued ahead of whatever the paint itself queues.
       QTimer::singleShot(0, this, [this] { firstScreen = Screen(); });
     }
@@ -138,7 +138,7 @@ TEST(MainWindowStart, ThePageShownIsPaintedBeforeTheOtherTabsAreBuiltAndStaysAsI
   ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.firstScreen.isNull(); }, 10000));
   EXPECT_FALSE(watch.tabsBuiltWhenPainted);
   // Then they come without being asked for, and nothing on screen changes.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m.findChild<QObject*>("txtNum") != nullptr; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return testing::Has<QObject>(&m, "txtNum"); }, 10000));
   QApplication::processEvents();
   EXPECT_TRUE(watch.Screen() == watch.firstScreen) << "the window changed on screen";
 }
@@ -151,7 +151,7 @@ TEST(MainWindowStart, TheMediaGeneratorIsAskedForItsVersionWhenSobreIsFirstShown
   LoadedWindow w(env);
   MainWindow& m = *w.window;
   m.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m.findChild<QLabel*>("lblVersaoGM_") != nullptr; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return testing::Has<QLabel>(&m, "lblVersaoGM_"); }, 10000));
   QLabel* version = Named<QLabel>(&m, "lblVersaoGM_");
   // Loading the generator's library is left until its version is seen.
   EXPECT_EQ(version->text(), "");
@@ -178,13 +178,13 @@ TEST(MainWindowStart, EveryNamedControlIsThere) {
       "lblEasterEggs"};
   // The tabs the window does not open on are built once it is up, so that
   // it shows sooner.
-  EXPECT_EQ(w.window->findChild<QObject*>("txtNum"), nullptr);
+  EXPECT_FALSE(testing::Has<QObject>(w.window.get(), "txtNum"));
   QCoreApplication::processEvents();
-  for (const char* name : names) EXPECT_NE(w.window->findChild<QObject*>(name), nullptr) << name;
+  for (const char* name : names) EXPECT_TRUE(testing::Has<QObject>(w.window.get(), name)) << name;
   // The parts of later work are there but idle: nothing validated, nothing to show.
-  EXPECT_EQ(w.window->findChild<QLabel*>("lblMsg")->text(), QString::fromUtf8("Nenhum arquivo validado!"));
-  EXPECT_FALSE(w.window->findChild<QPushButton*>("cmdGeraMidia")->isEnabled());
-  EXPECT_FALSE(w.window->findChild<QPushButton*>("cmdTransMidia")->isEnabled());
+  EXPECT_EQ(Named<QLabel>(w.window.get(), "lblMsg")->text(), QString::fromUtf8("Nenhum arquivo validado!"));
+  EXPECT_FALSE(Named<QPushButton>(w.window.get(), "cmdGeraMidia")->isEnabled());
+  EXPECT_FALSE(Named<QPushButton>(w.window.get(), "cmdTransMidia")->isEnabled());
 }
 
 TEST(MainWindowStart, SettingsAndRecentListsComeBack) {
@@ -213,7 +213,7 @@ TEST(MainWindowStart, SettingsAndRecentListsComeBack) {
     WriteFileBytes(env.folder() + "/Rol2.dat", Scrambled(folders));
     LoadedWindow w(env);
     MainWindow& m = w.Up();
-    ValidarTab* v = m.findChild<ValidarTab*>();
+    ValidarTab* v = Named<ValidarTab>(&m);
     EXPECT_EQ(v->FileMode(), c.fileMode) << c.name;
     EXPECT_EQ(v->RecentFiles(), files) << c.name;
     EXPECT_EQ(v->RecentFolders(), folders) << c.name;
@@ -287,9 +287,9 @@ TEST(MainWindowChecks, AMessageThatTakesTheFocusIsShownOnce) {
   box->setText("xyz");
   // As a real message box does, each message pulls the focus away from the
   // box it is about; the box then gets it back.
-  env.prompts.onShown = [&](const testing::ShownPrompt&) { m.findChild<QPushButton*>("cmdClose")->setFocus(); };
+  env.prompts.onShown = [&](const testing::ShownPrompt&) { Named<QPushButton>(&m, "cmdClose")->setFocus(); };
   env.prompts.Script(PromptAnswer::Ok);
-  m.findChild<QPushButton*>("cmdClose")->setFocus();
+  Named<QPushButton>(&m, "cmdClose")->setFocus();
   QApplication::processEvents();
   EXPECT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(QApplication::focusWidget(), box);
@@ -453,12 +453,12 @@ TEST(MainWindowEnd, FecharLeavesADamagedRecentListAsItIs) {
   MainWindow& m = w.Up();
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_NE(env.prompts.shown[0].text.find(env.folder() + "/Rol.dat"), std::string::npos);
-  EXPECT_EQ(m.findChild<ValidarTab*>()->RecentFiles(), std::vector<std::string>{env.folder() + "/dados/a.txt"});
+  EXPECT_EQ(Named<ValidarTab>(&m)->RecentFiles(), std::vector<std::string>{env.folder() + "/dados/a.txt"});
   m.show();
   const std::string lockFile = mainwindow::SingleInstanceLock::LockFilePath(env.folder());
   EXPECT_TRUE(std::filesystem::exists(lockFile));
   Named<QLineEdit>(&m, "txtNum")->setText("250");
-  QTest::mouseClick(m.findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
+  QTest::mouseClick(Named<QPushButton>(&m, "cmdClose"), Qt::LeftButton);
   EXPECT_NE(ReadFileBytes(env.folder() + "/Config.ini").find("Num=250"), std::string::npos) << "the settings saved";
   EXPECT_EQ(env.prompts.shown.size(), 1u) << "said once";
   EXPECT_EQ(ReadFileBytes(env.folder() + "/Rol.dat"), rol);
@@ -478,7 +478,7 @@ TEST(MainWindowEnd, FecharAsksAboutTheViewersUnsavedEditsFirst) {
   QTest::mouseClick(Named<QRadioButton>(&m, "optValArq"), Qt::LeftButton);
   Named<QComboBox>(&m, "cboArqQEM")->setEditText(QString::fromStdString(data));
   QTest::mouseClick(Named<QPushButton>(&m, "cmdVisualiza"), Qt::LeftButton);
-  auto* viewer = m.findChild<RecordViewer*>();
+  auto* viewer = Named<RecordViewer>(&m);
   ASSERT_NE(viewer, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
   auto* text = Named<RecordTextView>(viewer, "rtbQEMFile");

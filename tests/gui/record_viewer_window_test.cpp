@@ -22,7 +22,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "../validation/qem_builder.h"
+#include "qem_builder.h"
 #include "gui/viewer/record_text_view.h"
 #include "named.h"
 #include "test_support.h"
@@ -61,37 +61,39 @@ class RecordViewerTest : public ::testing::Test {
     }
     return advance();
   }
-  // Shows a file in a window wide enough for whole records.
-  void ShowWide(RecordViewer& w, const std::string& bytes) {
-    const std::string path = dir.File("dados.txt");
+  // Shows `bytes` as the file "dados.txt" in the viewer, made active as
+  // the user finds it (shortcuts and mnemonics need an active window).
+  void Show(const std::string& bytes) {
+    path = dir.File("dados.txt");
     testing::WriteFileBytes(path, bytes);
     w.SetQEMFileName(path);
-    w.resize(1400, 400);
     w.ShowModeless();
-    Activate(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  }
+  // Shows a file in a window wide enough for whole records.
+  void ShowWide(const std::string& bytes) {
+    w.resize(1400, 400);
+    Show(bytes);
   }
 
   FakeEnvironment env;
   testing::TempDir dir;
   validation::ValidationSession session;
+  RecordViewer w{session};
+  std::string path;
 };
 
 TEST_F(RecordViewerTest, AClickShowsAndSelectsTheFieldUnderTheCaret) {
-  const std::string path = dir.File("dados.txt");
-  testing::WriteFileBytes(path, QemFile::Valid().Bytes());
-  RecordViewer w(session);
   EXPECT_EQ(w.objectName(), "frmShowFile");
   EXPECT_EQ(w.windowTitle(), "Visualiza Registros");
   EXPECT_EQ(Panels(w), (QStringList{"", "Tipo: ", "Pos:", "Desc.:"}));
-  QAction* salvar = w.findChild<QAction*>("mnuSalvar");
+  QAction* salvar = testing::Named<QAction>(&w, "mnuSalvar");
   ASSERT_NE(salvar, nullptr);
   EXPECT_EQ(salvar->text(), "&Salvar");
   EXPECT_EQ(salvar->shortcut(), QKeySequence("Ctrl+S"));
-  EXPECT_EQ(w.findChild<QAction*>("mnuFechar")->text(), "&Fechar");
+  EXPECT_EQ(testing::Named<QAction>(&w, "mnuFechar")->text(), "&Fechar");
 
-  w.SetQEMFileName(path);
-  w.ShowModeless();
-  Activate(w);
+  Show(QemFile::Valid().Bytes());
   ASSERT_EQ(TextBox(w)->objectName(), "rtbQEMFile");
   EXPECT_TRUE(salvar->isEnabled());
 
@@ -113,8 +115,8 @@ TEST_F(RecordViewerTest, GlyphsLieInTheCellsThatClicksTheCaretAndTheSelectionUse
   for (int column : {1, 64, 126}) ascii[static_cast<size_t>(column - 1)] = 'M';
   std::string accented = ascii;
   accented[31] = '\xc9';  // É at column 32
-  RecordViewer w(session);
-  ShowWide(w, ascii + "\r\n\r\n" + accented + "\r\n");  // apart: an accent may reach the line above
+  // Lines apart: an accent may reach the line above.
+  ShowWide(ascii + "\r\n\r\n" + accented + "\r\n");
   RecordTextView* box = TextBox(w);
   const qreal advance = FractionalAdvance(box);
   ASSERT_GT(std::abs(advance - std::round(advance)), 0.1) << advance;
@@ -173,8 +175,7 @@ TEST_F(RecordViewerTest, GlyphsLieInTheCellsThatClicksTheCaretAndTheSelectionUse
 }
 
 TEST_F(RecordViewerTest, AClickOnAGlyphNamesItsColumnAndSelectsTheFieldItIsIn) {
-  RecordViewer w(session);
-  ShowWide(w, QemFile::Valid().Bytes());
+  ShowWide(QemFile::Valid().Bytes());
   RecordTextView* box = TextBox(w);
   const qreal advance = FractionalAdvance(box);
   ASSERT_GT(std::abs(advance - std::round(advance)), 0.1) << advance;
@@ -204,13 +205,8 @@ TEST_F(RecordViewerTest, AClickOnAGlyphNamesItsColumnAndSelectsTheFieldItIsIn) {
 }
 
 TEST_F(RecordViewerTest, TypedTextIsSavedAndKeptWhenTheWindowComesBack) {
-  const std::string path = dir.File("dados.txt");
   const std::string bytes = QemFile::Valid().Bytes();
-  testing::WriteFileBytes(path, bytes);
-  RecordViewer w(session);
-  w.SetQEMFileName(path);
-  w.ShowModeless();
-  Activate(w);
+  Show(bytes);
   TextBox(w)->setFocus();
   ClickAt(w, 6, 0);  // the empty line after the last line end
   QTest::keyClicks(TextBox(w), "Fim ");
@@ -222,11 +218,11 @@ TEST_F(RecordViewerTest, TypedTextIsSavedAndKeptWhenTheWindowComesBack) {
   Activate(w);  // back from the main window: the edit stays
   EXPECT_EQ(w.Core().Text().Line(6), "Fim \xe7\x80");
 
-  w.findChild<QAction*>("mnuSalvar")->trigger();
+  testing::Named<QAction>(&w, "mnuSalvar")->trigger();
   EXPECT_EQ(ReadFileBytes(path), bytes + "Fim \xe7\x80\r\n");
 
   // Closing drops the text; the next showing reads the file afresh.
-  w.findChild<QAction*>("mnuFechar")->trigger();
+  testing::Named<QAction>(&w, "mnuFechar")->trigger();
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.Core().Text().LineCount(), 1);
   w.SetQEMFileName(path);
@@ -236,12 +232,7 @@ TEST_F(RecordViewerTest, TypedTextIsSavedAndKeptWhenTheWindowComesBack) {
 }
 
 TEST_F(RecordViewerTest, EditingKeysReachTheTextAsTheUserPressesThem) {
-  const std::string path = dir.File("dados.txt");
-  testing::WriteFileBytes(path, "abcd\r\nefgh\r\n");
-  RecordViewer w(session);
-  w.SetQEMFileName(path);
-  w.ShowModeless();
-  Activate(w);
+  Show("abcd\r\nefgh\r\n");
   RecordTextView* box = TextBox(w);
   box->setFocus();
   ClickAt(w, 0, 0);
@@ -271,12 +262,7 @@ TEST_F(RecordViewerTest, EditingKeysReachTheTextAsTheUserPressesThem) {
 // Dead keys and input methods hand over what they compose as a commit, not
 // as a key press: an accented letter typed that way reaches the line.
 TEST_F(RecordViewerTest, LettersComposedByAnInputMethodAreTyped) {
-  const std::string path = dir.File("dados.txt");
-  testing::WriteFileBytes(path, QemFile::Valid().Bytes());
-  RecordViewer w(session);
-  w.SetQEMFileName(path);
-  w.ShowModeless();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  Show(QemFile::Valid().Bytes());
   TextBox(w)->setFocus();
   ClickAt(w, 6, 0);
   // The platform asks the object with the focus, and sends it the commits.
@@ -297,13 +283,7 @@ TEST_F(RecordViewerTest, LettersComposedByAnInputMethodAreTyped) {
 }
 
 TEST_F(RecordViewerTest, CtrlSAsksBeforeWritingOverAFileChangedOnDisk) {
-  const std::string path = dir.File("dados.txt");
-  const std::string bytes = QemFile::Valid().Bytes();
-  testing::WriteFileBytes(path, bytes);
-  RecordViewer w(session);
-  w.SetQEMFileName(path);
-  w.ShowModeless();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));  // the shortcut needs an active window
+  Show(QemFile::Valid().Bytes());  // the shortcut needs an active window
   TextBox(w)->setFocus();
   ClickAt(w, 6, 0);
   QTest::keyClicks(TextBox(w), "Fim");
@@ -322,12 +302,7 @@ TEST_F(RecordViewerTest, CtrlSAsksBeforeWritingOverAFileChangedOnDisk) {
 // Alt and Meta chords are the window's (the menus' mnemonics), never typed;
 // a character composed with AltGr, which comes without Alt, is typed.
 TEST_F(RecordViewerTest, AltChordsGoToTheMenusAndAltGrCharactersAreTyped) {
-  const std::string path = dir.File("dados.txt");
-  testing::WriteFileBytes(path, "abcd\r\n");
-  RecordViewer w(session);
-  w.SetQEMFileName(path);
-  w.ShowModeless();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));  // mnemonics need an active window
+  Show("abcd\r\n");  // mnemonics need an active window
   RecordTextView* box = TextBox(w);
   box->setFocus();
   ClickAt(w, 0, 4);
@@ -355,12 +330,8 @@ TEST_F(RecordViewerTest, AltChordsGoToTheMenusAndAltGrCharactersAreTyped) {
 class ClosingTheViewer : public RecordViewerTest {
  protected:
   // A shown viewer with "Fim" typed on the line after the records.
-  void ShowEdited(RecordViewer& w) {
-    path = dir.File("dados.txt");
-    testing::WriteFileBytes(path, bytes);
-    w.SetQEMFileName(path);
-    w.ShowModeless();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  void ShowEdited() {
+    Show(bytes);
     TextBox(w)->setFocus();
     ClickAt(w, 6, 0);
     QTest::keyClicks(TextBox(w), "Fim");
@@ -387,13 +358,11 @@ class ClosingTheViewer : public RecordViewerTest {
     env.prompts.shown.clear();
   }
 
-  std::string path;
   const std::string bytes = QemFile::Valid().Bytes();
 };
 
 TEST_F(ClosingTheViewer, FecharAsksCancelKeepsTheEditsAndSimSavesThemAndCloses) {
-  RecordViewer w(session);
-  ShowEdited(w);
+  ShowEdited();
   env.prompts.Script(PromptAnswer::Cancel);
   PressFechar(w);
   ExpectAsked();
@@ -409,8 +378,7 @@ TEST_F(ClosingTheViewer, FecharAsksCancelKeepsTheEditsAndSimSavesThemAndCloses) 
 }
 
 TEST_F(ClosingTheViewer, TheCloseBoxAsksAndNaoDropsTheEdits) {
-  RecordViewer w(session);
-  ShowEdited(w);
+  ShowEdited();
   env.prompts.Script(PromptAnswer::No);
   PressCloseBox(w);
   ExpectAsked();
@@ -426,7 +394,6 @@ TEST_F(ClosingTheViewer, TheCloseBoxAsksAndNaoDropsTheEdits) {
 }
 
 TEST_F(RecordViewerTest, AFileThatCannotBeReadLeavesNothingToSave) {
-  RecordViewer w(session);
   w.SetQEMFileName(dir.File("falta.txt"));
   w.ShowModeless();
   env.prompts.Script(PromptAnswer::Ok);
@@ -434,7 +401,7 @@ TEST_F(RecordViewerTest, AFileThatCannotBeReadLeavesNothingToSave) {
   Activate(w);
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].title, "Load File");
-  EXPECT_FALSE(w.findChild<QAction*>("mnuSalvar")->isEnabled());
+  EXPECT_FALSE(testing::Named<QAction>(&w, "mnuSalvar")->isEnabled());
   EXPECT_TRUE(TextBox(w)->ReadOnly());
   ClickAt(w, 0, 0);
   EXPECT_EQ(w.Panel(1), QString::fromUtf8("Arquivo Inválido!"));

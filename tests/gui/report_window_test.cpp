@@ -37,7 +37,7 @@
 #include "read_only_folder.h"
 #include "named.h"
 #include "test_support.h"
-#include "../validation/stored_critiques.h"
+#include "stored_critiques.h"
 
 namespace tessivar {
 // Targets shown field by field when they differ.
@@ -304,7 +304,7 @@ TEST(ReportWindow, EmptyListPrintsNothing) {
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].title, "Impressão não Realizada");
   EXPECT_EQ(env.prompts.shown[0].text, "Não há registros a serem impressos!");
-  EXPECT_EQ(w.findChild<PreviewPane*>("preview"), nullptr);
+  EXPECT_FALSE(testing::Has<PreviewPane>(&w, "preview"));
 }
 
 // Chooses "Impressora" and presses "&Continuar" on the shown window.

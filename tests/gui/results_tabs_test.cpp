@@ -25,7 +25,8 @@
 #include "gui/mainwindow/text_room.h"
 #include "named.h"
 #include "test_support.h"
-#include "../validation/stored_critiques.h"
+#include "stored_critiques.h"
+#include "summary_sample.h"
 
 namespace tessivar::gui {
 namespace {
@@ -38,7 +39,7 @@ TEST(ResumoTab, GridAndVerdictAfterAResult) {
   FakeEnvironment env;
   validation::ValidationSession s;
   ResumoTab tab;
-  s.critiques.gaResumo = {0, 1, 1, 0, 0, 1, 0, 2, 10, 0, 0, 3, 0, 0, 1};
+  s.critiques.gaResumo = testing::kSampleResumo;
   s.critiques.glQtdCriticas = 3;
   s.critiques.glQtdRejeicoes = 3;
   // What the main window does with a result.
@@ -52,19 +53,10 @@ TEST(ResumoTab, GridAndVerdictAfterAResult) {
 
   QTableWidget* g = Named<QTableWidget>(&tab, "grdResumo");
   EXPECT_FALSE(g->isHidden());
-  const char* expected[7][5] = {
-      {"Registros", "Válidos", "Advertências", "Rejeitados", "Total"},
-      {"Registro 10", "0", "0", "1", "1"},
-      {"Registro 11", "1", "0", "0", "1"},
-      {"Registro 65", "8", "0", "2", "10"},
-      {"Registro 66", "3", "0", "0", "3"},
-      {"Registro 90", "1", "0", "0", "1"},
-      {"Total", "13", "0", "3", "16"},
-  };
   for (int r = 0; r < 7; ++r) {
     for (int c = 0; c < 5; ++c) {
       QTableWidgetItem* item = g->item(r, c);
-      EXPECT_EQ(item->text(), QString::fromUtf8(expected[r][c])) << r << "," << c;
+      EXPECT_EQ(item->text(), QString::fromUtf8(testing::kSampleGrid[r][c])) << r << "," << c;
       EXPECT_EQ(item->font().bold(), r == 6 || c == 4) << r << "," << c;
       if (r == 0 || c == 0) {
         EXPECT_EQ(item->textAlignment(), int(Qt::AlignCenter)) << r << "," << c;

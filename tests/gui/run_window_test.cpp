@@ -17,10 +17,11 @@
 #include <functional>
 #include <map>
 
-#include "../validation/qem_builder.h"
+#include "qem_builder.h"
 #include "geometry_when_made.h"
 #include "gui/controls/progress_bar.h"
 #include "gui/tray/tray_icon.h"
+#include "named.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
@@ -47,7 +48,7 @@ class RunWindowTest : public ::testing::Test {
     testing::WriteFileBytes(path, f.Bytes());
     return path;
   }
-  QString Text(RunWindow& w, const char* label) { return w.findChild<QLabel*>(label)->text(); }
+  QString Text(RunWindow& w, const char* label) { return testing::Named<QLabel>(&w, label)->text(); }
 
   FakeEnvironment env;
   testing::TempDir dir;
@@ -64,8 +65,8 @@ TEST_F(RunWindowTest, OneFileIsValidatedShownAndTheWindowCloses) {
   EXPECT_EQ(Text(w, "lblValidando"), "Validando os registros do arquivo...");
   EXPECT_EQ(Text(w, "lblReg"), "Registro:");
   EXPECT_EQ(Text(w, "lblNumRegs"), "");
-  EXPECT_EQ(w.findChild<QPushButton*>("cmdClose")->text(), "Cancelar");
-  for (const char* name : {"oAnimation", "Picture2", "pbrFormato"}) EXPECT_NE(w.findChild<QWidget*>(name), nullptr);
+  EXPECT_EQ(testing::Named<QPushButton>(&w, "cmdClose")->text(), "Cancelar");
+  for (const char* name : {"oAnimation", "Picture2", "pbrFormato"}) EXPECT_TRUE(testing::Has(&w, name)) << name;
 
   w.ShowModal();
 
@@ -74,8 +75,8 @@ TEST_F(RunWindowTest, OneFileIsValidatedShownAndTheWindowCloses) {
   EXPECT_TRUE(Text(w, "lblValidando").startsWith(QString::fromUtf8("Validação concluída em ")))
       << Text(w, "lblValidando").toStdString();
   EXPECT_EQ(Text(w, "lblNumRegs"), "6 de 6");
-  EXPECT_EQ(w.findChild<PBar*>("pbrRegistro")->Value(), 100);
-  EXPECT_FALSE(w.findChild<PBar*>("pbrFormato")->isVisibleTo(&w));
+  EXPECT_EQ(testing::Named<PBar>(&w, "pbrRegistro")->Value(), 100);
+  EXPECT_FALSE(testing::Named<PBar>(&w, "pbrFormato")->isVisibleTo(&w));
   EXPECT_EQ(main.calls, (std::vector<std::string>{"HideResults dados.txt", "MontaResultado"}));
   for (const LoadedWindows::Entry& e : LoadedWindows::List()) EXPECT_NE(e.window, &w);
 }
@@ -130,7 +131,8 @@ TEST_F(RunWindowTest, CloseBoxEscAndCancelarAskFirst) {
   const Case cases[] = {
       {"close box, no", [](RunWindow& w) { w.close(); }, PromptAnswer::No, false},
       {"Esc, no", [](RunWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }, PromptAnswer::No, false},
-      {"Cancelar, yes", [](RunWindow& w) { w.findChild<QPushButton*>("cmdClose")->click(); }, PromptAnswer::Yes, true},
+      {"Cancelar, yes", [](RunWindow& w) { testing::Named<QPushButton>(&w, "cmdClose")->click(); }, PromptAnswer::Yes,
+       true},
   };
   const std::string path = Write(QemFile::Operations(1000));
   for (const Case& c : cases) {
@@ -168,7 +170,7 @@ TEST_F(RunWindowTest, CancelarWhileTheWatchWaitsClosesWithoutAQuestion) {
   session.singleFileMode = false;
   RunWindow w(session);
   w.SetarDiretorioValidar(dir.path());
-  env.yield.onYield = [&] { w.findChild<QPushButton*>("cmdClose")->click(); };
+  env.yield.onYield = [&] { testing::Named<QPushButton>(&w, "cmdClose")->click(); };
   w.ShowModal();
   env.yield.onYield = nullptr;
 
@@ -199,9 +201,9 @@ TEST_F(RunWindowTest, ProgressIsPaintedAtTheScreensPaceAndTheEndIsPainted) {
   w.SetarArquivoValidar(Write(QemFile::Operations(20 * 775)));
   w.SetPaintInterval(kOneHourMs);
   PaintedTexts painted;
-  auto* counter = w.findChild<QLabel*>("lblNumRegs");
-  auto* status = w.findChild<QLabel*>("lblValidando");
-  auto* bar = w.findChild<PBar*>("pbrRegistro")->findChild<QLabel*>("lblPerc2");
+  auto* counter = testing::Named<QLabel>(&w, "lblNumRegs");
+  auto* status = testing::Named<QLabel>(&w, "lblValidando");
+  auto* bar = testing::Named<QLabel>(testing::Named<PBar>(&w, "pbrRegistro"), "lblPerc2");
   for (QLabel* l : {counter, status, bar}) painted.Watch(l);
   std::vector<QString> counterTexts;
   // The desktop's yield: the window's queued events are handled.
@@ -245,7 +247,7 @@ TEST_F(RunWindowTest, CancelarClickedWhilePaintsWaitIsTaken) {
   RunWindow w(session);
   w.SetarArquivoValidar(Write(QemFile::Operations(20 * 775)));
   w.SetPaintInterval(kOneHourMs);
-  auto* cmdClose = w.findChild<QPushButton*>("cmdClose");
+  auto* cmdClose = testing::Named<QPushButton>(&w, "cmdClose");
   int yields = 0;
   env.yield.onYield = [&] {
     if (++yields == 5) {

@@ -16,8 +16,8 @@
 #include <QTreeWidget>
 #include <filesystem>
 
-#include "../mainwindow/media_window_fake.h"
-#include "../validation/qem_builder.h"
+#include "media_window_fake.h"
+#include "qem_builder.h"
 #include "gui/controls/progress_bar.h"
 #include "gui/export/export_window.h"
 #include "gui/mainwindow/main_window.h"
@@ -25,6 +25,7 @@
 #include "gui/tray/tray_icon.h"
 #include "gui/viewer/record_text_view.h"
 #include "gui/viewer/record_viewer.h"
+#include "named.h"
 #include "test_support.h"
 
 namespace tessivar::gui {
@@ -54,13 +55,11 @@ class ShownMainWindow : public ::testing::Test {
     QTabBar* bar = Tabs()->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
   }
-  QString Label(const char* name) { return window->findChild<QLabel*>(name)->text(); }
-  QTabWidget* Tabs() { return window->findChild<QTabWidget*>("tabGuia"); }
+  QString Label(const char* name) { return testing::Named<QLabel>(window.get(), name)->text(); }
+  QTabWidget* Tabs() { return testing::Named<QTabWidget>(window.get(), "tabGuia"); }
   template <class T>
   T* Named(const char* name) {
-    T* found = window->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
+    return testing::Named<T>(window.get(), name);
   }
 
   FakeEnvironment env;
@@ -159,7 +158,7 @@ TEST(ShownViewer, APasteOfSeveralLinesIsSavedWithCrLf) {
 
   // Line ends of every kind on the clipboard: LF, CR LF and a lone CR.
   QApplication::clipboard()->setText("X\nY\r\nZ\rW");
-  RecordTextView* box = w.findChild<RecordTextView*>("rtbQEMFile");
+  RecordTextView* box = testing::Named<RecordTextView>(&w, "rtbQEMFile");
   ASSERT_NE(box, nullptr);
   box->setFocus();
   QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
@@ -196,10 +195,10 @@ TEST(ShownExport, TheBarEndsFullAt100) {
       session.critiques.AddErr(i, 0, validation::CritiqueKind::Rejection, 34, "65", "", 0);
 
     ExportWindow w(session);
-    PBar* bar = w.findChild<PBar*>("pbrStatus");
+    PBar* bar = testing::Named<PBar>(&w, "pbrStatus");
     ASSERT_NE(bar, nullptr);
-    auto text = [&](const char* label) { return bar->findChild<QLabel*>(label)->text(); };
-    QWidget* filled = bar->findChild<QWidget*>("picBar");
+    auto text = [&](const char* label) { return testing::Named<QLabel>(bar, label)->text(); };
+    QWidget* filled = testing::Named<QWidget>(bar, "picBar");
     std::vector<int> shown;
     env.yield.inputPending = true;
     env.yield.onYield = [&] { shown.push_back(bar->Value()); };

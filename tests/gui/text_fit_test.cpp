@@ -32,6 +32,7 @@
 #include "gui/viewer/record_viewer.h"
 #include "media_window_fake.h"
 #include "stored_critiques.h"
+#include "summary_sample.h"
 #include "named.h"
 #include "test_support.h"
 
@@ -183,12 +184,12 @@ TEST(TextFit, EveryWindowsTextsFitTheirControls) {
   MainWindow main(session);
   ASSERT_TRUE(main.Load());
   testing::StoreCritique(session, 3, 2, 34, "65", 3);
-  session.critiques.gaResumo = {0, 1, 1, 0, 0, 1, 0, 2, 10, 0, 0, 3, 0, 0, 1};
+  session.critiques.gaResumo = testing::kSampleResumo;
   Shown(&main);
   main.MontaResultado();
   main.VerificaOpcao();
   QTabWidget* tabs = testing::Named<QTabWidget>(&main, "tabGuia");
-  CriticasTab* criticas = main.findChild<CriticasTab*>();
+  CriticasTab* criticas = testing::Named<CriticasTab>(&main);
   for (int tab = 0; tab < tabs->count(); ++tab) {
     tabs->setCurrentIndex(tab);
     QApplication::processEvents();

@@ -13,6 +13,7 @@
 #include "foundation/failure.h"
 #include "qem_builder.h"
 #include "stored_critiques.h"
+#include "summary_sample.h"
 #include "validation_harness.h"
 
 namespace tessivar::testing {
@@ -25,21 +26,9 @@ using validation::CritiqueRow;
 // ---- summary ------------------------------------------------------------------
 
 TEST(SummaryCells, RowsPerTypeAndTotals) {
-  // warned, rejected, read for 10, 11, 65, 66, 90
-  std::array<int32_t, 15> resumo = {0, 1, 1, 0, 0, 1, 3, 20, 500, 1, 2, 40, 0, 0, 1};
-  mainwindow::SummaryCells g = mainwindow::BuildSummaryCells(resumo);
-  std::vector<std::vector<std::string>> expected = {
-      {"Registros", "Válidos", "Advertências", "Rejeitados", "Total"},
-      {"Registro 10", "0", "0", "1", "1"},
-      {"Registro 11", "1", "0", "0", "1"},
-      {"Registro 65", "477", "3", "20", "500"},
-      {"Registro 66", "37", "1", "2", "40"},
-      {"Registro 90", "1", "0", "0", "1"},
-      {"Total", "516", "4", "23", "543"},
-  };
+  mainwindow::SummaryCells g = mainwindow::BuildSummaryCells(kSampleResumo);
   for (int r = 0; r < 7; ++r)
-    for (int c = 0; c < 5; ++c)
-      EXPECT_EQ(g.At(r, c), expected[static_cast<size_t>(r)][static_cast<size_t>(c)]) << r << "," << c;
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(g.At(r, c), kSampleGrid[r][c]) << r << "," << c;
 }
 
 TEST(SummaryCells, OverflowIsFailureSix) {

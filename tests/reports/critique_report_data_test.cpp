@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "../validation/stored_critiques.h"
+#include "stored_critiques.h"
 #include "reports/critique_report.h"
 #include "test_support.h"
 

@@ -19,7 +19,7 @@
 #include <new>
 #include <random>
 
-#include "../validation/qem_builder.h"
+#include "qem_builder.h"
 #include "foundation/failure.h"
 #include "foundation/file_access.h"
 #include "foundation/file_changes.h"
