@@ -494,8 +494,8 @@ TEST_F(RoadAgain, EachFileOfAWatchStartsItsRecordBarAtZero) {
 
     std::vector<int> barsAtSecondStart;  // while the second file is counted
     ValidateByClick([&] {
-      auto* run = window->findChild<RunWindow*>("frmStatus");
-      if (!run || !fs::exists(folder.File("MIDIA_GERADA_a.txt"))) return;
+      if (!testing::Has<RunWindow>(window.get(), "frmStatus") || !fs::exists(folder.File("MIDIA_GERADA_a.txt"))) return;
+      auto* run = testing::Named<RunWindow>(window.get(), "frmStatus");
       if (c.secondLater && !fs::exists(folder.File("b.txt")) && !fs::exists(folder.File("MIDIA_GERADA_b.txt")))
         WriteFileBytes(folder.File("b.txt"), data);
       if (testing::Named<QLabel>(run, "lblValidando")->text() == "Calculando o tamanho do arquivo...")
