@@ -59,117 +59,177 @@ bool ChangedDuringRun(ValidationSession& s, const std::string& path, const std::
   return true;
 }
 
+// One file's validation, as its steps. step is the one under way, for the
+// failure report.
+class FileRun {
+ public:
+  FileRun(ValidationSession& s, const std::string& path) : s_(s), crit_(s.critiques), path_(path) {}
+
+  bool Run();
+  int step = 10;
+
+ private:
+  void Reset();
+  void TakeFile();
+  void ResetForPass();
+  bool RecordPass();
+  bool AwaitCount(BackgroundRowCount& count);
+  bool TakeCount(BackgroundRowCount& count);
+  void ShowVerdict();
+  void ForgetCancelled();
+  bool Accepted() const { return crit_.QtdRejeicoes() == 0 && !s_.run.bCancelado && !s_.bFalhaArquivo; }
+
+  ValidationSession& s_;
+  CritiqueList& crit_;
+  const std::string& path_;
+  std::optional<OwnFileStamp> identity_;
+  // The line count's outcome, settled once: whether the pass goes on, and
+  // the clock's reading when it began.
+  bool settled_ = false;
+  bool go_ = false;
+  int64_t start_ = 0;
+};
+
+bool FileRun::Run() {
+  Reset();
+
+  step = 20;
+  s_.MainWindow().HideResults(FileNameOf(path_));
+
+  step = 30;
+  TakeFile();
+
+  step = 40;
+  if (!PreValida(s_)) {
+    if (!s_.bFalhaArquivo && !s_.run.bCancelado) ChangedDuringRun(s_, path_, identity_);
+    return false;
+  }
+
+  step = 50;
+  ResetForPass();
+
+  step = 60;
+  if (!RecordPass()) return false;
+
+  if (go_) {
+    step = 90;
+    ShowVerdict();
+  }
+
+  step = 100;
+  ForgetCancelled();
+  return Accepted();
+}
+
+// A stopped or interrupted earlier run must not hide this file's findings.
+void FileRun::Reset() {
+  s_.run.bCancelado = false;
+  s_.run.bInterromper = false;
+  s_.bFalhaArquivo = false;
+  s_.bArquivoAlterado = false;
+  crit_.ClearResumo();
+  crit_.SetQtdCriticas(0);
+}
+
+void FileRun::TakeFile() {
+  s_.file.gsArquivoAtual = path_;
+  // Before anything is read: the run's verdict is for this file only.
+  identity_ = FileStampAt(path_);
+}
+
+void FileRun::ResetForPass() {
+  s_.run.bCancelado = false;
+  s_.run.bInterromper = false;
+  crit_.Recreate();
+  s_.tables.DropRunMessages();
+  crit_.SetQtdCriticas(0);
+}
+
+// The lines are counted on a thread of their own while the pass begins; the
+// pass waits for the count before it shows or checks anything that needs
+// it, and the user may cancel while it waits. False when the file could not
+// be counted or another program changed it meanwhile.
+bool FileRun::RecordPass() {
+  s_.RunWindow().SetStatusText("Calculando o tamanho do arquivo...");
+  s_.RunWindow().Repaint();
+  BackgroundRowCount count(path_);
+  try {
+    ValidaRegs(
+        s_, path_, [&] { return AwaitCount(count); }, [&] { return count.Finished(); });
+  } catch (...) {
+    // Nothing of the pass is told before the count, and a pass that the
+    // count stopped did not run.
+    if (AwaitCount(count)) throw;
+  }
+  if (!AwaitCount(count) && s_.bFalhaArquivo) return false;
+  return !(go_ && !s_.run.bCancelado && !s_.bFalhaArquivo && ChangedDuringRun(s_, path_, identity_));
+}
+
+// A run window is told "0 de N" and the progress that the pass made
+// meanwhile as soon as the count is known.
+bool FileRun::AwaitCount(BackgroundRowCount& count) {
+  if (settled_) return go_;
+  settled_ = true;
+  if (!TakeCount(count)) return false;
+  start_ = SecondsOf(Now());
+  step = 70;
+  if (s_.run.bCancelado) return false;
+  s_.RunWindow().SetLineProgress(0);
+  s_.RunWindow().SetStatusText("Validando registros do arquivo...");
+  s_.RunWindow().SetLineCounter("0 de " + FormatThousands(s_.lTotalLinhas));
+  step = 80;
+  go_ = true;
+  return true;
+}
+
+bool FileRun::TakeCount(BackgroundRowCount& count) {
+  YieldService& yield = *CurrentServices().yield;
+  try {
+    s_.lTotalLinhas = count.Join([&] {
+      if (yield.InputPending()) yield.Yield();
+    });
+  } catch (const Failure&) {
+    // Already shown and logged by the count; the file is not accepted.
+    s_.bFalhaArquivo = true;
+    s_.RunWindow().EnableClose();
+    return false;
+  }
+  s_.RunWindow().EnableClose();
+  return true;
+}
+
+// A file that could not be read was not validated: no verdict and no
+// summary, which with nothing rejected would read as accepted.
+void FileRun::ShowVerdict() {
+  if (s_.run.bCancelado || s_.bFalhaArquivo) return;
+  s_.RunWindow().SetLineProgress(100);
+  s_.RunWindow().SetStatusText("Validação concluída em " + MontaTempo(SecondsOf(Now()) - start_));
+  if (crit_.QtdRejeicoes() == 0 && !s_.run.gbPararMonitor && !s_.singleFileMode) return;
+  s_.RunWindow().SetBusy(true);
+  crit_.CalculaResumo();
+  s_.MainWindow().MontaResultado();
+  s_.RunWindow().SetBusy(false);
+  s_.RunWindow().StopAnimation();
+  if (crit_.glQtdRejeicoes > kMaxStoredRejections) {
+    Prompt(PromptIcon::Critical, kAppTitle, "A validação foi cancelada pois o arquivo apresenta mais de 30.000 erros!");
+  }
+}
+
+void FileRun::ForgetCancelled() {
+  if (!s_.run.bCancelado) return;
+  s_.file.gsArquivoAtual.clear();
+  crit_.SetQtdCriticas(0);
+  s_.MainWindow().Reseta();
+}
+
 }  // namespace
 
 bool ArquivoValido(ValidationSession& s, const std::string& sArqPath) {
-  int step = 10;
+  FileRun run(s, sArqPath);
   try {
-    CritiqueList& crit = s.critiques;
-    bool result = false;
-    // A stopped or interrupted earlier run must not hide this file's findings.
-    s.run.bCancelado = false;
-    s.run.bInterromper = false;
-    s.bFalhaArquivo = false;
-    s.bArquivoAlterado = false;
-    crit.ClearResumo();
-    crit.SetQtdCriticas(0);
-
-    step = 20;
-    s.MainWindow().HideResults(FileNameOf(sArqPath));
-    step = 30;
-    s.file.gsArquivoAtual = sArqPath;
-    // Before anything is read: the run's verdict is for this file only.
-    const std::optional<OwnFileStamp> identity = FileStampAt(sArqPath);
-    step = 40;
-    result = PreValida(s);
-    if (!result) {
-      if (!s.bFalhaArquivo && !s.run.bCancelado) ChangedDuringRun(s, sArqPath, identity);
-      return false;
-    }
-
-    step = 50;
-    s.run.bCancelado = false;
-    s.run.bInterromper = false;
-    crit.Recreate();
-    s.tables.DropRunMessages();
-    crit.SetQtdCriticas(0);
-
-    step = 60;
-    s.RunWindow().SetStatusText("Calculando o tamanho do arquivo...");
-    s.RunWindow().Repaint();
-    // The lines are counted on a thread of their own while the pass begins;
-    // the pass waits for the count before it shows or checks anything that
-    // needs it, and the user may cancel while it waits. A run window is
-    // told "0 de N" and the progress that the pass made meanwhile as soon
-    // as the count is known.
-    BackgroundRowCount count(sArqPath);
-    bool settled = false, go = false;
-    int64_t start = 0;
-    auto settle = [&]() -> bool {
-      if (settled) return go;
-      settled = true;
-      YieldService& yield = *CurrentServices().yield;
-      try {
-        s.lTotalLinhas = count.Join([&] {
-          if (yield.InputPending()) yield.Yield();
-        });
-      } catch (const Failure&) {
-        // Already shown and logged by the count; the file is not accepted.
-        s.bFalhaArquivo = true;
-        s.RunWindow().EnableClose();
-        return false;
-      }
-      s.RunWindow().EnableClose();
-      start = SecondsOf(Now());
-      step = 70;
-      if (s.run.bCancelado) return false;
-      s.RunWindow().SetLineProgress(0);
-      s.RunWindow().SetStatusText("Validando registros do arquivo...");
-      s.RunWindow().SetLineCounter("0 de " + FormatThousands(s.lTotalLinhas));
-      step = 80;
-      go = true;
-      return true;
-    };
-    try {
-      ValidaRegs(s, sArqPath, settle, [&] { return count.Finished(); });
-    } catch (...) {
-      // Nothing of the pass is told before the count, and a pass that the
-      // count stopped did not run.
-      if (settle()) throw;
-    }
-    if (!settle() && s.bFalhaArquivo) return false;
-    if (go && !s.run.bCancelado && !s.bFalhaArquivo && ChangedDuringRun(s, sArqPath, identity)) return false;
-
-    if (go) {
-      step = 90;
-      // A file that could not be read was not validated: no verdict and no
-      // summary, which with nothing rejected would read as accepted.
-      if (!s.run.bCancelado && !s.bFalhaArquivo) {
-        s.RunWindow().SetLineProgress(100);
-        s.RunWindow().SetStatusText("Validação concluída em " + MontaTempo(SecondsOf(Now()) - start));
-        if (crit.QtdRejeicoes() > 0 || s.run.gbPararMonitor || s.singleFileMode) {
-          s.RunWindow().SetBusy(true);
-          crit.CalculaResumo();
-          s.MainWindow().MontaResultado();
-          s.RunWindow().SetBusy(false);
-          s.RunWindow().StopAnimation();
-          if (crit.glQtdRejeicoes > kMaxStoredRejections) {
-            Prompt(PromptIcon::Critical, kAppTitle,
-                   "A validação foi cancelada pois o arquivo apresenta mais de 30.000 erros!");
-          }
-        }
-      }
-    }
-    step = 100;
-    if (s.run.bCancelado) {
-      s.file.gsArquivoAtual.clear();
-      crit.SetQtdCriticas(0);
-      s.MainWindow().Reseta();
-    }
-    if (crit.QtdRejeicoes() > 0 || s.run.bCancelado || s.bFalhaArquivo) result = false;
-    return result;
+    return run.Run();
   } catch (const Failure& f) {
-    ReportFailure("frmStatus", "ArquivoValido", "sArqPath=" + sArqPath, f, step, ReportMode::Fatal);
+    ReportFailure("frmStatus", "ArquivoValido", "sArqPath=" + sArqPath, f, run.step, ReportMode::Fatal);
     return false;
   }
 }

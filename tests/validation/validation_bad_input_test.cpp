@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 
+#include "foundation/failure.h"
 #include "read_only_folder.h"
 #include "qem_builder.h"
 #include "validation/record_pass.h"
@@ -309,6 +310,51 @@ TEST_F(ValidationTest, AFileChangedDuringTheRunGetsNoVerdict) {
   EXPECT_TRUE(Validate(QemFile::Valid().Bytes()));
   EXPECT_FALSE(session->bArquivoAlterado);
   EXPECT_TRUE(env.prompts.shown.empty());
+}
+
+// A failure of a window during the run, outside the header check and the
+// record pass (which report their own), ends the program with its report,
+// which names the step the run had reached.
+TEST_F(ValidationTest, AFailureDuringTheRunIsReportedWithItsStep) {
+  struct Case {
+    const char* call;  // the window call that fails
+    int step;
+  } cases[] = {
+      {"HideResults", 20},         {"Calculando o tamanho do arquivo...", 60},
+      {"SetLineProgress 100", 90}, {"Validação concluída", 90},
+      {"MontaResultado", 90},      {"Reseta", 100},
+  };
+  struct Failing : validation::RunView, validation::MainView {
+    ValidationSession* session = nullptr;
+    std::string call;
+    void Fail(const std::string& c) {
+      if (c.rfind(call, 0) == 0) throw Failure(5, "Falha de teste");
+    }
+    void SetStatusText(const std::string& t) override { Fail(t); }
+    void SetLineProgress(int percent) override {
+      Fail("SetLineProgress " + std::to_string(percent));
+      // Cancelled by the user as the pass goes, for the cancelled run's reset.
+      if (call == "Reseta" && percent > 0) session->run.bCancelado = true;
+    }
+    void HideResults(const std::string&) override { Fail("HideResults"); }
+    void MontaResultado() override { Fail("MontaResultado"); }
+    void Reseta() override { Fail("Reseta"); }
+  };
+  session->singleFileMode = true;  // the summary is shown for an accepted file too
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    Failing window;
+    window.session = session.get();
+    window.call = c.call;
+    validation::ScopedRunView attachedRun(*session, window);
+    validation::ScopedMainView attachedMain(*session, window);
+    env.prompts.shown.clear();
+    EXPECT_THROW(Validate(QemFile::Valid().Bytes()), ProgramEnded);
+    ASSERT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_NE(env.prompts.shown[0].text.find("ArquivoValido"), std::string::npos);
+    EXPECT_NE(env.prompts.shown[0].text.find("Erro Linha:" + std::to_string(c.step) + "\r\n"), std::string::npos)
+        << env.prompts.shown[0].text;
+  }
 }
 
 // An input that cannot be read, with a program folder where the log cannot
