@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "date_checks.h"
 #include "io/full_io.h"
 
 namespace tessivar {
@@ -116,6 +117,13 @@ LocalDateTime LocalDateTimeOf(int64_t secondsSinceEpoch) {
   d.second = tm.tm_sec;
   return d;
 }
+
+int64_t SecondsOnClock(const LocalDateTime& t) {
+  const int64_t days = IsValidCalendarDate(t.year, t.month, t.day) ? DateSerial(t.year, t.month, t.day) : 0;
+  return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+int64_t MillisecondsOnClock(const LocalDateTime& t) { return SecondsOnClock(t) * 1000 + t.millisecond; }
 
 Services& CurrentServices() { return Installed(); }
 

@@ -183,6 +183,11 @@ inline PromptAnswer Prompt(PromptIcon icon, const std::string& title, const std:
 inline LocalDateTime Now() { return CurrentServices().clock->Now(); }
 // The local date and time of a moment in seconds since 1970 (milliseconds 0).
 LocalDateTime LocalDateTimeOf(int64_t secondsSinceEpoch);
+// A clock reading as one number, for differences between readings: seconds
+// or milliseconds from the start of 30/12/1899 (an invalid date counts as
+// that day).
+int64_t SecondsOnClock(const LocalDateTime& t);
+int64_t MillisecondsOnClock(const LocalDateTime& t);
 
 // The application's title, used on message boxes and in error reports.
 inline constexpr const char* kAppTitle = "Tessivar";

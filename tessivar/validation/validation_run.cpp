@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "foundation/date_checks.h"
 #include "foundation/error_report.h"
 #include "foundation/file_changes.h"
 #include "foundation/program_folder.h"
@@ -37,11 +36,6 @@ std::string MontaTempo(const std::string& value) {
 }
 
 namespace {
-
-int64_t SecondsOf(const LocalDateTime& t) {
-  int64_t days = IsValidCalendarDate(t.year, t.month, t.day) ? DateSerial(t.year, t.month, t.day) : 0;
-  return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
-}
 
 // Another program replaced, removed, appended to or wrote over the file
 // while it was read: the findings are those of another file, or of a
@@ -171,7 +165,7 @@ bool FileRun::AwaitCount(BackgroundRowCount& count) {
   if (settled_) return go_;
   settled_ = true;
   if (!TakeCount(count)) return false;
-  start_ = SecondsOf(Now());
+  start_ = SecondsOnClock(Now());
   step = 70;
   if (s_.run.bCancelado) return false;
   s_.RunWindow().SetLineProgress(0);
@@ -203,7 +197,7 @@ bool FileRun::TakeCount(BackgroundRowCount& count) {
 void FileRun::ShowVerdict() {
   if (s_.run.bCancelado || s_.bFalhaArquivo) return;
   s_.RunWindow().SetLineProgress(100);
-  s_.RunWindow().SetStatusText("Validação concluída em " + MontaTempo(SecondsOf(Now()) - start_));
+  s_.RunWindow().SetStatusText("Validação concluída em " + MontaTempo(SecondsOnClock(Now()) - start_));
   if (crit_.QtdRejeicoes() == 0 && !s_.run.gbPararMonitor && !s_.singleFileMode) return;
   s_.RunWindow().SetBusy(true);
   crit_.CalculaResumo();

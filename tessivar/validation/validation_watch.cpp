@@ -10,7 +10,6 @@
 #include <limits>
 
 #include "foundation/ascii_text.h"
-#include "foundation/date_checks.h"
 #include "foundation/error_report.h"
 #include "foundation/file_access.h"
 #include "foundation/file_changes.h"
@@ -42,12 +41,6 @@ std::string BaseNameOf(const std::string& name) {
 FileIdentity IdentityOf(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
           static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
-}
-
-// The clock's reading on one scale, for differences.
-int64_t MillisecondsOf(const LocalDateTime& t) {
-  const int64_t days = IsValidCalendarDate(t.year, t.month, t.day) ? DateSerial(t.year, t.month, t.day) : 0;
-  return ((days * 24 + t.hour) * 60 + t.minute) * 60000 + t.second * 1000 + t.millisecond;
 }
 
 void StopWatch(ValidationSession& s) { s.run.gbPararMonitor = true; }
@@ -258,7 +251,7 @@ std::vector<WatchedFolder::Entry> WatchedFolder::StableCandidates() {
   });
   if (walk.error != 0) throw FailureFromErrno(walk.error, "IniciarValidacao");
 
-  const int64_t now = MillisecondsOf(Now());
+  const int64_t now = MillisecondsOnClock(Now());
   std::map<std::string, Sighting> seen;
   std::vector<Entry> ready;
   for (const auto& [name, identity] : listed) {

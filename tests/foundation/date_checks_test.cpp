@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/services.h"
 #include "test_support.h"
 
 namespace tessivar {
@@ -198,6 +199,29 @@ TEST(DateChecks, EveryMonthEndsOnItsLastDay) {
     EXPECT_FALSE(CheckDateYmd(v)) << v;
     EXPECT_FALSE(CheckDate(v, "yyyymmdd")) << v;
     EXPECT_EQ(MatchDateYmd(v), kZeroDate) << v;
+  }
+}
+
+// The clock's readings as numbers: their differences are the time between
+// them, across days, months and a leap day; a reading of an impossible date
+// counts from the first day.
+TEST(DateChecks, ClockReadingsAsNumbers) {
+  struct Case {
+    LocalDateTime from, to;
+    int64_t seconds, milliseconds;
+  };
+  const Case cases[] = {
+      {{2026, 12, 12, 10, 30, 45, 0}, {2026, 12, 12, 10, 31, 46, 500}, 61, 61500},
+      {{2026, 12, 31, 23, 59, 59, 900}, {2027, 1, 1, 0, 0, 0, 100}, 1, 200},
+      {{2028, 2, 28, 12, 0, 0, 0}, {2028, 3, 1, 12, 0, 0, 0}, 2 * 86400, 2 * 86400000},
+      {{2026, 1, 31, 8, 0, 0, 0}, {2026, 2, 1, 8, 0, 0, 0}, 86400, 86400000},
+      {{}, {1899, 12, 31, 0, 0, 0, 0}, 86400, 86400000},
+      {{}, {2026, 2, 30, 0, 0, 1, 2}, 1, 1002},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.to.year) + "-" + std::to_string(c.to.month) + "-" + std::to_string(c.to.day));
+    EXPECT_EQ(SecondsOnClock(c.to) - SecondsOnClock(c.from), c.seconds);
+    EXPECT_EQ(MillisecondsOnClock(c.to) - MillisecondsOnClock(c.from), c.milliseconds);
   }
 }
 

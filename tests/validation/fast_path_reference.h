@@ -61,10 +61,6 @@ inline std::string CompareReaders(const std::string& path, const std::vector<uin
 // counts while the pass reads.
 inline bool SequentialArquivoValido(validation::ValidationSession& s, const std::string& sArqPath) {
   using namespace validation;
-  auto secondsOf = [](const LocalDateTime& t) -> int64_t {
-    int64_t days = IsValidCalendarDate(t.year, t.month, t.day) ? DateSerial(t.year, t.month, t.day) : 0;
-    return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
-  };
   int step = 10;
   try {
     CritiqueList& crit = s.critiques;
@@ -98,7 +94,7 @@ inline bool SequentialArquivoValido(validation::ValidationSession& s, const std:
       return false;
     }
     s.RunWindow().EnableClose();
-    int64_t start = secondsOf(Now());
+    int64_t start = SecondsOnClock(Now());
     step = 70;
     if (!s.run.bCancelado) {
       s.RunWindow().SetLineProgress(0);
@@ -109,7 +105,7 @@ inline bool SequentialArquivoValido(validation::ValidationSession& s, const std:
       step = 90;
       if (!s.run.bCancelado && !s.bFalhaArquivo) {
         s.RunWindow().SetLineProgress(100);
-        s.RunWindow().SetStatusText("Validação concluída em " + MontaTempo(secondsOf(Now()) - start));
+        s.RunWindow().SetStatusText("Validação concluída em " + MontaTempo(SecondsOnClock(Now()) - start));
         if (crit.QtdRejeicoes() > 0 || s.run.gbPararMonitor || s.singleFileMode) {
           s.RunWindow().SetBusy(true);
           crit.CalculaResumo();
