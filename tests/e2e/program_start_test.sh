@@ -38,22 +38,23 @@ wait "$second" || fail "the second instance failed: $(cat "$work/second.log")"
 kill -0 "$first" 2>/dev/null || fail "the first instance ended too"
 [ "$(md5sum "$work/prog/Config.ini")" = "$before" ] || fail "the second instance changed the settings"
 
-# Alt+F presses "&Fechar": the settings are saved and the program ends.
+# Alt+F presses "&Fechar": the program ends; the user changed no setting,
+# so the file stays as the first start wrote it.
 focus_window "$main_window"
 xdo key --clearmodifiers alt+f
 wait_exit "$first" || fail "Alt+F did not close the program"
 wait "$first" || fail "the program ended with an error: $(cat "$work/first.log")"
 config=$(tr -d '\r' <"$work/prog/Config.ini")
 expected='[PATH]
-FilePath=
+FilePath = 
 [CRITICAS]
-Num=3000
+Num = 3000
 [LISTAR]
-Opcao=ERROS
+Opcao = TUDO
 [UF CONTRIB]
 Value = RS
 [TIPO VALIDACAO]
-Value=0'
+Value = 0'
 [ "$config" = "$expected" ] || fail "saved settings differ: $config"
 # The lock file went with the program.
 [ -z "$(ls -A "$XDG_RUNTIME_DIR")" ] || fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
