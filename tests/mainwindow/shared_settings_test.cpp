@@ -140,8 +140,11 @@ TEST(SharedSettings, ASettingsFileInAnotherShapeIsReadOrLeftAsItIs) {
     ShutdownState state{s.settings, {}, {}, s.files};
     state.settings.listOption = ListOption::Erros;
     state.settings.limitText = "600";
+    state.settings.hovPath = env.folder() + "/Hov.exe";
+    WriteFileBytes(state.settings.hovPath, "");
     SaveAtShutdown(state);
     std::string expected = marked;
+    expected.replace(expected.find("FilePath = "), 11, "FilePath=" + state.settings.hovPath);
     expected.replace(expected.find("Num = 500"), 9, "Num=600");
     EXPECT_EQ(ReadFileBytes(config), expected);
     EXPECT_TRUE(env.prompts.shown.empty());
