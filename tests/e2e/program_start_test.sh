@@ -22,6 +22,14 @@ start_program "$work/first.log" Tessivar || fail "no window \"Tessivar\": $(cat 
 first=$started
 main_window=$shown
 [ -f "$work/prog/Config.ini" ] || fail "no Config.ini after the first start"
+# The lock file the first instance holds: in the user's own folder, never
+# in one the environment names.
+lock=
+for fd in /proc/"$first"/fd/*; do
+  case "$(readlink "$fd" || true)" in */tessivar-*.lock) lock=$(readlink "$fd") ;; esac
+done
+[ -n "$lock" ] || fail "the first instance holds no lock file"
+case "$lock" in "$XDG_RUNTIME_DIR"/*) fail "the lock follows the environment: $lock" ;; esac
 # What only printing needs is loaded when the user prints, not at the start.
 if grep -q libQt6PrintSupport "/proc/$first/maps"; then fail "the print support was loaded at the start"; fi
 
@@ -56,6 +64,8 @@ Value = RS
 [TIPO VALIDACAO]
 Value = 0'
 [ "$config" = "$expected" ] || fail "saved settings differ: $config"
-# The lock file went with the program.
+# The lock file went with the program, and nothing was left in the runtime
+# folder.
+[ ! -e "$lock" ] || fail "the lock file stayed: $lock"
 [ -z "$(ls -A "$XDG_RUNTIME_DIR")" ] || fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
 echo "PASS"
