@@ -38,10 +38,11 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 size_t TextStart(std::string_view text) { return text.substr(0, kUtf8Mark.size()) == kUtf8Mark ? kUtf8Mark.size() : 0; }
 
 // A file in an encoding whose lines this reading cannot see: a UTF-16 or
-// UTF-32 byte-order mark, or NUL bytes.
+// UTF-32 byte-order mark, or a NUL among its first two bytes (text in
+// UTF-16 without a mark).
 bool OtherEncoding(std::string_view text) {
-  return text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF" ||
-         text.find('\0') != std::string_view::npos;
+  const std::string_view head = text.substr(0, 2);
+  return head == "\xFF\xFE" || head == "\xFE\xFF" || head.find('\0') != std::string_view::npos;
 }
 
 std::vector<Line> SplitLines(std::string_view text) {

@@ -84,8 +84,8 @@ int SetIniValue(const std::string& sFilePath, const std::string& sSection, const
                 const std::string& sKeyValue);
 
 // True when the file is in an encoding that these readings do not see
-// (UTF-16 or UTF-32: a byte-order mark of theirs, or NUL bytes). A UTF-8
-// byte-order mark is read past, and kept by the writes.
+// (UTF-16 or UTF-32: a byte-order mark of theirs, or a NUL among the first
+// two bytes). A UTF-8 byte-order mark is read past, and kept by the writes.
 bool IniFileInOtherEncoding(const std::string& sFilePath);
 
 // The lock file of the writes of an INI file: hidden, beside it, the user's
