@@ -255,6 +255,11 @@ class SettingsLock {
         held_ = true;
         return;
       }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        fd_.Close();
+        timedOut_ = true;
+        return;
+      }
     }
   }
   // Removed while still held, so the folder keeps nothing of the write.

@@ -102,6 +102,23 @@ TEST(SharedSettings, AnotherProgramHoldingTheLockDelaysTheCloseBoundedly) {
   }
 }
 
+// The lock file is made without following a link: a link at its name
+// creates nothing where it points, and the settings are saved.
+TEST(SharedSettings, ALinkAtTheLocksNameIsNotFollowed) {
+  FakeEnvironment env;
+  testing::TempDir elsewhere;
+  const std::string config = env.folder() + "/Config.ini";
+  WriteFileBytes(config, kConfig);
+  StartupState s = LoadStartupState({env.folder() + "/no/Hov.exe"});
+  ASSERT_EQ(::symlink(elsewhere.File("trava").c_str(), IniLockFilePath(config).c_str()), 0);
+  ShutdownState state{s.settings, {}, {}, s.files};
+  state.settings.limitText = "1200";
+  SaveAtShutdown(state);
+  EXPECT_NE(ReadFileBytes(config).find("Num=1200"), std::string::npos);
+  EXPECT_TRUE(testing::FolderNames(elsewhere.path()).empty());
+  EXPECT_TRUE(env.prompts.shown.empty());
+}
+
 // A setting the user left alone keeps what another program wrote during
 // the session; the one the user changed is written.
 TEST(SharedSettings, CloseWritesOnlyWhatTheUserChanged) {
