@@ -4,7 +4,9 @@
 // caller's mode says (show first, log next, end last). A report that ends
 // the program ends it even when the box or the log fails. Any other report
 // goes on when its log cannot be written; only a box that cannot be shown
-// reaches its caller, as a Failure.
+// reaches its caller, as a Failure. The log is one of the program's own
+// files: a link, a file of another kind, of another user or with other
+// names in its place is left as it is, said once, and not logged to.
 #include <cstdint>
 #include <new>
 #include <string>

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -167,7 +169,8 @@ TEST(ErrorReport, LogThatCannotBeWritten) {
                                 ReportMode::Recoverable));
     EXPECT_NO_THROW(
         ReportError("Tessivar", "modDec", "AddErr", "", "", 53, "File not found", "", 0, ReportMode::LogOnly));
-    EXPECT_EQ(env.prompts.shown.size(), 1u);
+    // The report, and once the word that the log is not written.
+    EXPECT_EQ(env.prompts.shown.size(), 2u);
   }
   {
     FakeEnvironment env;
@@ -176,7 +179,63 @@ TEST(ErrorReport, LogThatCannotBeWritten) {
     // A report that ends the program still ends it.
     EXPECT_THROW(ReportError("Tessivar", "modMain", "CheckDate", "", "", 6, "Overflow", "", 190, ReportMode::Fatal),
                  ProgramEnded);
-    EXPECT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown.size(), 2u);
+  }
+}
+
+// The log is one of the program's own files: whatever else stands at its
+// name is left as it is, nothing is written through it, the user is told
+// once, and the program goes on without the log.
+TEST(ErrorReport, TheLogIsNeverWrittenThroughALinkOrIntoAnotherFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& log, const std::string& elsewhere)> put;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {"link to a file", [](const std::string& log, const std::string& e) { ::symlink(e.c_str(), log.c_str()); },
+       false},
+      {"dangling link",
+       [](const std::string& log, const std::string& e) {
+         ::unlink(e.c_str());
+         ::symlink(e.c_str(), log.c_str());
+       },
+       false},
+      {"hard link to a file", [](const std::string& log, const std::string& e) { ::link(e.c_str(), log.c_str()); },
+       false},
+      {"folder", [](const std::string& log, const std::string&) { ::mkdir(log.c_str(), 0755); }, false},
+      {"FIFO", [](const std::string& log, const std::string&) { ::mkfifo(log.c_str(), 0600); }, false},
+      {"another user's file",
+       [](const std::string& log, const std::string&) {
+         WriteFileBytes(log, "theirs");
+         ::chown(log.c_str(), 65534, 65534);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && ::geteuid() != 0) continue;
+    FakeEnvironment env;
+    testing::TempDir other;
+    const std::string elsewhere = other.File("notes.txt");
+    WriteFileBytes(elsewhere, "notes");
+    c.put(LogPath(), elsewhere);
+    struct stat before {};
+    ASSERT_EQ(::lstat(LogPath().c_str(), &before), 0);
+    env.prompts.answerDefault = true;
+    for (int i = 0; i < 2; ++i)
+      EXPECT_NO_THROW(
+          ReportError("Tessivar", "modDec", "AddErr", "", "", 53, "File not found", "", 0, ReportMode::LogOnly));
+    ASSERT_EQ(env.prompts.shown.size(), 1u) << "said once";
+    EXPECT_NE(env.prompts.shown[0].text.find(LogPath()), std::string::npos) << env.prompts.shown[0].text;
+    if (::access(elsewhere.c_str(), F_OK) == 0) {
+      EXPECT_EQ(ReadFileBytes(elsewhere), "notes");
+    }
+    EXPECT_EQ(testing::FolderNames(other.path()).size(), std::string(c.name) == "dangling link" ? 0u : 1u);
+    struct stat after {};
+    ASSERT_EQ(::lstat(LogPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
   }
 }
 
