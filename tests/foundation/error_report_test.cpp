@@ -239,8 +239,9 @@ TEST(ErrorReport, TheLogIsNeverWrittenThroughALinkOrIntoAnotherFile) {
   }
 }
 
-// A handler's guard reports what its body throws, from the site and at the
-// step the body had reached, and lets nothing else leave but the program end.
+// A handler's guard, and a core's report, report what the body throws, from
+// the site and at the step the body had reached, and let nothing else leave
+// but the program end.
 TEST(ErrorReportGuard, ReportsFromTheSiteAtTheStepReached) {
   struct Case {
     const char* name;
@@ -268,33 +269,43 @@ TEST(ErrorReportGuard, ReportsFromTheSiteAtTheStepReached) {
        "Erro Desc:Memória insuficiente\r\nErro Orig:Tessivar\r\nErro Linha:30\r\n",
        false},
   };
-  for (const Case& c : cases) {
-    FakeEnvironment env;
-    env.prompts.answerDefault = true;
-    int step = 10;
-    bool ranToEnd = false, ended = false;
-    try {
-      ranToEnd = Guarded(c.site, step, [&] {
-        step = 20;
-        if (c.failAt == 20) throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle);
-        step = 30;
-        if (c.failAt == 30 && c.outOfMemory) throw std::bad_alloc();
-      });
-    } catch (const ProgramEnded&) {
-      ended = true;
+  using Body = std::function<void()>;
+  using Helper = bool (*)(const ReportSite&, const int&, const Body&);
+  const std::pair<const char*, Helper> helpers[] = {
+      {"Guarded", [](const ReportSite& site, const int& step, const Body& body) { return Guarded(site, step, body); }},
+      {"Reported",
+       [](const ReportSite& site, const int& step, const Body& body) { return Reported(site, step, body); }}};
+  for (const auto& [helper, run] : helpers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(helper);
+      FakeEnvironment env;
+      env.prompts.answerDefault = true;
+      int step = 10;
+      bool ranToEnd = false, ended = false;
+      try {
+        ranToEnd = run(c.site, step, Body([&] {
+                         step = 20;
+                         if (c.failAt == 20)
+                           throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle);
+                         step = 30;
+                         if (c.failAt == 30 && c.outOfMemory) throw std::bad_alloc();
+                       }));
+      } catch (const ProgramEnded&) {
+        ended = true;
+      }
+      EXPECT_EQ(ranToEnd, c.failAt == 0) << c.name;
+      EXPECT_EQ(ended, c.ended) << c.name;
+      if (c.report.empty()) {
+        EXPECT_TRUE(env.prompts.shown.empty()) << c.name;
+        continue;
+      }
+      ASSERT_EQ(env.prompts.shown.size(), 1u) << c.name;
+      const std::string& text = env.prompts.shown[0].text;
+      const size_t routine = text.find("Rotina:");
+      ASSERT_NE(routine, std::string::npos) << c.name;
+      EXPECT_EQ(text.substr(routine + 7), c.report) << c.name;
+      EXPECT_NE(ReadFileBytes(LogPath()).find(ToWindows1252(text)), std::string::npos) << c.name;
     }
-    EXPECT_EQ(ranToEnd, c.failAt == 0) << c.name;
-    EXPECT_EQ(ended, c.ended) << c.name;
-    if (c.report.empty()) {
-      EXPECT_TRUE(env.prompts.shown.empty()) << c.name;
-      continue;
-    }
-    ASSERT_EQ(env.prompts.shown.size(), 1u) << c.name;
-    const std::string& text = env.prompts.shown[0].text;
-    const size_t routine = text.find("Rotina:");
-    ASSERT_NE(routine, std::string::npos) << c.name;
-    EXPECT_EQ(text.substr(routine + 7), c.report) << c.name;
-    EXPECT_NE(ReadFileBytes(LogPath()).find(ToWindows1252(text)), std::string::npos) << c.name;
   }
 }
 
@@ -310,8 +321,10 @@ TEST(ErrorReportGuard, ReadsTheSiteWhenTheBodyFails) {
   EXPECT_NE(ReadFileBytes(LogPath()).find("Rotina:Tessivar.frmPrint.ImprimeCriticas\r\n"), std::string::npos);
 }
 
-// A box that cannot be shown stays in the guard; the end of the program, and
-// anything the guard does not report, go on to the caller.
+// A box that cannot be shown stays in the guard (its caller is the event
+// loop), but leaves a core's report for the window that called the core;
+// the end of the program, and anything the guard does not report, go on to
+// the caller.
 TEST(ErrorReportGuard, LetsOnlyTheProgramEndAndUnreportedExceptionsPass) {
   class RefusingPrompts final : public PromptService {
    public:
@@ -325,9 +338,14 @@ TEST(ErrorReportGuard, LetsOnlyTheProgramEndAndUnreportedExceptionsPass) {
     Services only;
     only.prompts = &refusing;
     ScopedServices scoped(only);
-    EXPECT_NO_THROW(Guarded({"frmMain", "lsvErro_ItemClick", ReportMode::Recoverable}, [] {
-      throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle);
-    }));
+    auto fails = [] { throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle); };
+    EXPECT_NO_THROW(Guarded({"frmMain", "lsvErro_ItemClick", ReportMode::Recoverable}, fails));
+    try {
+      Reported({"frmMain", "lsvErro_ItemClick", ReportMode::Recoverable}, 70, fails);
+      ADD_FAILURE() << "the box's failure stayed in the core";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.Number(), err::kDeviceIo);
+    }
   }
   EXPECT_THROW(
       Guarded({"frmMain", "mnuSystrayEncerrar_Click", ReportMode::Fatal}, [] { CurrentServices().programEnd->End(0); }),
