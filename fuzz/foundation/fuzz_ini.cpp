@@ -71,6 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Write a value and read it back; the write touches one line, so the file
   // can only grow by what was written.
   const std::string written = "novo valor " + std::to_string(size);
+  if (tessivar::IniFileInOtherEncoding(path)) {
+    // A file in another encoding is left as it is.
+    if (ini.AddToIni(path, section, key, written) || ReadFile(path) != original) abort();
+    unlink(path.c_str());
+    return 0;
+  }
   if (!ini.AddToIni(path, section, key, written)) abort();
   if (ini.GetKeyVal(path, section, key) != written) abort();
   std::string after = ReadFile(path);

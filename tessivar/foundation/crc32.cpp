@@ -302,82 +302,88 @@ double cCRC32::GetLongFileCrc32(const std::string& sFilePath, const std::string&
   ProgressSink& bar = *CurrentServices().mainProgress;
   int line = 10;
   UniqueDescriptor file;  // closed however the operation leaves
-  try {
-    try {
-      line = 20;
-      uint32_t crc = 0xFFFFFFFFu;
-      line = 30;
-      const double chunk = kChunkSize;
-      line = 40;
-      bar.SetValue(0);
-      line = 50;
-      bar.SetVisible(true);
-      line = 70;
-      bar.Refresh();
-      line = 80;
-      // A path with a NUL names no file (the part before it is another one).
-      if (sFilePath.find('\0') == std::string::npos) file.Reset(OpenRegularFile(sFilePath, nullptr));
-      line = 100;
-      if (file.get() < 0) {
-        throw Failure(err::kObjectErrorBase + 1, "Não foi possível abrir o arquivo " + sFilePath, "GetLongFileCrc32");
-      }
-      std::vector<uint8_t> buffer(kChunkSize);
-      double position = 0;
-      // The file is read until a read returns nothing: a short read is not
-      // taken for the end.
-      for (;;) {
-        line = 130;
-        const ssize_t got = ReadFull(file.get(), buffer.data(), buffer.size());
-        line = 140;
-        if (got < 0) {
-          throw Failure(err::kObjectErrorBase + 2, "Não foi possível ler os dados do arquivo " + sCurrentFile,
-                        "GetLongFileCrc32");
-        }
-        const size_t count = static_cast<size_t>(got);
-        line = 160;
-        crc = Update(crc, buffer.data(), count);
-        line = 210;
-        position += chunk;
-        line = 220;
-        // Rounded half to even; a size of 0 or a share far past the whole
-        // (the size of another file) counts as complete.
-        double share = dCurrentFileSize > 0 ? position / dCurrentFileSize * 100.0 : 1000.0;
-        if (!(share < 1000.0)) share = 1000.0;
-        auto percent = static_cast<int32_t>(std::nearbyint(share));
-        line = 230;
-        if (percent > bar.Value()) {
-          line = 240;
-          if (percent > 100) percent = 100;
-          line = 250;
-          bar.SetValue(percent);
-          line = 270;
-          bar.Refresh();
-        }
-        line = 290;
-        int32_t low = 0, high = 0;
-        cvtDouble2Longs(position, low, high);
-        line = 310;
-        if (count == 0) break;
-      }
-      line = 320;
-      file.Close();
-      line = 330;
-      double result = static_cast<double>(static_cast<int32_t>(~crc));
-      line = 340;
-      bar.SetValue(100);
-      line = 350;
-      bar.SetVisible(false);
-      return result;
-    } catch (const std::bad_alloc&) {
-      throw Failure(err::kOutOfMemory, StandardDescription(err::kOutOfMemory));
-    }
-  } catch (const Failure& failure) {
-    ReportError(kAppTitle, "cCRC32", "GetLongFileCrc32", "", "sFilePath=" + sFilePath, failure.Number(),
-                failure.Description(), failure.Source(), line, ReportMode::Recoverable);
+  double result = 0;
+  // A failure is reported here, and passes on to the caller.
+  auto failed = [&](const Failure& failure) {
+    ReportFailure({"cCRC32", "GetLongFileCrc32", ReportMode::Recoverable, "sFilePath=" + sFilePath}, failure, line);
     file.Close();
     bar.SetVisible(false);
-    throw;
-  }
+    throw failure;
+  };
+  Caught(
+      [&] {
+        try {
+          line = 20;
+          uint32_t crc = 0xFFFFFFFFu;
+          line = 30;
+          const double chunk = kChunkSize;
+          line = 40;
+          bar.SetValue(0);
+          line = 50;
+          bar.SetVisible(true);
+          line = 70;
+          bar.Refresh();
+          line = 80;
+          // A path with a NUL names no file (the part before it is another one).
+          if (sFilePath.find('\0') == std::string::npos) file.Reset(OpenRegularFile(sFilePath, nullptr));
+          line = 100;
+          if (file.get() < 0) {
+            throw Failure(err::kObjectErrorBase + 1, "Não foi possível abrir o arquivo " + sFilePath,
+                          "GetLongFileCrc32");
+          }
+          std::vector<uint8_t> buffer(kChunkSize);
+          double position = 0;
+          // The file is read until a read returns nothing: a short read is not
+          // taken for the end.
+          for (;;) {
+            line = 130;
+            const ssize_t got = ReadFull(file.get(), buffer.data(), buffer.size());
+            line = 140;
+            if (got < 0) {
+              throw Failure(err::kObjectErrorBase + 2, "Não foi possível ler os dados do arquivo " + sCurrentFile,
+                            "GetLongFileCrc32");
+            }
+            const size_t count = static_cast<size_t>(got);
+            line = 160;
+            crc = Update(crc, buffer.data(), count);
+            line = 210;
+            position += chunk;
+            line = 220;
+            // Rounded half to even; a size of 0 or a share far past the whole
+            // (the size of another file) counts as complete.
+            double share = dCurrentFileSize > 0 ? position / dCurrentFileSize * 100.0 : 1000.0;
+            if (!(share < 1000.0)) share = 1000.0;
+            auto percent = static_cast<int32_t>(std::nearbyint(share));
+            line = 230;
+            if (percent > bar.Value()) {
+              line = 240;
+              if (percent > 100) percent = 100;
+              line = 250;
+              bar.SetValue(percent);
+              line = 270;
+              bar.Refresh();
+            }
+            line = 290;
+            int32_t low = 0, high = 0;
+            cvtDouble2Longs(position, low, high);
+            line = 310;
+            if (count == 0) break;
+          }
+          line = 320;
+          file.Close();
+          line = 330;
+          result = static_cast<double>(static_cast<int32_t>(~crc));
+          line = 340;
+          bar.SetValue(100);
+          line = 350;
+          bar.SetVisible(false);
+        } catch (const std::bad_alloc&) {
+          // Reported without a source, unlike the program's own lack of memory.
+          throw Failure(err::kOutOfMemory, StandardDescription(err::kOutOfMemory));
+        }
+      },
+      failed);
+  return result;
 }
 
 }  // namespace tessivar

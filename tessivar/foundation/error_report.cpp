@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <set>
 
 #include "codepage/windows1252.h"
 #include "io/full_io.h"
@@ -34,8 +35,13 @@ std::string Timestamp(const LocalDateTime& t) {
          TwoDigits(t.minute) + ":" + TwoDigits(t.second);
 }
 
+// The log's place holds something that is not the program's own log: a
+// link, a file of another kind, of another user or with other names.
+struct LogNotOurs {};
+
 // Appends one block (separator and report) to the log in a single write, so
-// that a block is never interleaved with anything else.
+// that a block is never interleaved with anything else. The log is one of
+// the program's own files: opened at its own path, never through a link.
 void AppendToLog(const std::string& report) {
   std::string block(80, '-');
   block += kLineEnd;
@@ -43,18 +49,20 @@ void AppendToLog(const std::string& report) {
 
   const std::string path = BuildPath(ProgramFolder(), kLogName);
   // O_NONBLOCK: a FIFO put in the log's place must not hang the report.
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) throw FailureFromErrno(errno, kAppTitle);
-  struct stat st {};
-  int refused = 0;
-  if (::fstat(fd, &st) != 0) {
-    refused = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    refused = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == EISDIR || errno == ENXIO) throw LogNotOurs{};
+    throw FailureFromErrno(errno, kAppTitle);
   }
-  if (refused != 0) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
     ::close(fd);
-    throw FailureFromErrno(refused, kAppTitle);
+    throw FailureFromErrno(e, kAppTitle);
+  }
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
+    ::close(fd);
+    throw LogNotOurs{};
   }
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -65,6 +73,27 @@ void AppendToLog(const std::string& report) {
     throw FailureFromErrno(e, kAppTitle);
   }
   if (::close(fd) != 0 && errno != EINTR) throw FailureFromErrno(errno, kAppTitle);
+}
+
+// Logs the report; a log that cannot be written is passed over. One that is
+// not the program's own is said once for its path, and then passed over.
+void LogReport(const std::string& report) {
+  try {
+    AppendToLog(report);
+  } catch (const LogNotOurs&) {
+    static std::set<std::string> told;
+    const std::string path = BuildPath(ProgramFolder(), kLogName);
+    if (!told.insert(path).second) return;
+    try {
+      Prompt(PromptIcon::Exclamation, kAppTitle,
+             "O arquivo de erros \"" + path +
+                 "\" não é um arquivo comum do usuário (é um link simbólico, outro tipo de arquivo ou de outro "
+                 "usuário): o Tessivar continua sem registrar os erros nele, e o arquivo fica como está.",
+             PromptButtons::Ok);
+    } catch (const std::exception&) {
+    }
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace
@@ -104,12 +133,7 @@ void ReportError(const std::string& sAppTitle, const std::string& sModule, const
     // is already handling a failure, and passing this one on would have it
     // blamed on whatever the caller was doing, up to ending the program.
     if (bShowMessage) Prompt(PromptIcon::Critical, kAppTitle, report, PromptButtons::Ok);
-    if (bWriteLog) {
-      try {
-        AppendToLog(report);
-      } catch (const std::exception&) {
-      }
-    }
+    if (bWriteLog) LogReport(report);
     return;
   }
 
@@ -120,10 +144,7 @@ void ReportError(const std::string& sAppTitle, const std::string& sModule, const
     if (bShowMessage) Prompt(PromptIcon::Critical, kAppTitle, report, PromptButtons::Ok);
   } catch (const std::exception&) {
   }
-  try {
-    if (bWriteLog) AppendToLog(report);
-  } catch (const std::exception&) {
-  }
+  if (bWriteLog) LogReport(report);
   CurrentServices().programEnd->End(kEndStatus);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <string>
 #include <utility>
 
 #include "io/full_io.h"
@@ -73,22 +74,84 @@ unsigned NewFileMode() {
   return 0666 & ~mask;
 }
 
+namespace {
+
+bool& UnnamedTemporariesOff() {
+  static bool off = false;
+  return off;
+}
+
+// An unnamed file in `folder`, to be linked in once whole: a kill while it
+// is written leaves nothing behind. -1 with `err` 0 where the file system
+// or the system lacks such files, or /proc is not there to link it in by;
+// -1 with `err` set for any other failure.
+int OpenUnnamed(const std::string& folder, int& err) {
+  err = 0;
+  if (UnnamedTemporariesOff()) return -1;
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) err = errno;
+    return -1;
+  }
+  if (::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Gives the whole unnamed file a hidden name beside the target.
+int LinkIn(int fd, const std::string& target, std::string& temp) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = FolderPart(target) + "/." + FileNameOf(target) + ".XXXXXX";
+    // A fresh unused name: made, then freed for the link.
+    const int probe = ::mkostemp(name.data(), O_CLOEXEC);
+    if (probe < 0) return errno;
+    ::close(probe);
+    ::unlink(name.c_str());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp = name;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+}  // namespace
+
+void SetUnnamedTemporaryFilesForTests(bool on) { UnnamedTemporariesOff() = !on; }
+
 int WriteAside(const std::string& target, const std::function<int(int fd)>& write, unsigned mode, std::string& temp) {
-  temp = FolderPart(target) + "/." + FileNameOf(target) + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
+  temp.clear();
   int err = 0;
+  int fd = OpenUnnamed(FolderPart(target), err);
+  if (err != 0) return err;
+  const bool unnamed = fd >= 0;
+  if (!unnamed) {
+    // Where unnamed files are missing, a hidden named one.
+    std::string name = FolderPart(target) + "/." + FileNameOf(target) + ".XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    temp = name;
+  }
+  auto discard = [&] {
+    if (!temp.empty()) ::unlink(temp.c_str());
+    temp.clear();
+  };
   try {
     err = write(fd);
   } catch (...) {
     ::close(fd);
-    ::unlink(temp.c_str());
+    discard();
     throw;
   }
   if (err == 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) err = errno;
   if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (err == 0 && unnamed) err = LinkIn(fd, target, temp);
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) ::unlink(temp.c_str());
+  if (err != 0) discard();
   return err;
 }
 

@@ -30,10 +30,15 @@ int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& w
 // `unchanged` is asked (another program's write lands there).
 void SetReplaceBeforeRenameHook(std::function<void()> hook);
 // The first half of a replace: writes a new file beside `target` (same
-// folder, hidden name) through `write`, gives it `mode`, syncs and closes
-// it. 0 with `temp` naming the file, ready to be renamed over the target;
-// or an error number, the file gone. What `write` throws passes on.
+// folder) through `write`, gives it `mode`, syncs and closes it. 0 with
+// `temp` naming the file (a hidden name), ready to be renamed over the
+// target; or an error number, the file gone. The file has no name while it
+// is written, where the file system allows, so a kill meanwhile leaves
+// nothing. What `write` throws passes on.
 int WriteAside(const std::string& target, const std::function<int(int fd)>& write, unsigned mode, std::string& temp);
+// Tests only: off, writes aside go through a hidden named file at once, as
+// on a file system without unnamed files.
+void SetUnnamedTemporaryFilesForTests(bool on);
 // The mode a new file gets: the usual permissions under the process's umask.
 unsigned NewFileMode();
 // The folder in which a replace of `path` writes: that of the file a link

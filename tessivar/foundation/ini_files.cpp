@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "file_version_utils.h"
 #include "io/full_io.h"
 #include "own_files.h"
+#include "program_folder.h"
 #include "unique_descriptor.h"
 
 namespace tessivar {
@@ -29,9 +31,23 @@ struct Line {
   size_t begin, end, next;
 };
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Where the text begins: past a UTF-8 byte-order mark, which is kept as it
+// is but belongs to no line.
+size_t TextStart(std::string_view text) { return text.substr(0, kUtf8Mark.size()) == kUtf8Mark ? kUtf8Mark.size() : 0; }
+
+// A file in an encoding whose lines this reading cannot see: a UTF-16 or
+// UTF-32 byte-order mark, or a NUL among its first two bytes (text in
+// UTF-16 without a mark).
+bool OtherEncoding(std::string_view text) {
+  const std::string_view head = text.substr(0, 2);
+  return head == "\xFF\xFE" || head == "\xFE\xFF" || head.find('\0') != std::string_view::npos;
+}
+
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;
-  size_t pos = 0;
+  size_t pos = TextStart(text);
   while (pos < text.size()) {
     size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) {
@@ -188,32 +204,81 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
-// An exclusive advisory lock on the folder that holds the file, for one
-// read-modify-replace. The replace renames a new file over the old one, so
-// the file itself cannot carry the lock; without it two writers that read
-// the same content would each write back a file without the other's key.
-class FolderLock {
+std::optional<std::chrono::steady_clock::time_point>& SharedLockDeadline() {
+  static std::optional<std::chrono::steady_clock::time_point> deadline;
+  return deadline;
+}
+
+// An exclusive advisory lock on a lock file of the program's own beside the
+// file, for one read-modify-replace. The replace renames a new file over the
+// old one, so the file itself cannot carry the lock; without it two writers
+// that read the same content would each write back a file without the
+// other's key. The lock file is made without following a link and only its
+// user can open it, so no other user can hold it; one that is not the
+// user's own regular file is not used (the write goes on unlocked, as on a
+// file system without locks). It is there only while a write holds it.
+class SettingsLock {
  public:
-  explicit FolderLock(const std::string& path)
-      : fd_(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_.get() < 0) return;  // the write itself will tell whether the folder serves
-    // Waits a bounded time: a lock that someone never lets go must not
-    // hang the program; the write is refused then.
-    for (int tries = 0; tries < 1000; ++tries) {
-      if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) return;
-      if (errno != EWOULDBLOCK && errno != EINTR) {
-        fd_.Close();  // a file system without locks: write as before
+  explicit SettingsLock(const std::string& path) : name_(IniLockFilePath(path)) {
+    const auto now = std::chrono::steady_clock::now();
+    auto deadline = now + kOwnWait;
+    if (SharedLockDeadline() && *SharedLockDeadline() < deadline) deadline = *SharedLockDeadline();
+    for (;;) {
+      fd_.Reset(::open(name_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
+      if (fd_.get() < 0) return;  // the write itself will tell whether the folder serves
+      struct stat st {};
+      if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        fd_.Close();
         return;
       }
-      const timespec pause{0, 10 * 1000 * 1000};
-      ::nanosleep(&pause, nullptr);
+      if ((st.st_mode & 077) != 0) ::fchmod(fd_.get(), 0600);
+      // Waits a bounded time: a lock that someone never lets go must not
+      // hang the program; the write is refused then.
+      for (;;) {
+        if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) break;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+          fd_.Close();  // a file system without locks: write as before
+          return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+          fd_.Close();
+          timedOut_ = true;
+          return;
+        }
+        const timespec pause{0, 10 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+      }
+      // The holder before removed the file as it left: a lock on a file no
+      // longer at the name guards nothing, so the file there is locked.
+      struct stat there {};
+      if (::lstat(name_.c_str(), &there) == 0 && there.st_dev == st.st_dev && there.st_ino == st.st_ino) {
+        held_ = true;
+        return;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        fd_.Close();
+        timedOut_ = true;
+        return;
+      }
     }
-    timedOut_ = true;
   }
+  // Removed while still held, so the folder keeps nothing of the write.
+  ~SettingsLock() {
+    struct stat mine {
+    }, there{};
+    if (held_ && ::fstat(fd_.get(), &mine) == 0 && ::lstat(name_.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+        mine.st_ino == there.st_ino)
+      ::unlink(name_.c_str());
+  }
+  SettingsLock(const SettingsLock&) = delete;
+  SettingsLock& operator=(const SettingsLock&) = delete;
   bool TimedOut() const { return timedOut_; }
 
  private:
+  static constexpr std::chrono::milliseconds kOwnWait{2000};
+  std::string name_;
   UniqueDescriptor fd_;
+  bool held_ = false;
   bool timedOut_ = false;
 };
 
@@ -227,14 +292,16 @@ constexpr int kRewriteAttempts = 20;
 // is not written over: the rewrite starts again from the new content. 0, or
 // an error number (ELOOP for a link or other non-regular file there).
 int Rewrite(const std::string& path, bool mustExist, const std::function<bool(std::string&)>& edit) {
-  FolderLock lock(path);
-  if (lock.TimedOut()) return EBUSY;
+  SettingsLock lock(path);
+  if (lock.TimedOut()) return EWOULDBLOCK;
   for (int attempt = 0; attempt < kRewriteAttempts; ++attempt) {
     std::string text;
     std::optional<OwnFileStamp> stamp;
     int errnum = 0;
     if (!ReadForRewrite(path, text, stamp, errnum)) return errnum == ENODEV || errnum == EISDIR ? ELOOP : errnum;
     if (mustExist && !stamp) return ENOENT;
+    // Lines added in another encoding would spoil the file.
+    if (OtherEncoding(text)) return EILSEQ;
     if (!edit(text)) return 0;
     const OwnFileResult r = ReplaceOwnFile(path, text, OwnFileExpectation::Exactly(stamp));
     switch (r.outcome) {
@@ -273,7 +340,7 @@ bool WritableNames(std::string_view section, std::string_view key, std::string_v
 // ordinary character; a last line without an end counts.
 template <typename Visit>
 void ForEachLine(const std::string& text, Visit visit) {
-  size_t pos = 0;
+  size_t pos = TextStart(text);
   while (pos < text.size()) {
     size_t end = text.find('\r', pos);
     if (end == std::string::npos) end = text.size();
@@ -293,6 +360,22 @@ bool Found(const std::string& path) { return FileExists(path); }
 bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 }  // namespace
+
+bool IniFileInOtherEncoding(const std::string& sFilePath) {
+  std::string text;
+  int errnum = 0;
+  return !HoldsNul(sFilePath) && ReadWhole(sFilePath, text, errnum) && OtherEncoding(text);
+}
+
+std::string IniLockFilePath(const std::string& sFilePath) {
+  return BuildPath(FolderOf(sFilePath), "." + FileNameOf(sFilePath) + ".lock");
+}
+
+IniLockWaitLimit::IniLockWaitLimit(std::chrono::milliseconds total) {
+  SharedLockDeadline() = std::chrono::steady_clock::now() + total;
+}
+
+IniLockWaitLimit::~IniLockWaitLimit() { SharedLockDeadline().reset(); }
 
 bool IniFiles::CreateIniFile(const std::string& sFilePath) {
   if (HoldsNul(sFilePath)) return false;
@@ -376,7 +459,7 @@ int SetIniValue(const std::string& sFilePath, const std::string& sSection, const
       text.insert(l.next, insert);
     } else {
       std::string eol = LineEndNear(text, lines, lines.empty() ? 0 : lines.size() - 1);
-      if (!text.empty() && (lines.empty() || lines.back().next == lines.back().end)) text += eol;
+      if (text.size() > TextStart(text) && (lines.empty() || lines.back().next == lines.back().end)) text += eol;
       text += "[" + section + "]" + eol + key + "=" + sKeyValue + eol;
     }
     return true;

@@ -23,13 +23,16 @@
 // file's own line end (CR LF in a new file). The new content is written to a
 // temporary file in the same folder and renamed over the old one, so a
 // failed write leaves the file as it was. A write holds an advisory lock
-// (flock) on the file's folder from its read to its rename, so writers in
-// other processes take turns instead of losing each other's keys; a program
+// (flock) on a lock file of its own beside the file (see IniLockFilePath)
+// from its read to its rename, so writers in other processes take turns
+// instead of losing each other's keys; it waits for the lock about 2 s at
+// most, and fails with EWOULDBLOCK past that. A program
 // that changes the file without the lock between the read and the rename
 // has its change kept, the write starting again from it. The files written
 // are the program's own: a write never goes through a symbolic link or over
 // anything but a regular file (see own_files.h). Files above kMaxFileSize
 // are not read.
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -74,8 +77,30 @@ class IniFiles {
 // AddToIni's write: 0, or the C library's error number of the failure
 // (EINVAL for names or a value that would not read back, ELOOP for a link or
 // a file that is not a regular one at the path, EBUSY when the file never
-// held still long enough to be rewritten).
+// held still long enough to be rewritten, EWOULDBLOCK when another program
+// held the lock too long, EILSEQ for a file in another encoding, left as it
+// is).
 int SetIniValue(const std::string& sFilePath, const std::string& sSection, const std::string& sKey,
                 const std::string& sKeyValue);
+
+// True when the file is in an encoding that these readings do not see
+// (UTF-16 or UTF-32: a byte-order mark of theirs, or a NUL among the first
+// two bytes). A UTF-8 byte-order mark is read past, and kept by the writes.
+bool IniFileInOtherEncoding(const std::string& sFilePath);
+
+// The lock file of the writes of an INI file: hidden, beside it, the user's
+// own (mode 0600), there only while a write holds it.
+std::string IniLockFilePath(const std::string& sFilePath);
+
+// While one lives, the writes of this process wait for the lock `total` in
+// all, whatever their number: a program that holds the lock delays the
+// writes made in the scope (the settings saved at close) that long at most.
+class IniLockWaitLimit {
+ public:
+  explicit IniLockWaitLimit(std::chrono::milliseconds total);
+  ~IniLockWaitLimit();
+  IniLockWaitLimit(const IniLockWaitLimit&) = delete;
+  IniLockWaitLimit& operator=(const IniLockWaitLimit&) = delete;
+};
 
 }  // namespace tessivar

@@ -81,7 +81,7 @@ LineReader::LineReader(bool searchOnly)
 LineReader::~LineReader() { Close(); }
 
 void LineReader::Open(const std::string& path) {
-  Close();
+  Close();  // which leaves the reading state as at the file's start
   int errnum = 0;
   fd_ = OpenRegularFile(path, &errnum);
   if (fd_ < 0) throw FailureFromErrno(errnum);
@@ -89,18 +89,16 @@ void LineReader::Open(const std::string& path) {
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   window_.Attach(fd_);
-  offset_ = 0;
-  pos_ = end_ = 0;
-  regularEnd_ = 0;
-  skipLf_ = false;
-  skipRest_ = false;
-  eof_ = false;
 }
 
 void LineReader::Close() {
   window_.Release();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  ResetReading();
+}
+
+void LineReader::ResetReading() {
   offset_ = 0;
   pos_ = end_ = 0;
   regularEnd_ = 0;

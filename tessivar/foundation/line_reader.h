@@ -89,7 +89,8 @@ class LineReader {
   static constexpr uint64_t kHashSeed = 14695981039346656037ull;
 
  private:
-  bool Fill();  // reads more bytes after end_; false at the end of the file
+  void ResetReading();  // as before the first line of a file
+  bool Fill();          // reads more bytes after end_; false at the end of the file
   // Hands out the well-formed record line at pos_ (pos_ < regularEnd_).
   [[gnu::always_inline]] void TakeRecord(TextLine& line) {
     line.text = std::string_view(buffer_.get() + pos_, kRecordLength);

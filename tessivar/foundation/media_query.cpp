@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "ascii_text.h"
 #include "codepage/windows1252.h"
+#include "error_report.h"
 #include "failure.h"
 #include "library_binding.h"
 
@@ -46,24 +46,22 @@ std::string LibraryMessageToUtf8(std::string_view bytes, const std::vector<std::
 
 std::string ObterDadosMidia(const std::string& caminho, std::string& textoErro) {
   static LibraryFunction<ObterInfoAdicionais> obterInfo("libLumadex.so", "Lumadex_ObterInfoAdicionais");
-  try {
-    std::string nome = caminho;
-    char classe[] = "CL_PADRAO";
-    char documento[] = "QEM";
-    char informacao[kInformacao + 1] = {};
-    char versao[kVersao + 1] = {};
-    char erro[kErro + 1] = {};
-    int32_t resultado = obterInfo(nome.data(), classe, documento, informacao, versao, erro);
-    erro[kErro] = '\0';
-    textoErro = LibraryMessageToUtf8(TrimSpaces(std::string_view(erro, ::strnlen(erro, kErro))), {caminho});
-    if (resultado != 0) return {};
-    return std::string(informacao + kInicioResultado, kInformacao - kInicioResultado);
-  } catch (const Failure& falha) {
-    textoErro = falha.Description();
-  } catch (const std::bad_alloc&) {
-    textoErro = StandardDescription(err::kOutOfMemory);
-  }
-  return {};
+  std::string dados;
+  Caught(
+      [&] {
+        std::string nome = caminho;
+        char classe[] = "CL_PADRAO";
+        char documento[] = "QEM";
+        char informacao[kInformacao + 1] = {};
+        char versao[kVersao + 1] = {};
+        char erro[kErro + 1] = {};
+        int32_t resultado = obterInfo(nome.data(), classe, documento, informacao, versao, erro);
+        erro[kErro] = '\0';
+        textoErro = LibraryMessageToUtf8(TrimSpaces(std::string_view(erro, ::strnlen(erro, kErro))), {caminho});
+        if (resultado == 0) dados.assign(informacao + kInicioResultado, kInformacao - kInicioResultado);
+      },
+      [&](const Failure& falha) { textoErro = falha.Description(); });
+  return dados;
 }
 
 }  // namespace tessivar

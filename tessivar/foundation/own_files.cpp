@@ -79,7 +79,9 @@ OwnFileResult ReplaceOwnFile(const std::string& path, std::string_view content, 
       result = {OwnFileWrite::NotOurs, 0};
     } else if (now.kind == OwnFileKind::Unknown) {
       result = {OwnFileWrite::Failed, now.errnum};
-    } else if (!Expected(now, expected) || (exists && now.stamp != before.stamp)) {
+    } else if (!Expected(now, expected) || now.kind != before.kind || now.stamp != before.stamp) {
+      // Whatever the caller expected, another program's file written
+      // meanwhile (a new one where there was none included) is kept.
       result = {OwnFileWrite::Changed, 0};
     } else if (::rename(temp.c_str(), path.c_str()) != 0) {
       result = {OwnFileWrite::Failed, errno};

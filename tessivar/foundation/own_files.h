@@ -61,8 +61,9 @@ struct OwnFileExpectation {
 // same folder, synced, and renamed over the path itself, so the old file
 // stays as it was on any failure. An existing file keeps its permissions, a
 // new one gets the usual ones under the umask. The path is checked again
-// just before the rename: a link or other non-regular file there, or (with
-// an expectation) a file other than the expected one, is left alone.
+// just before the rename: a link or other non-regular file there, a file
+// other than the expected one, or (whatever the expectation) a file that
+// another program wrote there since the call began, is left alone.
 OwnFileResult ReplaceOwnFile(const std::string& path, std::string_view content,
                              const OwnFileExpectation& expected = OwnFileExpectation::Anything());
 

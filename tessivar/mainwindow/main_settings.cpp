@@ -85,6 +85,8 @@ std::string ReasonText(int errnum) {
       return "memória insuficiente";
     case EBUSY:
       return "o arquivo não parou de ser alterado por outro programa";
+    case EWOULDBLOCK:
+      return "outro programa está com as configurações em uso";
     default:
       return "erro de entrada/saída do disco";
   }
@@ -302,6 +304,17 @@ std::string ChangedOnDiskText(const std::string& path) {
   return "O arquivo \"" + path +
          "\" foi alterado por outro programa enquanto o Tessivar estava aberto: a lista de recentes não foi salva "
          "nele, e ele fica como está.";
+}
+
+std::string OtherEncodingText(const std::string& path) {
+  return "O arquivo \"" + path +
+         "\" está gravado em uma codificação que o Tessivar não lê (UTF-16): o Tessivar começa com as "
+         "configurações padrão, e o arquivo fica como está.";
+}
+
+std::string SettingsHeldText(const std::string& path) {
+  return "As configurações não foram salvas em \"" + path +
+         "\": outro programa está com as configurações do Tessivar em uso. O arquivo fica como está.";
 }
 
 void ShowFileNotes(const std::vector<std::string>& notes) {

@@ -118,6 +118,11 @@ struct RecentFileState {
 struct SettingsFilesState {
   // "Config.ini" is a link or not a regular file, and the user was told.
   bool configNotOurs = false;
+  // "Config.ini" is in another encoding (UTF-16), and the user was told.
+  bool configOtherEncoding = false;
+  // The settings as start-up gave them to the window: shut-down writes only
+  // those that differ. None: all of them.
+  std::optional<Settings> loaded;
   RecentFileState recentFiles, recentFolders;
 };
 
@@ -151,6 +156,8 @@ OwnFileWrite WriteRecentList(const std::string& pFilePath, const std::vector<std
 // naming the file).
 std::string NotOursText(const std::string& path);
 std::string ChangedOnDiskText(const std::string& path);
+std::string OtherEncodingText(const std::string& path);
+std::string SettingsHeldText(const std::string& path);
 // Shows the texts, one paragraph each, in one message; nothing when none.
 void ShowFileNotes(const std::vector<std::string>& notes);
 

@@ -36,15 +36,10 @@ constexpr int32_t kErrorBufferSize = 1000;
 // else is wrong with the folder.
 constexpr int kMaxNameDraws = 1000;
 
-// Shows and logs a failure; the program goes on. A report whose log cannot
-// be written has shown its box already, so the handler goes on without it.
-void Report(const char* procedure, const std::string& message, const std::string& params, const Failure& f,
-            int32_t line) {
-  try {
-    ReportError(kAppTitle, kModule, procedure, message, params, f.Number(), f.Description(), f.Source(), line,
-                ReportMode::Recoverable);
-  } catch (const Failure&) {
-  }
+// Where a failure of one of the tab's actions is shown and logged; the
+// program goes on.
+ReportSite Site(const char* procedure, std::string params = {}, std::string message = {}) {
+  return {kModule, procedure, ReportMode::Recoverable, std::move(params), std::move(message)};
 }
 
 std::string Trimmed(std::string_view s) { return std::string(TrimBlanks(s)); }
@@ -132,26 +127,24 @@ std::vector<std::string> ReceiptLines(std::string_view uf, std::string_view cnpj
 
 bool KillFiles(const std::string& pPath, const std::string& pFile) {
   bool reported = false;
+  // A receipt left behind does no harm: the program goes on.
   auto report = [&](const Failure& f, const std::string& file) {
     if (reported) return;
     reported = true;
-    // A receipt left behind does no harm: the program goes on.
-    Report("KillFiles", file, "pPath=" + pPath + "\r\npFile=" + pFile, f, 10);
+    ReportFailure(Site("KillFiles", "pPath=" + pPath + "\r\npFile=" + pFile, file), f, 10);
   };
-  try {
-    ThrowIfFailed(WalkFolder(pPath, [&](const FolderEntry& entry) {
-      if (!WildcardMatch(pFile, entry.Name(), kMediaNames)) return true;
-      struct stat st {};
-      if (!entry.StatItself(st) || S_ISDIR(st.st_mode)) return true;
-      const std::string path = BuildPath(pPath, std::string(entry.Name()));
-      if (::unlink(path.c_str()) != 0 && errno != ENOENT) report(FailureFromErrno(errno, "unlink"), path);
-      return true;
-    }));
-  } catch (const Failure& f) {
-    report(f, "");
-  } catch (const std::bad_alloc&) {
-    report(OutOfMemoryFailure(), "");
-  }
+  Caught(
+      [&] {
+        ThrowIfFailed(WalkFolder(pPath, [&](const FolderEntry& entry) {
+          if (!WildcardMatch(pFile, entry.Name(), kMediaNames)) return true;
+          struct stat st {};
+          if (!entry.StatItself(st) || S_ISDIR(st.st_mode)) return true;
+          const std::string path = BuildPath(pPath, std::string(entry.Name()));
+          if (::unlink(path.c_str()) != 0 && errno != ENOENT) report(FailureFromErrno(errno, "unlink"), path);
+          return true;
+        }));
+      },
+      [&](const Failure& f) { report(f, ""); });
   return !reported;
 }
 
@@ -351,22 +344,18 @@ void MediumGeneration::Generated() {
 bool MidiaGerar(validation::ValidationSession& s, MediaWindow& window, MediaState& state,
                 ForvaskExFunction* generator) {
   MediumGeneration generation(s, window, state, generator);
-  try {
-    try {
-      return generation.Run();
-    } catch (const std::bad_alloc&) {
-      throw OutOfMemoryFailure();
-    }
-  } catch (const Failure& f) {
-    Report("MidiaGerar", "", "", f, generation.step);
-    KillFiles(ProgramFolder(), kReceiptPattern);
-    return false;
-  }
+  bool generated = false;
+  Caught([&] { generated = generation.Run(); },
+         [&](const Failure& f) {
+           ReportFailure(Site("MidiaGerar"), f, generation.step);
+           KillFiles(ProgramFolder(), kReceiptPattern);
+         });
+  return generated;
 }
 
 void TransmiteArq(const std::string& sArq, MediaWindow& window) {
   int step = 10;
-  try {
+  Reported(Site("TransmiteArq", "sArq=" + sArq), step, [&] {
     const std::string hov = window.HovPathText();
     if (TrimBlanks(hov).empty()) {
       Prompt(PromptIcon::Information, kAppTitle,
@@ -386,11 +375,7 @@ void TransmiteArq(const std::string& sArq, MediaWindow& window) {
     if (!CurrentServices().processes->Start(hov, {sArq})) {
       throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), "TransmiteArq");
     }
-  } catch (const Failure& f) {
-    Report("TransmiteArq", "", "sArq=" + sArq, f, step);
-  } catch (const std::bad_alloc&) {
-    Report("TransmiteArq", "", "sArq=" + sArq, OutOfMemoryFailure(), step);
-  }
+  });
 }
 
 void TransmiteMidiaGerada(const MediaState& state, MediaWindow& window) {
@@ -420,7 +405,7 @@ MediaRow MediaRowFromInfo(const std::string& fileName, const std::string& info, 
 std::optional<std::vector<MediaRow>> ListarMidias(const std::string& folder) {
   if (!IsFolder(folder)) return std::nullopt;
   std::vector<MediaRow> rows;
-  try {
+  Reported(Site("cmdListar_Click"), 20, [&] {
     ThrowIfFailed(WalkFolder(folder, [&](const FolderEntry& entry) {
       // Only regular files (a link to one too); one gone meanwhile is skipped.
       if (!IsMediumFileName(entry.Name()) || !entry.IsRegularFile()) return true;
@@ -430,31 +415,24 @@ std::optional<std::vector<MediaRow>> ListarMidias(const std::string& folder) {
       rows.push_back(MediaRowFromInfo(name, info, errorText));
       return true;
     }));
-  } catch (const Failure& f) {
-    Report("cmdListar_Click", "", "", f, 20);
-  } catch (const std::bad_alloc&) {
-    Report("cmdListar_Click", "", "", OutOfMemoryFailure(), 20);
-  }
+  });
   return rows;
 }
 
 bool RemoverMidia(const std::string& folder, const std::string& fileName) {
   const std::string path = BuildPath(folder, fileName);
-  try {
-    if (!IsRegularFile(path)) return false;
+  bool removed = false;
+  Reported(Site("cmdDel_Click"), 10, [&] {
+    if (!IsRegularFile(path)) return;
     if (Prompt(PromptIcon::Question, "Remover Mídia",
                "Você tem certeza que deseja remover o arquivo de mídia\n" + path + " ?",
                PromptButtons::YesNo) != PromptAnswer::Yes) {
-      return false;
+      return;
     }
     if (::unlink(path.c_str()) != 0) throw FailureFromErrno(errno, "unlink");
-    return true;
-  } catch (const Failure& f) {
-    Report("cmdDel_Click", "", "", f, 10);
-  } catch (const std::bad_alloc&) {
-    Report("cmdDel_Click", "", "", OutOfMemoryFailure(), 10);
-  }
-  return false;
+    removed = true;
+  });
+  return removed;
 }
 
 }  // namespace tessivar::mainwindow

@@ -197,13 +197,7 @@ CritiqueLineView BuildCritiqueLine(const validation::ValidationSession& s, const
   // Each step that fails is reported and the next one runs.
   auto run = [&](int number, auto&& body) {
     step = number;
-    try {
-      body();
-    } catch (const Failure& f) {
-      ReportFailure("frmMain", "lsvErro_ItemClick", "", f, step, ReportMode::Recoverable);
-    } catch (const std::bad_alloc&) {
-      ReportFailure("frmMain", "lsvErro_ItemClick", "", OutOfMemoryFailure(kAppTitle), step, ReportMode::Recoverable);
-    }
+    Reported({"frmMain", "lsvErro_ItemClick", ReportMode::Recoverable}, step, body);
   };
   run(50, [&] { parts = ParseCritiqueTag(tag); });
   run(70, [&] {

@@ -1,6 +1,7 @@
 #include "mainwindow/single_instance.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/program_folder.h"
 
@@ -26,9 +29,28 @@ std::function<void()>& BeforeLockHook() {
   return hook;
 }
 
-std::string AbsoluteVariable(const char* name) {
-  const char* value = std::getenv(name);
-  return value && value[0] == '/' ? std::string(value) : std::string();
+// The folders the lock may use, from the user's identity alone: the same
+// for every start of the program, whatever its environment says.
+struct LockRoots {
+  std::string runtime, temp, home;
+};
+
+std::optional<LockRoots>& RootsForTests() {
+  static std::optional<LockRoots> roots;
+  return roots;
+}
+
+LockRoots Roots() {
+  if (RootsForTests()) return *RootsForTests();
+  const uid_t uid = ::geteuid();
+  LockRoots roots{"/run/user/" + std::to_string(static_cast<unsigned long>(uid)), "/tmp", ""};
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    roots.home = found->pw_dir;
+  return roots;
 }
 
 // Opens the folder when it is no link, belongs to this user and is closed to
@@ -54,15 +76,15 @@ int MakePrivateFolder(const std::string& path) {
 
 // The first folder that serves, open, with its path; -1 when none does.
 int OpenLockFolder(std::string& path) {
-  std::string temp = AbsoluteVariable("TMPDIR");
-  if (temp.empty()) temp = "/tmp";
-  const std::string home = AbsoluteVariable("HOME");
+  const LockRoots roots = Roots();
+  const std::string& temp = roots.temp;
+  const std::string& home = roots.home;
   const std::string user = std::to_string(static_cast<unsigned long>(::geteuid()));
   for (int candidate = 0; candidate < 3; ++candidate) {
     std::string folder;
     int fd = -1;
     if (candidate == 0) {
-      folder = AbsoluteVariable("XDG_RUNTIME_DIR");
+      folder = roots.runtime;
       fd = OpenPrivateFolder(folder);
     } else if (candidate == 1) {
       folder = BuildPath(temp, "tessivar-" + user);
@@ -118,6 +140,12 @@ std::string SingleInstanceLock::LockFilePath(const std::string& programFolder) {
   const std::string folder = LockFolder();
   return folder.empty() ? "" : BuildPath(folder, LockFileName(programFolder));
 }
+
+void SingleInstanceLock::SetLockFoldersForTests(std::string runtime, std::string temp, std::string home) {
+  RootsForTests() = LockRoots{std::move(runtime), std::move(temp), std::move(home)};
+}
+
+void SingleInstanceLock::ClearLockFoldersForTests() { RootsForTests().reset(); }
 
 void SingleInstanceLock::SetBeforeLockHook(std::function<void()> hook) { BeforeLockHook() = std::move(hook); }
 

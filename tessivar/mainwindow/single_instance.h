@@ -4,12 +4,14 @@
 // it when the holder ends in any way, so a crashed run never blocks the next.
 //
 // The file lives in a folder that only this user can write, so nobody else
-// can put a name there that decides whether the program runs: the runtime
-// folder ($XDG_RUNTIME_DIR) when it is the user's own and closed to others,
-// else "tessivar-<uid>" in the temporary folder ($TMPDIR or /tmp), else
-// ".cache/tessivar" in the user's home, both made with mode 0700. A folder
-// is taken only when it is no link, belongs to the user and is closed to
-// group and others.
+// can put a name there that decides whether the program runs: the user's
+// runtime folder ("/run/user/<uid>") when it is the user's own and closed to
+// others, else "tessivar-<uid>" in "/tmp", else ".cache/tessivar" in the
+// user's home as the user database gives it, both made with mode 0700. A
+// folder is taken only when it is no link, belongs to the user and is closed
+// to group and others. The folders come from the user's identity, never from
+// the environment, so two starts in different environments still find each
+// other's lock.
 #include <functional>
 #include <string>
 
@@ -39,6 +41,10 @@ class SingleInstanceLock {
   // the folder's canonical path; "" when no folder serves.
   static std::string LockFilePath(const std::string& programFolder);
 
+  // Tests only: the runtime, temporary and home folders in place of the
+  // user's own, until cleared.
+  static void SetLockFoldersForTests(std::string runtime, std::string temp, std::string home);
+  static void ClearLockFoldersForTests();
   // Tests only: runs between the opening of the lock file and its locking.
   static void SetBeforeLockHook(std::function<void()> hook);
 

@@ -1,6 +1,9 @@
 #include "mainwindow/startup_shutdown.h"
 
+#include <cerrno>
+#include <chrono>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "foundation/error_report.h"
@@ -71,6 +74,11 @@ StartupState LoadStartupState(const StartupOptions& options) {
       s.files.configNotOurs = true;
       notes.push_back(NotOursText(s.gsArqConfig));
       config = WithDefaults(LoadConfig(s.gsArqConfig));
+    } else if (IniFileInOtherEncoding(s.gsArqConfig)) {
+      // Read as it is, it would give nothing; written, it would be spoilt.
+      s.files.configOtherEncoding = true;
+      notes.push_back(OtherEncodingText(s.gsArqConfig));
+      config = WithDefaults(LoadConfig(s.gsArqConfig));
     } else {
       const bool present = FileExists(s.gsArqConfig) || CreateFileConfig(s.gsArqConfig, false);
       config = LoadConfig(s.gsArqConfig);
@@ -97,6 +105,10 @@ StartupState LoadStartupState(const StartupOptions& options) {
     step = 120;
     if (BlankText(s.settings.hovPath) && FileExists(options.defaultHovPath))
       s.settings.hovPath = options.defaultHovPath;
+    s.files.loaded = s.settings;
+    // The critique tab lists errors only, whatever the file holds: that is
+    // no change of the user's.
+    s.files.loaded->listOption = ListOption::Erros;
   } catch (const Failure& f) {
     report(f);
   } catch (const std::bad_alloc&) {
@@ -119,7 +131,6 @@ void SaveAtShutdown(const ShutdownState& state) {
   try {
     const std::string folder = ProgramFolder();
     const std::string config = BuildPath(folder, kConfigFileName);
-    IniFiles ini;
     step = 10;
     const OwnFileKind configKind = LookAtOwnFile(config).kind;
     // A link or other non-regular file is left as it is: the settings are
@@ -132,27 +143,47 @@ void SaveAtShutdown(const ShutdownState& state) {
     }
 
     const Settings& settings = state.settings;
-    if (saveSettings) {
+    if (saveSettings && !state.files.configOtherEncoding) {
+      // Only what changed in this session is written: what another program
+      // wrote to the file meanwhile stays. Another program holding the
+      // settings delays the close about 2 s in all, then is said once.
+      const std::optional<Settings>& loaded = state.files.loaded;
+      const IniLockWaitLimit wait(std::chrono::seconds(2));
+      bool held = false;
+      auto save = [&](const char* section, const char* key, const std::string& value,
+                      const std::optional<Notice>& refused) {
+        if (held) return;
+        const int e = SetIniValue(config, section, key, value);
+        if (e == EWOULDBLOCK) {
+          held = true;
+          notes.push_back(SettingsHeldText(config));
+        } else if (e != 0 && refused) {
+          ShowNotice(*refused);
+        }
+      };
       step = 20;
-      if (HovPathIsValid(settings.hovPath)) {
+      if ((!loaded || settings.hovPath != loaded->hovPath) && HovPathIsValid(settings.hovPath)) {
         // A path the file's code page cannot hold would read back as another
         // path: that is a refused save, not a silent change.
         const std::string bytes = ToWindows1252(settings.hovPath);
-        if (FromWindows1252(bytes) != settings.hovPath || !ini.AddToIni(config, "PATH", "FilePath", bytes))
+        if (FromWindows1252(bytes) != settings.hovPath)
           ShowNotice(kHovPathNotSaved);
+        else
+          save("PATH", "FilePath", bytes, kHovPathNotSaved);
       }
 
       step = 30;
-      if (ReadLimit(settings.limitText).verdict == LimitVerdict::Valid &&
-          !ini.AddToIni(config, "CRITICAS", "Num", std::string(TrimBlanks(settings.limitText))))
-        ShowNotice(kLimitNotSaved);
+      if ((!loaded || settings.limitText != loaded->limitText) &&
+          ReadLimit(settings.limitText).verdict == LimitVerdict::Valid)
+        save("CRITICAS", "Num", std::string(TrimBlanks(settings.limitText)), kLimitNotSaved);
 
       step = 40;
-      if (!ini.AddToIni(config, "LISTAR", "Opcao", ListOptionText(settings.listOption)))
-        ShowNotice(kListOptionNotSaved);
+      if (!loaded || settings.listOption != loaded->listOption)
+        save("LISTAR", "Opcao", ListOptionText(settings.listOption), kListOptionNotSaved);
 
       step = 50;
-      ini.AddToIni(config, "TIPO VALIDACAO", "Value", settings.fileMode ? "1" : "0");
+      if (!loaded || settings.fileMode != loaded->fileMode)
+        save("TIPO VALIDACAO", "Value", settings.fileMode ? "1" : "0", std::nullopt);
     }
 
     step = 60;

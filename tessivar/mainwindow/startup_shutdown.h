@@ -50,8 +50,12 @@ struct ShutdownState {
   SettingsFilesState files;                // as start-up found them
 };
 
-// Saves the settings and the recent lists. The transmission program's path
-// is saved only when valid (and representable in the file's code page), the
+// Saves the settings and the recent lists. Only the settings that differ
+// from what start-up gave the window (files.loaded) are written, so what
+// another program wrote meanwhile stays; a "Config.ini" in another encoding
+// is left as it is. Another program holding the settings' lock delays this
+// about 2 s in all, and is then said in the one message. The transmission
+// program's path is saved only when valid (and representable in the file's code page), the
 // limit only when it is a whole number 1..30000, so the file keeps its
 // previous value otherwise; a refused save of the path, the limit or the list
 // option shows its message. Recent entries whose file or folder no longer

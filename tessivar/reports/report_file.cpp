@@ -34,6 +34,10 @@ std::string Described(int error, const std::string& target) {
       return "O destino " + name + " não é um arquivo comum e não será substituído.";
     case ENOENT:
     case ENOTDIR:
+      // A folder that is there but takes no new file (a system folder such
+      // as /proc) is not a missing one.
+      if (IsFolder(ReplacementFolder(target)))
+        return "A pasta do arquivo " + name + " não aceita arquivos novos: o arquivo não pôde ser gravado.";
       return "A pasta do arquivo " + name + " não existe.";
     case EACCES:
     case EPERM:

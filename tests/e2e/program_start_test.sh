@@ -22,6 +22,14 @@ start_program "$work/first.log" Tessivar || fail "no window \"Tessivar\": $(cat 
 first=$started
 main_window=$shown
 [ -f "$work/prog/Config.ini" ] || fail "no Config.ini after the first start"
+# The lock file the first instance holds: in the user's own folder, never
+# in one the environment names.
+lock=
+for fd in /proc/"$first"/fd/*; do
+  case "$(readlink "$fd" || true)" in */tessivar-*.lock) lock=$(readlink "$fd") ;; esac
+done
+[ -n "$lock" ] || fail "the first instance holds no lock file"
+case "$lock" in "$XDG_RUNTIME_DIR"/*) fail "the lock follows the environment: $lock" ;; esac
 # What only printing needs is loaded when the user prints, not at the start.
 if grep -q libQt6PrintSupport "/proc/$first/maps"; then fail "the print support was loaded at the start"; fi
 
@@ -38,23 +46,26 @@ wait "$second" || fail "the second instance failed: $(cat "$work/second.log")"
 kill -0 "$first" 2>/dev/null || fail "the first instance ended too"
 [ "$(md5sum "$work/prog/Config.ini")" = "$before" ] || fail "the second instance changed the settings"
 
-# Alt+F presses "&Fechar": the settings are saved and the program ends.
+# Alt+F presses "&Fechar": the program ends; the user changed no setting,
+# so the file stays as the first start wrote it.
 focus_window "$main_window"
 xdo key --clearmodifiers alt+f
 wait_exit "$first" || fail "Alt+F did not close the program"
 wait "$first" || fail "the program ended with an error: $(cat "$work/first.log")"
 config=$(tr -d '\r' <"$work/prog/Config.ini")
 expected='[PATH]
-FilePath=
+FilePath = 
 [CRITICAS]
-Num=3000
+Num = 3000
 [LISTAR]
-Opcao=ERROS
+Opcao = TUDO
 [UF CONTRIB]
 Value = RS
 [TIPO VALIDACAO]
-Value=0'
+Value = 0'
 [ "$config" = "$expected" ] || fail "saved settings differ: $config"
-# The lock file went with the program.
+# The lock file went with the program, and nothing was left in the runtime
+# folder.
+[ ! -e "$lock" ] || fail "the lock file stayed: $lock"
 [ -z "$(ls -A "$XDG_RUNTIME_DIR")" ] || fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
 echo "PASS"

@@ -27,7 +27,8 @@ limit=${TESSIVAR_E2E_LIMIT:-60}
 # Under the sanitizers, what system libraries keep until the end is not ours.
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-# A runtime folder of the test's own: the single-instance lock goes there.
+# A runtime folder of the test's own, as a desktop session has one (the
+# single-instance lock does not follow it).
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run"
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -167,7 +169,8 @@ TEST(ErrorReport, LogThatCannotBeWritten) {
                                 ReportMode::Recoverable));
     EXPECT_NO_THROW(
         ReportError("Tessivar", "modDec", "AddErr", "", "", 53, "File not found", "", 0, ReportMode::LogOnly));
-    EXPECT_EQ(env.prompts.shown.size(), 1u);
+    // The report, and once the word that the log is not written.
+    EXPECT_EQ(env.prompts.shown.size(), 2u);
   }
   {
     FakeEnvironment env;
@@ -176,12 +179,69 @@ TEST(ErrorReport, LogThatCannotBeWritten) {
     // A report that ends the program still ends it.
     EXPECT_THROW(ReportError("Tessivar", "modMain", "CheckDate", "", "", 6, "Overflow", "", 190, ReportMode::Fatal),
                  ProgramEnded);
-    EXPECT_EQ(env.prompts.shown.size(), 1u);
+    EXPECT_EQ(env.prompts.shown.size(), 2u);
   }
 }
 
-// A handler's guard reports what its body throws, from the site and at the
-// step the body had reached, and lets nothing else leave but the program end.
+// The log is one of the program's own files: whatever else stands at its
+// name is left as it is, nothing is written through it, the user is told
+// once, and the program goes on without the log.
+TEST(ErrorReport, TheLogIsNeverWrittenThroughALinkOrIntoAnotherFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& log, const std::string& elsewhere)> put;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {"link to a file", [](const std::string& log, const std::string& e) { ::symlink(e.c_str(), log.c_str()); },
+       false},
+      {"dangling link",
+       [](const std::string& log, const std::string& e) {
+         ::unlink(e.c_str());
+         ::symlink(e.c_str(), log.c_str());
+       },
+       false},
+      {"hard link to a file", [](const std::string& log, const std::string& e) { ::link(e.c_str(), log.c_str()); },
+       false},
+      {"folder", [](const std::string& log, const std::string&) { ::mkdir(log.c_str(), 0755); }, false},
+      {"FIFO", [](const std::string& log, const std::string&) { ::mkfifo(log.c_str(), 0600); }, false},
+      {"another user's file",
+       [](const std::string& log, const std::string&) {
+         WriteFileBytes(log, "theirs");
+         ::chown(log.c_str(), 65534, 65534);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && ::geteuid() != 0) continue;
+    FakeEnvironment env;
+    testing::TempDir other;
+    const std::string elsewhere = other.File("notes.txt");
+    WriteFileBytes(elsewhere, "notes");
+    c.put(LogPath(), elsewhere);
+    struct stat before {};
+    ASSERT_EQ(::lstat(LogPath().c_str(), &before), 0);
+    env.prompts.answerDefault = true;
+    for (int i = 0; i < 2; ++i)
+      EXPECT_NO_THROW(
+          ReportError("Tessivar", "modDec", "AddErr", "", "", 53, "File not found", "", 0, ReportMode::LogOnly));
+    ASSERT_EQ(env.prompts.shown.size(), 1u) << "said once";
+    EXPECT_NE(env.prompts.shown[0].text.find(LogPath()), std::string::npos) << env.prompts.shown[0].text;
+    if (::access(elsewhere.c_str(), F_OK) == 0) {
+      EXPECT_EQ(ReadFileBytes(elsewhere), "notes");
+    }
+    EXPECT_EQ(testing::FolderNames(other.path()).size(), std::string(c.name) == "dangling link" ? 0u : 1u);
+    struct stat after {};
+    ASSERT_EQ(::lstat(LogPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
+  }
+}
+
+// A handler's guard, and a core's report, report what the body throws, from
+// the site and at the step the body had reached, and let nothing else leave
+// but the program end.
 TEST(ErrorReportGuard, ReportsFromTheSiteAtTheStepReached) {
   struct Case {
     const char* name;
@@ -209,33 +269,43 @@ TEST(ErrorReportGuard, ReportsFromTheSiteAtTheStepReached) {
        "Erro Desc:Memória insuficiente\r\nErro Orig:Tessivar\r\nErro Linha:30\r\n",
        false},
   };
-  for (const Case& c : cases) {
-    FakeEnvironment env;
-    env.prompts.answerDefault = true;
-    int step = 10;
-    bool ranToEnd = false, ended = false;
-    try {
-      ranToEnd = Guarded(c.site, step, [&] {
-        step = 20;
-        if (c.failAt == 20) throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle);
-        step = 30;
-        if (c.failAt == 30 && c.outOfMemory) throw std::bad_alloc();
-      });
-    } catch (const ProgramEnded&) {
-      ended = true;
+  using Body = std::function<void()>;
+  using Helper = bool (*)(const ReportSite&, const int&, const Body&);
+  const std::pair<const char*, Helper> helpers[] = {
+      {"Guarded", [](const ReportSite& site, const int& step, const Body& body) { return Guarded(site, step, body); }},
+      {"Reported",
+       [](const ReportSite& site, const int& step, const Body& body) { return Reported(site, step, body); }}};
+  for (const auto& [helper, run] : helpers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(helper);
+      FakeEnvironment env;
+      env.prompts.answerDefault = true;
+      int step = 10;
+      bool ranToEnd = false, ended = false;
+      try {
+        ranToEnd = run(c.site, step, Body([&] {
+                         step = 20;
+                         if (c.failAt == 20)
+                           throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle);
+                         step = 30;
+                         if (c.failAt == 30 && c.outOfMemory) throw std::bad_alloc();
+                       }));
+      } catch (const ProgramEnded&) {
+        ended = true;
+      }
+      EXPECT_EQ(ranToEnd, c.failAt == 0) << c.name;
+      EXPECT_EQ(ended, c.ended) << c.name;
+      if (c.report.empty()) {
+        EXPECT_TRUE(env.prompts.shown.empty()) << c.name;
+        continue;
+      }
+      ASSERT_EQ(env.prompts.shown.size(), 1u) << c.name;
+      const std::string& text = env.prompts.shown[0].text;
+      const size_t routine = text.find("Rotina:");
+      ASSERT_NE(routine, std::string::npos) << c.name;
+      EXPECT_EQ(text.substr(routine + 7), c.report) << c.name;
+      EXPECT_NE(ReadFileBytes(LogPath()).find(ToWindows1252(text)), std::string::npos) << c.name;
     }
-    EXPECT_EQ(ranToEnd, c.failAt == 0) << c.name;
-    EXPECT_EQ(ended, c.ended) << c.name;
-    if (c.report.empty()) {
-      EXPECT_TRUE(env.prompts.shown.empty()) << c.name;
-      continue;
-    }
-    ASSERT_EQ(env.prompts.shown.size(), 1u) << c.name;
-    const std::string& text = env.prompts.shown[0].text;
-    const size_t routine = text.find("Rotina:");
-    ASSERT_NE(routine, std::string::npos) << c.name;
-    EXPECT_EQ(text.substr(routine + 7), c.report) << c.name;
-    EXPECT_NE(ReadFileBytes(LogPath()).find(ToWindows1252(text)), std::string::npos) << c.name;
   }
 }
 
@@ -251,8 +321,10 @@ TEST(ErrorReportGuard, ReadsTheSiteWhenTheBodyFails) {
   EXPECT_NE(ReadFileBytes(LogPath()).find("Rotina:Tessivar.frmPrint.ImprimeCriticas\r\n"), std::string::npos);
 }
 
-// A box that cannot be shown stays in the guard; the end of the program, and
-// anything the guard does not report, go on to the caller.
+// A box that cannot be shown stays in the guard (its caller is the event
+// loop), but leaves a core's report for the window that called the core;
+// the end of the program, and anything the guard does not report, go on to
+// the caller.
 TEST(ErrorReportGuard, LetsOnlyTheProgramEndAndUnreportedExceptionsPass) {
   class RefusingPrompts final : public PromptService {
    public:
@@ -266,9 +338,14 @@ TEST(ErrorReportGuard, LetsOnlyTheProgramEndAndUnreportedExceptionsPass) {
     Services only;
     only.prompts = &refusing;
     ScopedServices scoped(only);
-    EXPECT_NO_THROW(Guarded({"frmMain", "lsvErro_ItemClick", ReportMode::Recoverable}, [] {
-      throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle);
-    }));
+    auto fails = [] { throw Failure(err::kFileNotFound, StandardDescription(err::kFileNotFound), kAppTitle); };
+    EXPECT_NO_THROW(Guarded({"frmMain", "lsvErro_ItemClick", ReportMode::Recoverable}, fails));
+    try {
+      Reported({"frmMain", "lsvErro_ItemClick", ReportMode::Recoverable}, 70, fails);
+      ADD_FAILURE() << "the box's failure stayed in the core";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.Number(), err::kDeviceIo);
+    }
   }
   EXPECT_THROW(
       Guarded({"frmMain", "mnuSystrayEncerrar_Click", ReportMode::Fatal}, [] { CurrentServices().programEnd->End(0); }),

@@ -433,8 +433,9 @@ TEST(MainWindowEnd, FecharSavesWhatIsValid) {
   Named<QRadioButton>(&m, "optValArq")->setChecked(true);
   m.cmdClose_Click();
   EXPECT_EQ(ReadFileBytes(env.folder() + "/Config.ini"),
-            "[PATH]\r\nFilePath=\r\n[CRITICAS]\r\nNum=250\r\n[LISTAR]\r\nOpcao=ERROS\r\n"
-            "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue=1\r\n");
+            "[PATH]\r\nFilePath = \r\n[CRITICAS]\r\nNum=250\r\n[LISTAR]\r\nOpcao = TUDO\r\n"
+            "[UF CONTRIB]\r\nValue = RS\r\n[TIPO VALIDACAO]\r\nValue=1\r\n")
+      << "only what the user changed is written";
   // The entry whose file is gone is dropped.
   EXPECT_EQ(ReadFileBytes(env.folder() + "/Rol.dat"), Scrambled({env.folder() + "/dados/a.txt"}));
 }

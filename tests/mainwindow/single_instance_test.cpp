@@ -24,9 +24,8 @@ using testing::TempDir;
 class SingleInstance : public ::testing::Test {
  protected:
   TempDir runtime_, temp_, home_, programA_, programB_;
-  ScopedEnvironmentVariable runtimeVariable_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
-  ScopedEnvironmentVariable tempVariable_{"TMPDIR", temp_.path().c_str()};
-  ScopedEnvironmentVariable homeVariable_{"HOME", home_.path().c_str()};
+  void SetUp() override { SingleInstanceLock::SetLockFoldersForTests(runtime_.path(), temp_.path(), home_.path()); }
+  void TearDown() override { SingleInstanceLock::ClearLockFoldersForTests(); }
   const std::string tempFallback_ = temp_.File("tessivar-" + std::to_string(::geteuid()));
   const std::string homeFallback_ = home_.path() + "/.cache/tessivar";
 };
@@ -119,8 +118,8 @@ TEST_F(SingleInstance, TheLockLivesInAPrivateFolderOnly) {
         ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
       }
     }
-    std::optional<ScopedEnvironmentVariable> runtimeVariable;
-    runtimeVariable.emplace("XDG_RUNTIME_DIR", c.runtimeSet ? runtime.c_str() : nullptr);
+    SingleInstanceLock::SetLockFoldersForTests(c.runtimeSet ? runtime : scratch.File("none"), temp_.path(),
+                                               home_.path());
 
     EXPECT_EQ(SingleInstanceLock::LockFolder(), c.used < 0 ? "" : folders[c.used]);
     {
@@ -194,6 +193,67 @@ TEST_F(SingleInstance, AKilledHolderReleasesTheLock) {
   SingleInstanceLock afterKill(programA_.path());
   EXPECT_FALSE(afterKill.AnotherInstanceRunning());
   EXPECT_TRUE(afterKill.Held());
+}
+
+// Two starts on one program folder, each in its own environment (a
+// runtime folder or none, other temporary and home folders): the second
+// finds the first, which holds the lock in another process. The user's own
+// folders serve here, as for the real program.
+TEST_F(SingleInstance, TheEnvironmentDoesNotDecideTheLock) {
+  SingleInstanceLock::ClearLockFoldersForTests();
+  struct Case {
+    const char* name;
+    bool holderHasRuntime, starterHasRuntime;
+  };
+  const Case cases[] = {{"holder without a runtime folder", false, true},
+                        {"starter without a runtime folder", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir runtime, temp, home;
+    ::chmod(runtime.path().c_str(), 0700);
+    auto environment = [&](bool withRuntime) {
+      if (withRuntime)
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+      else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    };
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      environment(c.holderHasRuntime);
+      ::setenv("TMPDIR", temp.path().c_str(), 1);
+      ::setenv("HOME", home.path().c_str(), 1);
+      char answer;
+      {
+        SingleInstanceLock held(programA_.path());
+        answer = held.Held() ? 'y' : 'n';
+        if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
+        if (::read(done[0], &answer, 1) < 0) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
+    {
+      std::optional<ScopedEnvironmentVariable> runtimeVariable;
+      runtimeVariable.emplace("XDG_RUNTIME_DIR", c.starterHasRuntime ? runtime.path().c_str() : nullptr);
+      SingleInstanceLock starting(programA_.path());
+      EXPECT_TRUE(starting.AnotherInstanceRunning());
+    }
+    ASSERT_EQ(::write(done[1], "x", 1), 1);
+    ::close(done[1]);
+    ::close(ready[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(FolderNames(runtime.path()).empty()) << "nothing of the lock in the environment's folder";
+  }
 }
 
 TEST_F(SingleInstance, AReadOnlyProgramFolderStillLocks) {

@@ -481,10 +481,11 @@ TEST(OwnFiles, ChangesMadeOnDiskDuringTheSessionAreKept) {
   ASSERT_EQ(env.prompts.shown.size(), 1u);
   EXPECT_EQ(env.prompts.shown[0].text, ChangedOnDiskText(own.rol));
   EXPECT_EQ(ReadFileBytes(own.rol), rol);
+  // Only what the user changed is written; the list option, which the user
+  // left alone, keeps what the other program wrote.
   std::string saved = config;
   saved.replace(saved.find("FilePath = /old/hov.exe"), 23, "FilePath=");
   saved.replace(saved.find("Num = 250"), 9, "Num=1200");
-  saved.replace(saved.find("Opcao = TUDO"), 12, "Opcao=ERROS");
   saved.replace(saved.find("Value = 0"), 9, "Value=1");
   EXPECT_EQ(ReadFileBytes(own.config), saved);
   EXPECT_EQ(ReadFileBytes(own.rol2), Enc(own.pasta) + "\r\n" + Enc(own.pasta) + "\r\n");
@@ -516,7 +517,8 @@ TEST(OwnFiles, AFullDiskLeavesEveryFileAsItWas) {
     return shown && s.settings.limitText == "3000" && s.recentFiles.size() == 100 ? 0 : 1;
   });
   EXPECT_EQ(started, 0);
-  // Shut-down: three settings not saved, and the recent list's failure.
+  // Shut-down: the limit the user changed not saved, and the recent list's
+  // failure.
   const int saved = testing::RunWithFullDisk(4096, [&] {
     StartupState s = LoadStartupState({env.folder() + "/no/Hov.exe"});
     env.prompts.shown.clear();
@@ -524,10 +526,9 @@ TEST(OwnFiles, AFullDiskLeavesEveryFileAsItWas) {
     state.recentFiles.assign(200, own.qem);  // more than the disk takes
     SaveAtShutdown(state);
     const std::vector<std::string> texts = ShownTexts(env.prompts);
-    const bool shown = texts.size() == 4 && texts[0] == kHovPathNotSaved.text && texts[1] == kLimitNotSaved.text &&
-                       texts[2] == kListOptionNotSaved.text &&
-                       texts[3].find("Tessivar.frmMain.Form_Unload") != std::string::npos &&
-                       texts[3].find("Não foi possível gravar o arquivo \"" + own.rol + "\"") != std::string::npos;
+    const bool shown = texts.size() == 2 && texts[0] == kLimitNotSaved.text &&
+                       texts[1].find("Tessivar.frmMain.Form_Unload") != std::string::npos &&
+                       texts[1].find("Não foi possível gravar o arquivo \"" + own.rol + "\"") != std::string::npos;
     return shown ? 0 : 1;
   });
   EXPECT_EQ(saved, 0);

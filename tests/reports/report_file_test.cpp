@@ -1,6 +1,7 @@
 // A printed file replaces the chosen name only when the file on disk holds
 // the whole document: the PDF output reports no write errors of its own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -66,6 +67,30 @@ TEST(PrintFile, ReplacesTheTargetOnlyWithAWholeDocument) {
       EXPECT_EQ(ReadFileBytes(target), "older");
     }
     EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"r.pdf"});
+  }
+}
+
+// A target in a place that takes no file says what is wrong with it, never
+// that an existing folder is missing.
+TEST(PrintFile, ATargetThatCannotBeWrittenSaysWhy) {
+  struct Case {
+    std::string target;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"/proc/version", ::geteuid() == 0 ? "não aceita arquivos novos" : "Sem permissão"},
+      {"/proc/tessivar-nada.pdf", ::geteuid() == 0 ? "não aceita arquivos novos" : "Sem permissão"},
+      {"/sem/essa/pasta/r.pdf", "não existe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    try {
+      WritePrintFile(c.target, "", Writes(WholePdf()));
+      ADD_FAILURE() << "printed";
+    } catch (const Failure& f) {
+      EXPECT_NE(f.Description().find(c.says), std::string::npos) << f.Description();
+      EXPECT_NE(f.Description().find(c.target), std::string::npos) << f.Description();
+    }
   }
 }
 

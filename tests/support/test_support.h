@@ -13,8 +13,8 @@ namespace tessivar::testing {
 // All fakes installed for the life of the object, with the program folder
 // pointed at a fresh temporary folder. An unscripted prompt, file dialog or
 // print dialog fails the test, and so does a scripted answer that was never
-// asked for. The runtime folder ($XDG_RUNTIME_DIR, where the single-instance
-// lock lives) is another fresh folder, removed afterwards.
+// asked for. The runtime folder ($XDG_RUNTIME_DIR) is another fresh folder,
+// removed afterwards.
 class FakeEnvironment : public FakeServices {
  public:
   FakeEnvironment();
