@@ -59,14 +59,9 @@ std::string ReplaceTarget(const std::string& path) {
   return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
-std::string FolderPart(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
 }  // namespace
 
-std::string ReplacementFolder(const std::string& path) { return FolderPart(ReplaceTarget(path)); }
+std::string ReplacementFolder(const std::string& path) { return FolderOf(ReplaceTarget(path)); }
 
 unsigned NewFileMode() {
   const mode_t mask = ::umask(0);
@@ -104,7 +99,7 @@ int OpenUnnamed(const std::string& folder, int& err) {
 int LinkIn(int fd, const std::string& target, std::string& temp) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = FolderPart(target) + "/." + FileNameOf(target) + ".XXXXXX";
+    std::string name = FolderOf(target) + "/." + FileNameOf(target) + ".XXXXXX";
     // A fresh unused name: made, then freed for the link.
     const int probe = ::mkostemp(name.data(), O_CLOEXEC);
     if (probe < 0) return errno;
@@ -126,12 +121,12 @@ void SetUnnamedTemporaryFilesForTests(bool on) { UnnamedTemporariesOff() = !on; 
 int WriteAside(const std::string& target, const std::function<int(int fd)>& write, unsigned mode, std::string& temp) {
   temp.clear();
   int err = 0;
-  int fd = OpenUnnamed(FolderPart(target), err);
+  int fd = OpenUnnamed(FolderOf(target), err);
   if (err != 0) return err;
   const bool unnamed = fd >= 0;
   if (!unnamed) {
     // Where unnamed files are missing, a hidden named one.
-    std::string name = FolderPart(target) + "/." + FileNameOf(target) + ".XXXXXX";
+    std::string name = FolderOf(target) + "/." + FileNameOf(target) + ".XXXXXX";
     fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return errno;
     temp = name;

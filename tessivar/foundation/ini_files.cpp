@@ -199,11 +199,6 @@ std::string LineEndNear(std::string_view text, const std::vector<Line>& lines, s
   return "\r\n";
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
 std::optional<std::chrono::steady_clock::time_point>& SharedLockDeadline() {
   static std::optional<std::chrono::steady_clock::time_point> deadline;
   return deadline;

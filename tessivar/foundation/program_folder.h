@@ -13,5 +13,8 @@ void SetProgramFolder(const std::string& folder);
 std::string BuildPath(const std::string& folder, const std::string& name);
 // The last part of a path: the file's name without its folder.
 std::string FileNameOf(const std::string& path);
+// The folder of a path, without a trailing separator: "." for a bare name,
+// "/" for a name at the root.
+std::string FolderOf(const std::string& path);
 
 }  // namespace tessivar

@@ -26,12 +26,6 @@ namespace {
 constexpr const char* kProcessedPrefix = "MIDIA_GERADA_";
 constexpr size_t kProcessedPrefixLength = 13;
 
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The name without its extension.
 std::string BaseNameOf(const std::string& name) {
   size_t dot = name.find_last_of('.');
@@ -215,7 +209,7 @@ void RenomearArqExistentes(const std::string& sPathArq) {
     if (errno == ENOENT) return;
     throw FailureFromErrno(errno, "RenomearArqExistentes");
   }
-  const std::string stem = BuildPath(ParentOf(sPathArq), BaseNameOf(FileNameOf(sPathArq))) + ".OLD";
+  const std::string stem = BuildPath(FolderOf(sPathArq), BaseNameOf(FileNameOf(sPathArq))) + ".OLD";
   // Each try is itself the test for a free name, so nothing can slip in
   // between a test and the move.
   for (uint64_t n = 1; n != 0; ++n) {

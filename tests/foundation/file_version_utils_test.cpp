@@ -138,5 +138,25 @@ TEST(FileVersionUtils, MediaGeneratorVersion) {
   EXPECT_NE(text.back(), ' ');
 }
 
+// A path's folder and name, as the program's own files and the watch's
+// moved files are placed beside the path they come from.
+TEST(FileVersionUtils, FolderAndNameOfAPath) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* name;
+  } cases[] = {
+      {"/home/ana/dados.txt", "/home/ana", "dados.txt"},
+      {"/dados.txt", "/", "dados.txt"},
+      {"dados.txt", ".", "dados.txt"},
+      {"pasta/dados.txt", "pasta", "dados.txt"},
+      {"/home/ana/", "/home/ana", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+    EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace tessivar
