@@ -32,11 +32,6 @@ std::string BaseNameOf(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-FileIdentity IdentityOf(const struct stat& st) {
-  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
-          static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
-}
-
 void StopWatch(ValidationSession& s) { s.run.gbPararMonitor = true; }
 
 std::string MediumClause(ValidationSession& s) {
@@ -66,8 +61,9 @@ void ReportFailedMove(ValidationSession& s, const std::string& procedure, const 
 // One file taken from the watched folder, from validation to renaming.
 void ProcessFile(ValidationSession& s, const std::string& folder, const WatchedFolder::Entry& entry) {
   const std::string path = BuildPath(folder, entry.name);
-  // Gone or changed since it was listed: left for a later pass.
-  std::optional<FileIdentity> now = RegularFileIdentity(path);
+  // Gone, changed or no longer a regular file since it was listed: left for
+  // a later pass.
+  std::optional<OwnFileStamp> now = LookAtOwnFile(path).stamp;
   if (!now || !(*now == entry.identity)) return;
   if (!CanOpenTextFile(path)) return;
 
@@ -80,7 +76,7 @@ void ProcessFile(ValidationSession& s, const std::string& folder, const WatchedF
   if (!s.MainWindow().MidiaGerar()) return StopWatch(s);
 
   // Only the file that was validated is marked as processed.
-  now = RegularFileIdentity(path);
+  now = LookAtOwnFile(path).stamp;
   if (!now || !(*now == entry.identity)) {
     StopWatch(s);
     TellChangedAfterValidation(s, path);
@@ -220,12 +216,6 @@ void RenomearArqExistentes(const std::string& sPathArq) {
   throw Failure(err::kOverflow, StandardDescription(err::kOverflow), "RenomearArqExistentes");
 }
 
-std::optional<FileIdentity> RegularFileIdentity(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return IdentityOf(st);
-}
-
 bool IsCandidateName(const std::string& name) {
   size_t dot = name.find_last_of('.');
   if (dot == std::string::npos || AsciiLowered(std::string_view(name).substr(dot + 1)) != "txt") return false;
@@ -233,14 +223,14 @@ bool IsCandidateName(const std::string& name) {
 }
 
 std::vector<WatchedFolder::Entry> WatchedFolder::StableCandidates() {
-  std::map<std::string, FileIdentity> listed;
+  std::map<std::string, OwnFileStamp> listed;
   const FolderWalk walk = WalkFolder(folder_, [&](const FolderEntry& entry) {
     std::string name(entry.Name());
     if (!IsCandidateName(name)) return true;
     // The entry itself: a link, a folder or a FIFO is neither taken nor waited for.
     struct stat st {};
     if (!entry.StatItself(st) || !S_ISREG(st.st_mode)) return true;
-    listed.emplace(std::move(name), IdentityOf(st));
+    listed.emplace(std::move(name), OwnFileStampOf(st));
     return true;
   });
   if (walk.error != 0) throw FailureFromErrno(walk.error, "IniciarValidacao");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/own_files.h"
 #include "validation/validation_session.h"
 
 namespace tessivar::validation {
@@ -45,20 +46,6 @@ int MoveNoReplace(const std::string& from, const std::string& to);
 // refuse a replacing rename.
 int MoveByLink(const std::string& from, const std::string& to);
 
-// What tells one version of a file from another.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t size = 0;
-  int64_t mtimeSeconds = 0;
-  int64_t mtimeNanoseconds = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-// The identity of a regular file, the link itself when `path` is a link;
-// none when there is nothing of that name or it is no regular file.
-std::optional<FileIdentity> RegularFileIdentity(const std::string& path);
-
 // A ".txt" name (any case) that does not begin with "MIDIA_GERADA_" (any case).
 bool IsCandidateName(const std::string& name);
 
@@ -72,7 +59,7 @@ class WatchedFolder {
  public:
   struct Entry {
     std::string name;
-    FileIdentity identity;
+    OwnFileStamp identity;
   };
 
   explicit WatchedFolder(std::string folder) : folder_(std::move(folder)) {}
@@ -87,7 +74,7 @@ class WatchedFolder {
 
  private:
   struct Sighting {
-    FileIdentity identity;
+    OwnFileStamp identity;
     int64_t since = 0;  // when this identity was first listed, in milliseconds
   };
   std::string folder_;

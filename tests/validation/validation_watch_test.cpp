@@ -357,6 +357,7 @@ TEST(MoveAside, ReplacesOnlyTheLastExtension) {
 }
 
 TEST_F(WatchTest, AFileChangedAfterValidationKeepsItsNameAndStopsTheWatch) {
+  TempDir elsewhere;
   struct Case {
     const char* name;
     std::function<void(const std::string&)> change;
@@ -368,6 +369,12 @@ TEST_F(WatchTest, AFileChangedAfterValidationKeepsItsNameAndStopsTheWatch) {
          ::rename((path + ".new").c_str(), path.c_str());
        }},
       {"written again", [](const std::string& path) { WriteFileBytes(path, Rejected()); }},
+      {"replaced by a link",
+       [&elsewhere](const std::string& path) {
+         WriteFileBytes(elsewhere.File("a.txt"), Rejected());
+         ::symlink(elsewhere.File("a.txt").c_str(), (path + ".new").c_str());
+         ::rename((path + ".new").c_str(), path.c_str());
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
