@@ -250,7 +250,7 @@ bool MediumGeneration::FileStillAsValidated() {
     Prompt(PromptIcon::Critical, kAppTitle, "O Aquivo " + path_ + " não foi encontrado!");
     return false;
   }
-  if (validation::FileStampOf(st) != s_.file.gdtModificacao) {
+  if (OwnFileStampOf(st) != s_.file.gdtModificacao) {
     Prompt(PromptIcon::Critical, kAppTitle, "O arquivo foi modificado! Voce deverá validá-lo novamente.");
     window_.ShowTab(validation::MainTab::Validar);
     return false;

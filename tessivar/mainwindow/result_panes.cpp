@@ -182,7 +182,7 @@ bool CheckCritiqueFile(const validation::CurrentFile& file) {
     Prompt(PromptIcon::Exclamation, "Arquivo Inválido", "Erro ao abrir arquivo " + file.gsArquivoAtual);
     return false;
   }
-  if (validation::FileStampOf(st) != file.gdtModificacao) {
+  if (OwnFileStampOf(st) != file.gdtModificacao) {
     Prompt(PromptIcon::Critical, "Arquivo Inválido", "O arquivo foi modificado! Voce deve validá-lo novamente.");
     return false;
   }

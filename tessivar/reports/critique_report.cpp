@@ -134,9 +134,7 @@ std::string FormatDateTime(const LocalDateTime& w) {
   return text;
 }
 
-std::string FormatFileStamp(const validation::FileStamp& stamp) {
-  return FormatDateTime(LocalDateTimeOf(stamp.seconds));
-}
+std::string FormatFileStamp(const OwnFileStamp& stamp) { return FormatDateTime(LocalDateTimeOf(stamp.seconds)); }
 
 std::string PageNumberText(int page) {
   char text[16];

@@ -58,7 +58,7 @@ inline bool PreviewAccepts(size_t rows) { return rows <= kLargestPreviewRows; }
 // "dd/mm/yyyy hh:mm:ss".
 std::string FormatDateTime(const LocalDateTime& when);
 // A file's last-modified time in local time, "dd/mm/yyyy hh:mm:ss".
-std::string FormatFileStamp(const validation::FileStamp& stamp);
+std::string FormatFileStamp(const OwnFileStamp& stamp);
 // A page number with at least four digits ("0001", "12345").
 std::string PageNumberText(int page);
 

@@ -195,7 +195,7 @@ bool HeaderCheck::ReadHeaderLines() {
 void HeaderCheck::StampFile() {
   struct stat st {};
   if (::stat(file_.gsArquivoAtual.c_str(), &st) != 0) throw FailureFromErrno(errno, "PreValida");
-  file_.gdtModificacao = FileStampOf(st);
+  file_.gdtModificacao = OwnFileStampOf(st);
   file_.gdTamanhoArquivo = static_cast<double>(st.st_size);
 }
 

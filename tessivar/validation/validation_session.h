@@ -3,27 +3,15 @@
 // list, the file under validation and the run flags, grouped so that a test
 // can start from a fresh one. The windows learn of progress and results
 // through the views attached to it.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <string>
 
+#include "foundation/own_files.h"
 #include "validation/critique_list.h"
 #include "validation/record_layouts.h"
 #include "validation/validation_views.h"
 
 namespace tessivar::validation {
-
-// A file's last-modified time, to tell whether it changed after validation.
-struct FileStamp {
-  int64_t seconds = 0;
-  int64_t nanoseconds = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-
-inline FileStamp FileStampOf(const struct stat& st) {
-  return {static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
-}
 
 // The file under validation (or validated last).
 struct CurrentFile {
@@ -31,7 +19,7 @@ struct CurrentFile {
   tRegistro10 gtRegistro10;
   tRegistro11 gtRegistro11;
   double gdTamanhoArquivo = 0;
-  FileStamp gdtModificacao;
+  OwnFileStamp gdtModificacao;  // to tell whether it changed after validation
   char gsUF[2] = {' ', ' '};
 };
 

@@ -318,7 +318,7 @@ TEST_F(ShownWindow, TheCritiqueListAnswersClicksAndKeys) {
   session.file.gsArquivoAtual = path;
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  session.file.gdtModificacao = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  session.file.gdtModificacao = OwnFileStampOf(st);
   testing::StoreCritique(session, 1, 2, 5, "10", 0);
   testing::StoreCritique(session, 3, 2, 5, "65", 0);
 

@@ -122,7 +122,7 @@ class CriticasTabTest : public ::testing::Test {
     s.file.gsArquivoAtual = path;
     struct stat st {};
     ::stat(path.c_str(), &st);
-    s.file.gdtModificacao = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    s.file.gdtModificacao = OwnFileStampOf(st);
     testing::StoreCritique(s, 1, 2, 34, "10", 3);  // IE of record 10: columns 17 to 30
     testing::StoreCritique(s, 2, 2, 5, "11", 0);
     testing::StoreCritique(s, 0, 2, 5, "  ", 0);

@@ -3,6 +3,7 @@
 // refusals, the cleanup of receipts, and the start of the transmission program.
 #include "mainwindow/media_tab.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -179,7 +180,7 @@ TEST_F(MediaGeneration, TakesBackTheTextsTheGeneratorRewrote) {
   EXPECT_EQ(state.gsCRCArquivo, "ABC");
 }
 
-TEST_F(MediaGeneration, RefusesAMissingChangedOrRejectedFileAndReportsTheGeneratorsFailure) {
+TEST_F(MediaGeneration, RefusesAMissingChangedReplacedOrRejectedFileAndReportsTheGeneratorsFailure) {
   const std::string path = data.File("dados.txt");
   const struct {
     const char* name;
@@ -201,6 +202,21 @@ TEST_F(MediaGeneration, RefusesAMissingChangedOrRejectedFileAndReportsTheGenerat
        false},
       {"changed",
        [](auto& s) { s.file.gdtModificacao.nanoseconds += 1; },
+       "Tessivar",
+       "O arquivo foi modificado! Voce deverá validá-lo novamente.",
+       {"ShowTab 1"},
+       false},
+      // Another file put in its place with the same modification time, as a
+      // copy that keeps times leaves it.
+      {"replaced, same time",
+       [&](auto&) {
+         struct stat before {};
+         ASSERT_EQ(::stat(path.c_str(), &before), 0);
+         WriteFileBytes(path + ".novo", "outro conteúdo\r\n");
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, (path + ".novo").c_str(), times, 0), 0);
+         ASSERT_EQ(::rename((path + ".novo").c_str(), path.c_str()), 0);
+       },
        "Tessivar",
        "O arquivo foi modificado! Voce deverá validá-lo novamente.",
        {"ShowTab 1"},

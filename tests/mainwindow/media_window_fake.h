@@ -40,7 +40,7 @@ inline void PrepareValidatedFile(validation::ValidationSession& s, const std::st
   s.file.gtRegistro10.Assign("1012345678000195");
   struct stat st {};
   ::stat(path.c_str(), &st);
-  s.file.gdtModificacao = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  s.file.gdtModificacao = OwnFileStampOf(st);
   s.file.gdTamanhoArquivo = static_cast<double>(st.st_size);
 }
 

@@ -248,7 +248,7 @@ class ClickedCritique : public ::testing::Test {
     s.file.gsArquivoAtual = path;
     struct stat st {};
     ::stat(path.c_str(), &st);
-    s.file.gdtModificacao = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    s.file.gdtModificacao = OwnFileStampOf(st);
     testing::StoreCritique(s, 12, 2, 34, "10", 3);  // IE of record 10: columns 17 to 30
     testing::StoreCritique(s, 12, 2, 5, "65", 0);
     testing::StoreCritique(s, 0, 2, 5, "", 0);

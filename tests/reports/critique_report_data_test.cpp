@@ -69,7 +69,7 @@ TEST(CritiqueReportData, NamesTheValidatedFileItsTimeAndTheVersion) {
   tzset();
   validation::ValidationSession s;
   s.file.gsArquivoAtual = "/dados/qem.txt";
-  s.file.gdtModificacao = {1767236645, 0};
+  s.file.gdtModificacao.seconds = 1767236645;
   const CritiqueReportData d = BuildCritiqueReportData(s, {});
   EXPECT_EQ(d.filePath, "/dados/qem.txt");
   EXPECT_EQ(d.validatedAt, "01/01/2026 03:04:05");
