@@ -214,58 +214,36 @@ std::string_view TrimBlanks(std::string_view s) {
 void ShowNotice(const Notice& notice) { Prompt(notice.icon, kAppTitle, std::string(notice.text), PromptButtons::Ok); }
 
 bool CreateFileConfig(const std::string& gsArqConfig, bool endOnFailure) {
-  auto report = [&](const Failure& f) {
-    try {
-      ReportFailure("frmMain", "CreateFileConfig", "", f, 10,
-                    endOnFailure ? ReportMode::Fatal : ReportMode::Recoverable);
-    } catch (const Failure&) {
-      // The log could not be written either; the box has been shown.
-    }
-  };
-  try {
+  bool written = false;
+  // A report whose box cannot be shown goes no further: the caller goes on
+  // without the file.
+  Guarded({"frmMain", "CreateFileConfig", endOnFailure ? ReportMode::Fatal : ReportMode::Recoverable}, 10, [&] {
     if (gsArqConfig.empty() || gsArqConfig.find('\0') != std::string::npos)
       throw Failure(err::kBadFileName, StandardDescription(err::kBadFileName), kAppTitle);
     const OwnFileResult r = ReplaceOwnFile(gsArqConfig, kDefaultConfig, OwnFileExpectation::Exactly(std::nullopt));
-    if (r.outcome == OwnFileWrite::Written) return true;
+    written = r.outcome == OwnFileWrite::Written;
     if (r.outcome == OwnFileWrite::Failed) throw WriteFailure(gsArqConfig, r.errnum);
     // A link, or a file that another program put there meanwhile: not ours
     // to replace.
-  } catch (const Failure& f) {
-    report(f);
-  } catch (const std::bad_alloc&) {
-    report(OutOfMemoryFailure());
-  }
-  return false;
+  });
+  return written;
 }
 
 bool CompleteFileConfig(const std::string& gsArqConfig) {
   if (LookAtOwnFile(gsArqConfig).kind == OwnFileKind::Missing) return CreateFileConfig(gsArqConfig, false);
-  auto report = [&](const Failure& f) {
-    try {
-      ReportFailure("frmMain", "CreateFileConfig", "", f, 20, ReportMode::Recoverable);
-    } catch (const Failure&) {
-    }
-  };
-  try {
+  return Guarded({"frmMain", "CreateFileConfig", ReportMode::Recoverable}, 20, [&] {
     IniFiles ini;
     for (const DefaultKey& k : kDefaultKeys) {
       if (!ini.GetKeyVal(gsArqConfig, k.section, k.key).empty()) continue;
       if (int e = SetIniValue(gsArqConfig, k.section, k.key, k.value)) throw WriteFailure(gsArqConfig, e);
     }
-    return true;
-  } catch (const Failure& f) {
-    report(f);
-  } catch (const std::bad_alloc&) {
-    report(OutOfMemoryFailure());
-  }
-  return false;
+  });
 }
 
 LoadedConfig LoadConfig(const std::string& gsArqConfig) {
   LoadedConfig out;
-  int32_t step = 0;
-  auto report = [&](const Failure& f) { ReportFailure("frmMain", "LoadConfig", "", f, step, ReportMode::Recoverable); };
-  try {
+  int step = 0;
+  Reported({"frmMain", "LoadConfig", ReportMode::Recoverable}, step, [&] {
     IniFiles ini;
     step = 10;
     out.settings.hovPath = FromWindows1252(ini.GetKeyVal(gsArqConfig, "PATH", "FilePath"));
@@ -279,11 +257,7 @@ LoadedConfig LoadConfig(const std::string& gsArqConfig) {
     step = 60;
     out.optionMissing = opcao.empty();
     out.complete = !out.settings.limitText.empty() && !opcao.empty();
-  } catch (const Failure& f) {
-    report(f);
-  } catch (const std::bad_alloc&) {
-    report(OutOfMemoryFailure());
-  }
+  });
   return out;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <new>
 #include <optional>
 #include <string_view>
 
@@ -53,9 +52,8 @@ void SaveRecentList(const std::string& path, const std::vector<std::string>& ent
 
 StartupState LoadStartupState(const StartupOptions& options) {
   StartupState s;
-  int32_t step = 0;
-  auto report = [&](const Failure& f) { ReportFailure("frmMain", "Form_Load", "", f, step, ReportMode::Fatal); };
-  try {
+  int step = 0;
+  Reported({"frmMain", "Form_Load", ReportMode::Fatal}, step, [&] {
     const std::string folder = ProgramFolder();
     step = 60;
     s.buildText = BuildText();
@@ -109,26 +107,16 @@ StartupState LoadStartupState(const StartupOptions& options) {
     // The critique tab lists errors only, whatever the file holds: that is
     // no change of the user's.
     s.files.loaded->listOption = ListOption::Erros;
-  } catch (const Failure& f) {
-    report(f);
-  } catch (const std::bad_alloc&) {
-    report(OutOfMemoryFailure());
-  }
+  });
   return s;
 }
 
 void SaveAtShutdown(const ShutdownState& state) {
-  int32_t step = 0;
-  // The program ends after this whatever happens, so a log that cannot be
-  // written either is not passed on.
-  auto report = [&](const Failure& f) {
-    try {
-      ReportFailure("frmMain", "Form_Unload", "", f, step, ReportMode::Recoverable);
-    } catch (const Failure&) {
-    }
-  };
+  int step = 0;
   std::vector<std::string> notes;
-  try {
+  // The program ends after this whatever happens, so a report whose box
+  // cannot be shown goes no further.
+  Guarded({"frmMain", "Form_Unload", ReportMode::Recoverable}, step, [&] {
     const std::string folder = ProgramFolder();
     const std::string config = BuildPath(folder, kConfigFileName);
     step = 10;
@@ -137,10 +125,8 @@ void SaveAtShutdown(const ShutdownState& state) {
     // not saved, and the user is told once.
     const bool saveSettings = configKind != OwnFileKind::NotOurs;
     if (!saveSettings && !state.files.configNotOurs) notes.push_back(NotOursText(config));
-    if (saveSettings && configKind == OwnFileKind::Missing && !CreateFileConfig(config, false)) {
-      ShowFileNotes(notes);
-      return;
-    }
+    // A settings file that cannot be made (reported there) ends the save.
+    if (saveSettings && configKind == OwnFileKind::Missing && !CreateFileConfig(config, false)) return;
 
     const Settings& settings = state.settings;
     if (saveSettings && !state.files.configOtherEncoding) {
@@ -192,11 +178,7 @@ void SaveAtShutdown(const ShutdownState& state) {
     step = 70;
     SaveRecentList(BuildPath(folder, kRecentFoldersFileName), StillThere(state.recentFolders, IsFolder),
                    state.files.recentFolders, notes);
-  } catch (const Failure& f) {
-    report(f);
-  } catch (const std::bad_alloc&) {
-    report(OutOfMemoryFailure());
-  }
+  });
   try {
     ShowFileNotes(notes);
   } catch (const Failure&) {

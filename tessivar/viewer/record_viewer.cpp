@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/ascii_text.h"
+#include "foundation/error_report.h"
 #include "foundation/failure.h"
 #include "foundation/file_access.h"
 #include "foundation/file_changes.h"
@@ -60,16 +61,14 @@ void RecordViewerCore::LoadFile(const std::string& path) {
   shown_ = path;
   TakeStamp();
   std::string description;
-  try {
-    text_.Load(path);
-    loaded_ = true;
-    invalid_ = !text_.FixedRecords();
-    return;
-  } catch (const Failure& f) {
-    description = f.Description();
-  } catch (const std::bad_alloc&) {
-    description = StandardDescription(err::kOutOfMemory);
-  }
+  const bool read = Caught(
+      [&] {
+        text_.Load(path);
+        loaded_ = true;
+        invalid_ = !text_.FixedRecords();
+      },
+      [&](const Failure& f) { description = f.Description(); });
+  if (read) return;
   text_.Clear();
   loaded_ = false;
   invalid_ = true;

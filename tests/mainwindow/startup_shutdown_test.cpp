@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 
+#include "foundation/failure.h"
 #include "foundation/file_version_utils.h"
 #include "foundation/ini_files.h"
 #include "child_with_full_disk.h"
@@ -535,6 +537,87 @@ TEST(OwnFiles, AFullDiskLeavesEveryFileAsItWas) {
   EXPECT_EQ(ReadFileBytes(own.config), config);
   EXPECT_EQ(ReadFileBytes(own.rol), rol);
   EXPECT_EQ(FolderNames(env.folder()), before);
+}
+
+// A failure at start-up or shut-down is reported from its procedure at the
+// step it had reached. Where the program goes on, a report whose box cannot
+// be shown goes no further; at start-up the program ends all the same.
+TEST(Reports, AFailureIsReportedFromItsProcedureAtItsStep) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& folder)> put;  // before the folder is made read-only
+    bool readOnly;                                       // the program folder cannot be written
+    bool boxesFail;                                      // no box can be shown
+    std::function<void(const std::string& folder)> run;
+    const char* procedure;  // the one the report names
+    int step;
+    bool ends;
+  };
+  // The settings file is a link to one that lacks the limit.
+  auto linkedConfig = [](const std::string& f) {
+    WriteFileBytes(f + "/outro.ini", "[CRITICAS]\r\nNum=\r\n");
+    ASSERT_EQ(::symlink((f + "/outro.ini").c_str(), (f + "/Config.ini").c_str()), 0);
+  };
+  auto savedConfig = [](const std::string& f) { WriteFileBytes(f + "/Config.ini", kSavedConfig); };
+  // Nothing to save in the settings, so the recent lists come next.
+  auto shutDown = [](bool filesKept) {
+    return [filesKept](const std::string&) {
+      const Settings unchanged{"", "1200", ListOption::Erros, false};
+      ShutdownState state{unchanged, {}, {}, {}};
+      state.files.loaded = unchanged;
+      state.files.recentFiles.keep = filesKept;
+      SaveAtShutdown(state);
+    };
+  };
+  const auto nothing = [](const std::string&) {};
+  const Case cases[] = {
+      {"settings file without a name", nothing, false, false, [](auto&) { CreateFileConfig("", false); },
+       "CreateFileConfig", 10, false},
+      {"settings file without a name, at start-up", nothing, false, false, [](auto&) { CreateFileConfig("", true); },
+       "CreateFileConfig", 10, true},
+      {"settings file without a name, no box", nothing, false, true, [](auto&) { CreateFileConfig("", false); },
+       "CreateFileConfig", 10, false},
+      {"settings file completed through a link", linkedConfig, false, false,
+       [](const std::string& f) { CompleteFileConfig(f + "/Config.ini"); }, "CreateFileConfig", 20, false},
+      {"settings file completed through a link, no box", linkedConfig, false, true,
+       [](const std::string& f) { CompleteFileConfig(f + "/Config.ini"); }, "CreateFileConfig", 20, false},
+      {"start-up's note cannot be shown", linkedConfig, false, true,
+       [](const std::string& f) { LoadStartupState({f + "/no/Hov.exe"}); }, "Form_Load", 100, true},
+      {"recent files cannot be written", savedConfig, true, false, shutDown(false), "Form_Unload", 60, false},
+      {"recent folders cannot be written, no box", savedConfig, true, true, shutDown(true), "Form_Unload", 70, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnvironment env;
+    env.prompts.answerDefault = true;
+    const std::string f = env.folder();
+    c.put(f);
+    if (c.boxesFail)
+      env.prompts.onShown = [](const testing::ShownPrompt&) {
+        throw Failure(err::kDeviceIo, StandardDescription(err::kDeviceIo), kAppTitle);
+      };
+    bool ended = false;
+    {
+      std::optional<testing::ReadOnlyFolder> readOnly;
+      if (c.readOnly) {
+        readOnly.emplace(f);
+        if (!readOnly->Effective()) GTEST_SKIP() << "the folder stays writable here";
+      }
+      try {
+        c.run(f);
+      } catch (const testing::ProgramEnded&) {
+        ended = true;
+      } catch (const Failure& failure) {
+        ADD_FAILURE() << "passed on: " << failure.Description();
+      }
+    }
+    EXPECT_EQ(ended, c.ends);
+    ASSERT_FALSE(env.prompts.shown.empty());
+    const std::string& report = env.prompts.shown.back().text;
+    EXPECT_NE(report.find("\r\nRotina:Tessivar.frmMain." + std::string(c.procedure) + "\r\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\r\nErro Linha:" + std::to_string(c.step) + "\r\n"), std::string::npos) << report;
+  }
 }
 
 }  // namespace
