@@ -7,6 +7,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,12 +133,24 @@ TEST_F(ShownWindow, LeavingTheFileBoxChecksTheFileWhicheverWayTheFocusGoes) {
 
 TEST_F(ShownWindow, OnlyAFocusThatLeavesTheBoxChecksIt) {
   Start(true);
+  fileBox()->addItem(Q(good));  // a recent file: its own list has something to show
   InFileBox(dir.File("nada.txt"));
-  // Its own list opened and closed, and another window coming to the front
-  // and going, are not the user leaving the box.
+  // Its own list opened and closed, its context menu opened and closed, and
+  // another window coming to the front and going, are not the user leaving
+  // the box.
   Key(Qt::Key_F4);
   QApplication::processEvents();
-  Key(Qt::Key_Escape);
+  ASSERT_TRUE(fileBox()->view()->isVisible());
+  QTest::keyClick(fileBox()->view(), Qt::Key_Escape);  // the open list has the keyboard
+  QApplication::processEvents();
+  EXPECT_FALSE(fileBox()->view()->isVisible());
+  EXPECT_EQ(fileBox()->currentText(), Q(dir.File("nada.txt")));
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4));
+  QApplication::sendEvent(QApplication::focusWidget(), &menuKey);
+  QWidget* menu = QApplication::activePopupWidget();
+  ASSERT_NE(menu, nullptr);
+  QTest::keyClick(menu, Qt::Key_Escape);
+  QApplication::processEvents();
   QWidget other;
   other.setWindowTitle("other");
   other.setFocusPolicy(Qt::StrongFocus);

@@ -533,6 +533,32 @@ TEST_F(Road, AFileReplacedDuringItsRunGetsNoVerdict) {
   EXPECT_FALSE(W<QPushButton>("cmdGeraMidia")->isEnabled());
 }
 
+// A second run, cancelled, leaves nothing of the first file shown: the
+// header fields are emptied as the verdicts are.
+TEST_F(Road, ACancelledSecondRunEmptiesTheHeaderOfTheFirst) {
+  ShowWithAFileTyped();
+  ValidateWithSpace([] {});
+  ASSERT_EQ(W<QLabel>("lblVl(2)")->text(), "11.222.333/0001-81");
+
+  bool pressed = false;
+  ValidateWithSpace([&] {
+    if (pressed || !testing::Has<RunWindow>(window.get(), "frmStatus")) return;
+    auto* run = testing::Named<RunWindow>(window.get(), "frmStatus");
+    if (!run->isVisible() || testing::Named<QLabel>(run, "lblNumRegs")->text().isEmpty()) return;
+    pressed = true;
+    env.prompts.Script(PromptAnswer::Yes);
+    QTest::mouseClick(testing::Named<QPushButton>(run, "cmdClose"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(pressed);
+  EXPECT_TRUE(session.run.bCancelado);
+  EXPECT_EQ(W<QLabel>("lblMsg2")->text(), "Nenhum arquivo validado!");
+  EXPECT_EQ(W<QLabel>("lblArquivo")->text(), "");
+  for (int k = 2; k <= 12; ++k) {
+    const std::string name = "lblVl(" + std::to_string(k) + ")";
+    EXPECT_EQ(W<QLabel>(name.c_str())->text(), "") << name;
+  }
+}
+
 TEST_F(Road, AWatchedFolderGivesAnAcceptedFileItsMediumAndItsNewName) {
   const std::string folder = dir.File("entrada");
   fs::create_directory(folder);

@@ -103,6 +103,38 @@ TEST(MediumNames, ANameAfterADriveLetterIsTheSameName) {
   }
 }
 
+// A member whose file cannot take its name is a failure that names the
+// file, never a success with nothing at the name, and leaves no temporary.
+TEST(MediumNames, AMemberThatCannotTakeItsNameIsAFailure) {
+  TempDir tmp;
+  fixtures::Medium m;
+  m.zip = fixtures::MakeZip({{"dados.txt", "10 um\r\n"}}, "", tmp.File("scratch.zip"));
+  m.header.senha = "";
+  m.areaPlain = "dados.txt,TXT,1;\r";
+  const std::string path = tmp.File("medium.ZIP");
+  WriteFileBytes(path, fixtures::Assemble(m));
+  const std::string out = tmp.File("out");
+  ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+  // A folder with a file in it stands at the name: nothing is renamed over it.
+  const std::string target = out + "/dados.out";
+  ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+  WriteFileBytes(target + "/x", "x");
+
+  char msg[400] = {};
+  EXPECT_EQ(Lumadex_ObterArquivo(C(path), C("CL_PADRAO"), C("QEM"), nullptr, nullptr, C("dados.txt"), C(target), msg),
+            -1);
+  EXPECT_NE(std::string(msg).find("o conseguiu criar o arquivo " + target + "!"), std::string::npos) << msg;
+  EXPECT_EQ(List(out), std::vector<std::string>{"dados.out"});
+  EXPECT_EQ(List(target), std::vector<std::string>{"x"});
+
+  // The same member to a free name arrives whole.
+  EXPECT_EQ(Lumadex_ObterArquivo(C(path), C("CL_PADRAO"), C("QEM"), nullptr, nullptr, C("dados.txt"),
+                                 C(out + "/livre.txt"), msg),
+            0)
+      << msg;
+  EXPECT_EQ(ReadFileBytes(out + "/livre.txt"), "10 um\r\n");
+}
+
 // Names that only look alike are two files, and both are extracted.
 TEST(MediumNames, NamesThatDifferAreBothExtracted) {
   TempDir tmp;

@@ -171,6 +171,11 @@ TEST(MediumFormat, CipherAndCheckValueAreFixed) {
 
   const unsigned char abc[] = {'a', 'b', 'c'};
   EXPECT_EQ(medium::RegistroCrc32(abc, 3, 0xFFFFFFFFu), 0xcadbbe3du);
+  // What the two sides build from those pieces is pinned too: the check text
+  // of a header, and a digest as the header holds it.
+  const std::string blank(medium::kTamanhoCabecalho, ' ');
+  EXPECT_EQ(medium::TextoVerificacao(reinterpret_cast<const unsigned char*>(blank.data())), "6b1fb13b");
+  EXPECT_EQ(medium::Md5Hex("abc", 3), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(MediumFormat, HeaderRoundTripsThroughScrambling) {

@@ -703,5 +703,37 @@ TEST_F(ViewerCoreTest, ActivationKeepsEditsAndNeverWritesThemOverAnotherFile) {
   EXPECT_EQ(ReadFileBytes(pathA), a);
 }
 
+TEST_F(ViewerCoreTest, ASwitchRefusedByAFailedSaveIsAskedAboutOnceForEachChoice) {
+  const std::string a = QemFile::Valid().Bytes();
+  Open(a, "a.txt");
+  const std::string pathA = path;
+  core.Text().Insert({0, 0}, "X");
+  WriteFileBytes(pathA, a + a);  // changed on disk: saving over it asks first
+  const std::string pathB = dir.File("b.txt");
+  WriteFileBytes(pathB, "B");
+
+  // Another file chosen: "Sim" to saving, "Não" to writing over the newer
+  // file. The edits stay with their file, and coming back to the window
+  // does not ask again.
+  core.SetQEMFileName(pathB);
+  env.prompts.Script(PromptAnswer::Yes);
+  env.prompts.Script(PromptAnswer::No);
+  EXPECT_FALSE(core.Activate());
+  EXPECT_EQ(Prompts().size(), 2u);
+  for (int k = 0; k < 3; ++k) EXPECT_FALSE(core.Activate());
+  EXPECT_EQ(Prompts(), std::vector<std::string>{});
+  EXPECT_EQ(core.ShownFile(), pathA);
+  EXPECT_TRUE(core.Text().Modified());
+  EXPECT_EQ(ReadFileBytes(pathA), a + a);
+
+  // Choosing it again asks again; "Não" drops the edits and shows it.
+  core.SetQEMFileName(pathB);
+  env.prompts.Script(PromptAnswer::No);
+  EXPECT_TRUE(core.Activate());
+  EXPECT_EQ(Prompts().size(), 1u);
+  EXPECT_EQ(core.ShownFile(), pathB);
+  EXPECT_EQ(ReadFileBytes(pathA), a + a);
+}
+
 }  // namespace
 }  // namespace tessivar::viewer

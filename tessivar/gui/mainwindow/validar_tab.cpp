@@ -1,5 +1,6 @@
 #include "gui/mainwindow/validar_tab.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -167,9 +168,10 @@ ValidarTab::ValidarTab(QWidget* parent) : QWidget(parent) {
 bool ValidarTab::eventFilter(QObject* watched, QEvent* event) {
   if (watched == cboArqQEM_ && event->type() == QEvent::FocusOut) {
     // Its own list, another window or a message box taking the focus is not
-    // the user leaving the box.
+    // the user leaving the box. The open list may take it for no stated
+    // reason where the display does not grab the keyboard for it.
     Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !cboArqQEM_->view()->isVisible())
       emit FileBoxLeft(reason == Qt::MouseFocusReason);
   }
   return QWidget::eventFilter(watched, event);
