@@ -74,33 +74,30 @@ int MakePrivateFolder(const std::string& path) {
   return OpenPrivateFolder(path);
 }
 
-// The first folder that serves, open, with its path; -1 when none does.
-int OpenLockFolder(std::string& path) {
+// Every folder that serves, open, with its path, in a fixed order: the
+// runtime folder, then the temporary one, then the home one.
+struct LockFolder {
+  std::string path;
+  int fd;
+};
+
+std::vector<LockFolder> OpenLockFolders() {
   const LockRoots roots = Roots();
-  const std::string& temp = roots.temp;
-  const std::string& home = roots.home;
   const std::string user = std::to_string(static_cast<unsigned long>(::geteuid()));
-  for (int candidate = 0; candidate < 3; ++candidate) {
-    std::string folder;
-    int fd = -1;
-    if (candidate == 0) {
-      folder = roots.runtime;
-      fd = OpenPrivateFolder(folder);
-    } else if (candidate == 1) {
-      folder = BuildPath(temp, "tessivar-" + user);
-      fd = MakePrivateFolder(folder);
-    } else if (!home.empty()) {
-      const std::string cache = BuildPath(home, ".cache");
-      ::mkdir(cache.c_str(), 0700);
-      folder = BuildPath(cache, "tessivar");
-      fd = MakePrivateFolder(folder);
-    }
-    if (fd >= 0) {
-      path = folder;
-      return fd;
-    }
+  std::vector<LockFolder> folders;
+  auto add = [&](std::string path, int fd) {
+    if (fd >= 0) folders.push_back({std::move(path), fd});
+  };
+  add(roots.runtime, OpenPrivateFolder(roots.runtime));
+  const std::string temp = BuildPath(roots.temp, "tessivar-" + user);
+  add(temp, MakePrivateFolder(temp));
+  if (!roots.home.empty()) {
+    const std::string cache = BuildPath(roots.home, ".cache");
+    ::mkdir(cache.c_str(), 0700);
+    const std::string home = BuildPath(cache, "tessivar");
+    add(home, MakePrivateFolder(home));
   }
-  return -1;
+  return folders;
 }
 
 uint64_t Fnv1a(const std::string& text) {
@@ -128,17 +125,19 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 }  // namespace
 
-std::string SingleInstanceLock::LockFolder() {
-  std::string path;
-  const int fd = OpenLockFolder(path);
-  if (fd < 0) return "";
-  ::close(fd);
-  return path;
+std::vector<std::string> SingleInstanceLock::LockFolders() {
+  std::vector<std::string> paths;
+  for (const LockFolder& folder : OpenLockFolders()) {
+    paths.push_back(folder.path);
+    ::close(folder.fd);
+  }
+  return paths;
 }
 
-std::string SingleInstanceLock::LockFilePath(const std::string& programFolder) {
-  const std::string folder = LockFolder();
-  return folder.empty() ? "" : BuildPath(folder, LockFileName(programFolder));
+std::vector<std::string> SingleInstanceLock::LockFilePaths(const std::string& programFolder) {
+  std::vector<std::string> paths = LockFolders();
+  for (std::string& path : paths) path = BuildPath(path, LockFileName(programFolder));
+  return paths;
 }
 
 void SingleInstanceLock::SetLockFoldersForTests(std::string runtime, std::string temp, std::string home) {
@@ -150,19 +149,35 @@ void SingleInstanceLock::ClearLockFoldersForTests() { RootsForTests().reset(); }
 void SingleInstanceLock::SetBeforeLockHook(std::function<void()> hook) { BeforeLockHook() = std::move(hook); }
 
 SingleInstanceLock::SingleInstanceLock(const std::string& programFolder) : name_(LockFileName(programFolder)) {
-  std::string folder;
-  folderFd_ = OpenLockFolder(folder);
-  if (folderFd_ < 0) return;
+  // A start whose environment offers other folders than a running
+  // instance's (a runtime folder made or gone since) still shares one with
+  // it. The fixed order keeps two racing starts from refusing each other.
+  for (const LockFolder& folder : OpenLockFolders()) {
+    if (anotherInstance_) {
+      ::close(folder.fd);
+      continue;
+    }
+    const int fd = LockIn(folder.fd);
+    if (fd >= 0) {
+      locks_.push_back({folder.fd, fd});
+    } else {
+      ::close(folder.fd);
+    }
+  }
+  if (anotherInstance_) Release();
+}
+
+int SingleInstanceLock::LockIn(int folderFd) {
   const char* name = name_.c_str();
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    const int fd = ::openat(folderFd_, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    const int fd = ::openat(folderFd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
       // Only this user writes the folder: whatever stands at the name (a
       // link, a FIFO, a folder) is debris of their own, not a lock.
       if (fd >= 0) ::close(fd);
-      if (::unlinkat(folderFd_, name, 0) != 0 && ::unlinkat(folderFd_, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
-        return;
+      if (::unlinkat(folderFd, name, 0) != 0 && ::unlinkat(folderFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+        return -1;
       continue;
     }
     if (BeforeLockHook()) BeforeLockHook()();
@@ -173,30 +188,31 @@ SingleInstanceLock::SingleInstanceLock(const std::string& programFolder) : name_
     if (rc != 0) {
       anotherInstance_ = errno == EWOULDBLOCK;
       ::close(fd);
-      return;
+      return -1;
     }
     // A holder that was leaving may have removed the file between our open
     // and our lock: a lock on a file no longer at the name guards nothing.
     struct stat now {};
-    if (::fstatat(folderFd_, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, st)) {
-      fd_ = fd;
-      return;
-    }
+    if (::fstatat(folderFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, st)) return fd;
     ::close(fd);
   }
+  return -1;
 }
 
-SingleInstanceLock::~SingleInstanceLock() {
-  if (fd_ >= 0) {
+void SingleInstanceLock::Release() {
+  for (const Lock& lock : locks_) {
     // Removed while still held, and only when it is still ours.
     struct stat mine {
     }, now{};
-    if (::fstat(fd_, &mine) == 0 && ::fstatat(folderFd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (::fstat(lock.fd, &mine) == 0 && ::fstatat(lock.folderFd, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         SameFile(mine, now))
-      ::unlinkat(folderFd_, name_.c_str(), 0);
-    ::close(fd_);
+      ::unlinkat(lock.folderFd, name_.c_str(), 0);
+    ::close(lock.fd);
+    ::close(lock.folderFd);
   }
-  if (folderFd_ >= 0) ::close(folderFd_);
+  locks_.clear();
 }
+
+SingleInstanceLock::~SingleInstanceLock() { Release(); }
 
 }  // namespace tessivar::mainwindow

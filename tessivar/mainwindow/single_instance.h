@@ -3,17 +3,19 @@
 // kept outside the program folder (which may be read-only): the system drops
 // it when the holder ends in any way, so a crashed run never blocks the next.
 //
-// The file lives in a folder that only this user can write, so nobody else
+// The files live in folders that only this user can write, so nobody else
 // can put a name there that decides whether the program runs: the user's
 // runtime folder ("/run/user/<uid>") when it is the user's own and closed to
-// others, else "tessivar-<uid>" in "/tmp", else ".cache/tessivar" in the
-// user's home as the user database gives it, both made with mode 0700. A
-// folder is taken only when it is no link, belongs to the user and is closed
-// to group and others. The folders come from the user's identity, never from
-// the environment, so two starts in different environments still find each
-// other's lock.
+// others, "tessivar-<uid>" in "/tmp" and ".cache/tessivar" in the user's
+// home as the user database gives it, both made with mode 0700. A folder is
+// taken only when it is no link, belongs to the user and is closed to group
+// and others. The lock is taken in every folder that serves, so a start that
+// finds other folders serving than a running instance did (a runtime folder
+// made since, say) still meets its lock in one they share. The folders come
+// from the user's identity, never from the environment.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tessivar::mainwindow {
 
@@ -21,7 +23,7 @@ class SingleInstanceLock {
  public:
   // Tries to take the lock of the folder; held until destruction.
   explicit SingleInstanceLock(const std::string& programFolder);
-  // A lock held is removed with its file, while still held: an instance
+  // Each lock held is removed with its file, while still held: an instance
   // starting meanwhile finds that its file is gone and takes the lock on a
   // new one, so two never run at once.
   ~SingleInstanceLock();
@@ -32,14 +34,14 @@ class SingleInstanceLock {
   bool AnotherInstanceRunning() const { return anotherInstance_; }
   // False when the lock could not be taken for another reason (no private
   // folder could hold it): the program then runs unguarded, and says so.
-  bool Held() const { return fd_ >= 0; }
+  bool Held() const { return !locks_.empty(); }
 
-  // The private folder of the lock files; "" when none serves. May create
-  // the fallback folder.
-  static std::string LockFolder();
-  // The lock file of a program folder, named from the user id and a hash of
-  // the folder's canonical path; "" when no folder serves.
-  static std::string LockFilePath(const std::string& programFolder);
+  // The private folders of the lock files, in the order they are locked;
+  // empty when none serves. May create the fallback folders.
+  static std::vector<std::string> LockFolders();
+  // The lock files of a program folder, one in each of those folders, named
+  // from the user id and a hash of the folder's canonical path.
+  static std::vector<std::string> LockFilePaths(const std::string& programFolder);
 
   // Tests only: the runtime, temporary and home folders in place of the
   // user's own, until cleared.
@@ -49,8 +51,15 @@ class SingleInstanceLock {
   static void SetBeforeLockHook(std::function<void()> hook);
 
  private:
-  int folderFd_ = -1;
-  int fd_ = -1;
+  struct Lock {
+    int folderFd, fd;
+  };
+  // The locked file in the folder, or -1 (another instance holds it, or it
+  // could not be taken).
+  int LockIn(int folderFd);
+  void Release();
+
+  std::vector<Lock> locks_;
   std::string name_;
   bool anotherInstance_ = false;
 };

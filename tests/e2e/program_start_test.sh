@@ -22,14 +22,16 @@ start_program "$work/first.log" Tessivar || fail "no window \"Tessivar\": $(cat 
 first=$started
 main_window=$shown
 [ -f "$work/prog/Config.ini" ] || fail "no Config.ini after the first start"
-# The lock file the first instance holds: in the user's own folder, never
-# in one the environment names.
-lock=
+# The lock files the first instance holds, one in each of the user's own
+# folders that serves, never in one the environment names.
+locks=()
 for fd in /proc/"$first"/fd/*; do
-  case "$(readlink "$fd" || true)" in */tessivar-*.lock) lock=$(readlink "$fd") ;; esac
+  case "$(readlink "$fd" || true)" in */tessivar-*.lock) locks+=("$(readlink "$fd")") ;; esac
 done
-[ -n "$lock" ] || fail "the first instance holds no lock file"
-case "$lock" in "$XDG_RUNTIME_DIR"/*) fail "the lock follows the environment: $lock" ;; esac
+[ "${#locks[@]}" -gt 0 ] || fail "the first instance holds no lock file"
+for lock in "${locks[@]}"; do
+  case "$lock" in "$XDG_RUNTIME_DIR"/*) fail "the lock follows the environment: $lock" ;; esac
+done
 # What only printing needs is loaded when the user prints, not at the start.
 if grep -q libQt6PrintSupport "/proc/$first/maps"; then fail "the print support was loaded at the start"; fi
 
@@ -64,8 +66,10 @@ Value = RS
 [TIPO VALIDACAO]
 Value = 0'
 [ "$config" = "$expected" ] || fail "saved settings differ: $config"
-# The lock file went with the program, and nothing was left in the runtime
+# The lock files went with the program, and nothing was left in the runtime
 # folder.
-[ ! -e "$lock" ] || fail "the lock file stayed: $lock"
+for lock in "${locks[@]}"; do
+  [ ! -e "$lock" ] || fail "the lock file stayed: $lock"
+done
 [ -z "$(ls -A "$XDG_RUNTIME_DIR")" ] || fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
 echo "PASS"

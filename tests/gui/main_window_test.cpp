@@ -456,15 +456,16 @@ TEST(MainWindowEnd, FecharLeavesADamagedRecentListAsItIs) {
   EXPECT_NE(env.prompts.shown[0].text.find(env.folder() + "/Rol.dat"), std::string::npos);
   EXPECT_EQ(Named<ValidarTab>(&m)->RecentFiles(), std::vector<std::string>{env.folder() + "/dados/a.txt"});
   m.show();
-  const std::string lockFile = mainwindow::SingleInstanceLock::LockFilePath(env.folder());
-  EXPECT_TRUE(std::filesystem::exists(lockFile));
+  const std::vector<std::string> lockFiles = mainwindow::SingleInstanceLock::LockFilePaths(env.folder());
+  ASSERT_FALSE(lockFiles.empty());
+  for (const std::string& lockFile : lockFiles) EXPECT_TRUE(std::filesystem::exists(lockFile)) << lockFile;
   Named<QLineEdit>(&m, "txtNum")->setText("250");
   QTest::mouseClick(Named<QPushButton>(&m, "cmdClose"), Qt::LeftButton);
   EXPECT_NE(ReadFileBytes(env.folder() + "/Config.ini").find("Num=250"), std::string::npos) << "the settings saved";
   EXPECT_EQ(env.prompts.shown.size(), 1u) << "said once";
   EXPECT_EQ(ReadFileBytes(env.folder() + "/Rol.dat"), rol);
   w.window.reset();
-  EXPECT_FALSE(std::filesystem::exists(lockFile));
+  for (const std::string& lockFile : lockFiles) EXPECT_FALSE(std::filesystem::exists(lockFile)) << lockFile;
 }
 
 // Unsaved edits in the record viewer are asked about before the program

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -31,9 +33,10 @@ class SingleInstance : public ::testing::Test {
 };
 
 TEST_F(SingleInstance, OneHolderPerProgramFolder) {
-  const std::string lockFile = SingleInstanceLock::LockFilePath(programA_.path());
-  EXPECT_EQ(lockFile.rfind(runtime_.path() + "/tessivar-", 0), 0u) << lockFile;
-  EXPECT_EQ(SingleInstanceLock::LockFilePath(programA_.path() + "/."), lockFile) << "the canonical folder names it";
+  const std::vector<std::string> lockFiles = SingleInstanceLock::LockFilePaths(programA_.path());
+  ASSERT_EQ(lockFiles.size(), 3u);
+  EXPECT_EQ(lockFiles[0].rfind(runtime_.path() + "/tessivar-", 0), 0u) << lockFiles[0];
+  EXPECT_EQ(SingleInstanceLock::LockFilePaths(programA_.path() + "/."), lockFiles) << "the canonical folder names it";
   {
     SingleInstanceLock first(programA_.path());
     EXPECT_FALSE(first.AnotherInstanceRunning());
@@ -48,7 +51,8 @@ TEST_F(SingleInstance, OneHolderPerProgramFolder) {
 }
 
 TEST_F(SingleInstance, AFileLeftByAnEndedRunDoesNotBlock) {
-  testing::WriteFileBytes(SingleInstanceLock::LockFilePath(programA_.path()), "left over");
+  for (const std::string& lockFile : SingleInstanceLock::LockFilePaths(programA_.path()))
+    testing::WriteFileBytes(lockFile, "left over");
   SingleInstanceLock lock(programA_.path());
   EXPECT_FALSE(lock.AnotherInstanceRunning());
   EXPECT_TRUE(lock.Held());
@@ -61,7 +65,7 @@ TEST_F(SingleInstance, AFifoOrLinkAtTheLockNameDoesNotTurnTheLockOff) {
   const std::string notes = runtime_.File("notes.txt");
   for (bool fifo : {true, false}) {
     SCOPED_TRACE(fifo ? "FIFO" : "link");
-    const std::string lockFile = SingleInstanceLock::LockFilePath(programA_.path());
+    const std::string lockFile = SingleInstanceLock::LockFilePaths(programA_.path()).front();
     if (fifo) {
       ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
     } else {
@@ -78,26 +82,27 @@ TEST_F(SingleInstance, AFifoOrLinkAtTheLockNameDoesNotTurnTheLockOff) {
   }
 }
 
-// The lock lives only in a folder that nobody else can write: the runtime
-// folder when it is the user's own, no link and closed to others, else a
-// folder of the user's own with mode 0700 (made when missing); a folder that
-// fails those checks is passed over, never used.
+// The lock lives only in folders that nobody else can write: the runtime
+// folder when it is the user's own, no link and closed to others, and
+// folders of the user's own with mode 0700 (made when missing); a folder
+// that fails those checks is passed over, never used.
 TEST_F(SingleInstance, TheLockLivesInAPrivateFolderOnly) {
   enum class Spoil { None, OpenToOthers, Link };
   struct Case {
     const char* name;
     bool runtimeSet;
     Spoil runtime, temp, home;
-    int used;  // 0 runtime, 1 temporary folder, 2 home, -1 none
+    std::vector<int> used;  // 0 runtime, 1 temporary folder, 2 home
   };
   const Case cases[] = {
-      {"runtime folder", true, Spoil::None, Spoil::None, Spoil::None, 0},
-      {"no runtime folder", false, Spoil::None, Spoil::None, Spoil::None, 1},
-      {"runtime folder open to others", true, Spoil::OpenToOthers, Spoil::None, Spoil::None, 1},
-      {"runtime folder a link", true, Spoil::Link, Spoil::None, Spoil::None, 1},
-      {"temporary one open to others", false, Spoil::None, Spoil::OpenToOthers, Spoil::None, 2},
-      {"temporary one a link", false, Spoil::None, Spoil::Link, Spoil::None, 2},
-      {"none serves", false, Spoil::None, Spoil::OpenToOthers, Spoil::Link, -1},
+      {"runtime folder", true, Spoil::None, Spoil::None, Spoil::None, {0, 1, 2}},
+      {"no runtime folder", false, Spoil::None, Spoil::None, Spoil::None, {1, 2}},
+      {"runtime folder open to others", true, Spoil::OpenToOthers, Spoil::None, Spoil::None, {1, 2}},
+      {"runtime folder a link", true, Spoil::Link, Spoil::None, Spoil::None, {1, 2}},
+      {"temporary one open to others", false, Spoil::None, Spoil::OpenToOthers, Spoil::None, {2}},
+      {"temporary one a link", false, Spoil::None, Spoil::Link, Spoil::None, {2}},
+      {"home one a link", true, Spoil::None, Spoil::None, Spoil::Link, {0, 1}},
+      {"none serves", false, Spoil::None, Spoil::OpenToOthers, Spoil::Link, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,18 +126,20 @@ TEST_F(SingleInstance, TheLockLivesInAPrivateFolderOnly) {
     SingleInstanceLock::SetLockFoldersForTests(c.runtimeSet ? runtime : scratch.File("none"), temp_.path(),
                                                home_.path());
 
-    EXPECT_EQ(SingleInstanceLock::LockFolder(), c.used < 0 ? "" : folders[c.used]);
+    std::vector<std::string> used;
+    for (int i : c.used) used.push_back(folders[i]);
+    EXPECT_EQ(SingleInstanceLock::LockFolders(), used);
     {
       SingleInstanceLock first(programA_.path());
       SingleInstanceLock second(programA_.path());
-      EXPECT_EQ(first.Held(), c.used >= 0);
-      EXPECT_EQ(second.AnotherInstanceRunning(), c.used >= 0);
-      if (c.used >= 0) {
+      EXPECT_EQ(first.Held(), !used.empty());
+      EXPECT_EQ(second.AnotherInstanceRunning(), !used.empty());
+      for (const std::string& folder : used) {
         struct stat st {};
-        ASSERT_EQ(::lstat(folders[c.used].c_str(), &st), 0);
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0700u);
-        EXPECT_EQ(FolderNames(folders[c.used]).size(), 1u) << "the lock file";
+        EXPECT_EQ(FolderNames(folder).size(), 1u) << "the lock file in " << folder;
       }
     }
     // Removed at a clean exit; nothing was put in a folder passed over.
@@ -254,6 +261,50 @@ TEST_F(SingleInstance, TheEnvironmentDoesNotDecideTheLock) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(FolderNames(runtime.path()).empty()) << "nothing of the lock in the environment's folder";
   }
+}
+
+// A holder started before the runtime folder existed (before the session
+// made it) is found by a start that now has one.
+TEST_F(SingleInstance, ARuntimeFolderMadeAfterTheHolderStartedDoesNotLetASecondRun) {
+  const std::string runtime = runtime_.File("run");
+  SingleInstanceLock::SetLockFoldersForTests(runtime, temp_.path(), home_.path());
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char answer;
+    {
+      SingleInstanceLock held(programA_.path());
+      answer = held.Held() ? 'y' : 'n';
+      if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
+      if (::read(done[0], &answer, 1) < 0) ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(done[0]);
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'y');
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  {
+    SingleInstanceLock starting(programA_.path());
+    EXPECT_TRUE(starting.AnotherInstanceRunning());
+    EXPECT_FALSE(starting.Held());
+  }
+  ASSERT_EQ(::write(done[1], "x", 1), 1);
+  ::close(done[1]);
+  ::close(ready[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(status, 0);
+  for (const std::string& folder : {runtime, tempFallback_, homeFallback_}) {
+    EXPECT_TRUE(FolderNames(folder).empty()) << folder;
+  }
+  SingleInstanceLock afterwards(programA_.path());
+  EXPECT_TRUE(afterwards.Held());
 }
 
 TEST_F(SingleInstance, AReadOnlyProgramFolderStillLocks) {
