@@ -115,9 +115,13 @@ std::string LockFileName(const std::string& programFolder) {
     canonical = real;
     std::free(real);
   }
+  // The machine's name is part of it: a home folder shared by several
+  // machines must not keep the same user from running on each.
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
   char name[80];
   std::snprintf(name, sizeof name, "tessivar-%u-%016llx.lock", static_cast<unsigned>(::geteuid()),
-                static_cast<unsigned long long>(Fnv1a(canonical)));
+                static_cast<unsigned long long>(Fnv1a(std::string(host) + '\n' + canonical)));
   return name;
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -305,6 +306,33 @@ TEST_F(SingleInstance, ARuntimeFolderMadeAfterTheHolderStartedDoesNotLetASecondR
   }
   SingleInstanceLock afterwards(programA_.path());
   EXPECT_TRUE(afterwards.Held());
+}
+
+// A home folder shared by two machines: the same user on another machine,
+// with the same program folder path, is not kept from running there. The
+// other machine is a child with a host name of its own.
+TEST_F(SingleInstance, AnotherMachineSharingTheHomeFolderRunsToo) {
+  SingleInstanceLock held(programA_.path());
+  ASSERT_TRUE(held.Held());
+  int answer[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char c = 's';  // no host name of its own to be had here
+    if (::unshare(CLONE_NEWUTS) == 0 && ::sethostname("outra-maquina", 13) == 0) {
+      SingleInstanceLock there(programA_.path());
+      c = there.AnotherInstanceRunning() ? 'n' : 'y';
+    }
+    ::_exit(::write(answer[1], &c, 1) == 1 ? 0 : 1);
+  }
+  ::close(answer[1]);
+  char c = 0;
+  ASSERT_EQ(::read(answer[0], &c, 1), 1);
+  ::close(answer[0]);
+  ::waitpid(child, nullptr, 0);
+  if (c == 's') GTEST_SKIP() << "no host name of its own for a child here";
+  EXPECT_EQ(c, 'y');
 }
 
 TEST_F(SingleInstance, AReadOnlyProgramFolderStillLocks) {
