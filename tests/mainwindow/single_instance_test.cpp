@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,52 @@ class SingleInstance : public ::testing::Test {
   void TearDown() override { SingleInstanceLock::ClearLockFoldersForTests(); }
   const std::string tempFallback_ = temp_.File("tessivar-" + std::to_string(::geteuid()));
   const std::string homeFallback_ = home_.path() + "/.cache/tessivar";
+};
+
+// An instance in another process: it takes the lock of a program folder,
+// after `prepare` has set its environment, and keeps it until Release.
+class HolderProcess {
+ public:
+  HolderProcess(const std::string& programFolder, const std::function<void()>& prepare = {}) {
+    int ready[2], done[2];
+    if (::pipe(ready) != 0 || ::pipe(done) != 0) return;
+    child_ = ::fork();
+    if (child_ == 0) {
+      if (prepare) prepare();
+      char answer;
+      {
+        SingleInstanceLock held(programFolder);
+        answer = held.Held() ? 'y' : 'n';
+        if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
+        if (::read(done[0], &answer, 1) < 0) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    done_ = done[1];
+    char answer = 0;
+    held_ = child_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+  }
+  ~HolderProcess() { Release(); }
+  // The holder has the lock.
+  bool Held() const { return held_; }
+  // Lets the holder end as a program does, leaving nothing; its exit status.
+  int Release() {
+    if (child_ <= 0) return -1;
+    if (::write(done_, "x", 1) != 1) ::kill(child_, SIGKILL);
+    ::close(done_);
+    int status = 0;
+    ::waitpid(child_, &status, 0);
+    child_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t child_ = -1;
+  int done_ = -1;
+  bool held_ = false;
 };
 
 TEST_F(SingleInstance, OneHolderPerProgramFolder) {
@@ -225,41 +272,19 @@ TEST_F(SingleInstance, TheEnvironmentDoesNotDecideTheLock) {
       else
         ::unsetenv("XDG_RUNTIME_DIR");
     };
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    HolderProcess holder(programA_.path(), [&] {
       environment(c.holderHasRuntime);
       ::setenv("TMPDIR", temp.path().c_str(), 1);
       ::setenv("HOME", home.path().c_str(), 1);
-      char answer;
-      {
-        SingleInstanceLock held(programA_.path());
-        answer = held.Held() ? 'y' : 'n';
-        if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
-        if (::read(done[0], &answer, 1) < 0) ::_exit(1);
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(done[0]);
-    char answer = 0;
-    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
-    EXPECT_EQ(answer, 'y');
+    });
+    EXPECT_TRUE(holder.Held());
     {
       std::optional<ScopedEnvironmentVariable> runtimeVariable;
       runtimeVariable.emplace("XDG_RUNTIME_DIR", c.starterHasRuntime ? runtime.path().c_str() : nullptr);
       SingleInstanceLock starting(programA_.path());
       EXPECT_TRUE(starting.AnotherInstanceRunning());
     }
-    ASSERT_EQ(::write(done[1], "x", 1), 1);
-    ::close(done[1]);
-    ::close(ready[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(holder.Release(), 0);
     EXPECT_TRUE(FolderNames(runtime.path()).empty()) << "nothing of the lock in the environment's folder";
   }
 }
@@ -269,38 +294,15 @@ TEST_F(SingleInstance, TheEnvironmentDoesNotDecideTheLock) {
 TEST_F(SingleInstance, ARuntimeFolderMadeAfterTheHolderStartedDoesNotLetASecondRun) {
   const std::string runtime = runtime_.File("run");
   SingleInstanceLock::SetLockFoldersForTests(runtime, temp_.path(), home_.path());
-  int ready[2], done[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(done), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    char answer;
-    {
-      SingleInstanceLock held(programA_.path());
-      answer = held.Held() ? 'y' : 'n';
-      if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
-      if (::read(done[0], &answer, 1) < 0) ::_exit(1);
-    }
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  ::close(done[0]);
-  char answer = 0;
-  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
-  EXPECT_EQ(answer, 'y');
+  HolderProcess holder(programA_.path());
+  ASSERT_TRUE(holder.Held());
   ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
   {
     SingleInstanceLock starting(programA_.path());
     EXPECT_TRUE(starting.AnotherInstanceRunning());
     EXPECT_FALSE(starting.Held());
   }
-  ASSERT_EQ(::write(done[1], "x", 1), 1);
-  ::close(done[1]);
-  ::close(ready[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(holder.Release(), 0);
   for (const std::string& folder : {runtime, tempFallback_, homeFallback_}) {
     EXPECT_TRUE(FolderNames(folder).empty()) << folder;
   }
