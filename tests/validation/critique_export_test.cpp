@@ -128,6 +128,21 @@ uintmax_t BuiltLogSize() {
   return ec ? 0 : size;
 }
 
+// A message of one byte that carries one descriptor across a socket.
+struct DescriptorMessage {
+  char byte = 0;
+  iovec part{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  DescriptorMessage() {
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+  }
+  DescriptorMessage(const DescriptorMessage&) = delete;
+};
+
 // Runs a program with every openat of its own held until this process has
 // heard of it: `onOpen` gets the path, and the open then goes on. The exit
 // status; -1 when the program could not be run so.
@@ -162,20 +177,13 @@ int RunHoldingOpens(const std::string& program, const std::vector<std::string>& 
         static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &prog));
     if (listener < 0) ::_exit(126);
     // The listener goes to the parent, which answers for it from then on.
-    char byte = 0;
-    iovec part{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    DescriptorMessage sent;
+    cmsghdr* c = CMSG_FIRSTHDR(&sent.message);
     c->cmsg_level = SOL_SOCKET;
     c->cmsg_type = SCM_RIGHTS;
     c->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(c), &listener, sizeof listener);
-    if (::sendmsg(channel[1], &message, 0) != 1) ::_exit(126);
+    if (::sendmsg(channel[1], &sent.message, 0) != 1) ::_exit(126);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -183,17 +191,10 @@ int RunHoldingOpens(const std::string& program, const std::vector<std::string>& 
     ::_exit(127);
   }
   ::close(channel[1]);
-  char byte = 0;
-  iovec part{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
+  DescriptorMessage received;
   int listener = -1;
-  if (::recvmsg(channel[0], &message, 0) == 1 && CMSG_FIRSTHDR(&message) != nullptr)
-    std::memcpy(&listener, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof listener);
+  if (::recvmsg(channel[0], &received.message, 0) == 1 && CMSG_FIRSTHDR(&received.message) != nullptr)
+    std::memcpy(&listener, CMSG_DATA(CMSG_FIRSTHDR(&received.message)), sizeof listener);
   ::close(channel[0]);
   const UniqueDescriptor held(listener);
   while (listener >= 0) {
