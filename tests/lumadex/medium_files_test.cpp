@@ -52,16 +52,23 @@ const auto* const kLog = ::testing::AddGlobalTestEnvironment(new LogFolder);
 // folder: extraction keeps base names, so both would land on one file and
 // one of them would be lost. Every entry point refuses the medium, naming
 // the file, and writes nothing.
+// A medium without password listing "dados.txt", whose archive holds
+// `members`, written in tmp: its path.
+std::string PlainMedium(TempDir& tmp, const std::vector<fixtures::Entry>& members) {
+  fixtures::Medium m;
+  m.zip = fixtures::MakeZip(members, "", tmp.File("scratch.zip"));
+  m.header.senha = "";
+  m.areaPlain = "dados.txt,TXT,1;\r";
+  const std::string path = tmp.File("medium.ZIP");
+  WriteFileBytes(path, fixtures::Assemble(m));
+  return path;
+}
+
 TEST(MediumNames, ANameAfterADriveLetterIsTheSameName) {
   for (const char* second : {"C:dados.txt", "C:\\QEM\\dados.txt", "D:/QEM/dados.txt"}) {
     SCOPED_TRACE(second);
     TempDir tmp;
-    fixtures::Medium m;
-    m.zip = fixtures::MakeZip({{"dados.txt", "10 um\r\n"}, {second, "10 dois\r\n"}}, "", tmp.File("scratch.zip"));
-    m.header.senha = "";
-    m.areaPlain = "dados.txt,TXT,1;\r";
-    const std::string path = tmp.File("medium.ZIP");
-    WriteFileBytes(path, fixtures::Assemble(m));
+    const std::string path = PlainMedium(tmp, {{"dados.txt", "10 um\r\n"}, {second, "10 dois\r\n"}});
     const std::string expected = "Arquivo " + path + " possui mais de um arquivo de nome dados.txt!";
     const size_t logBefore = LogFolder::Text().size();
 
@@ -107,12 +114,7 @@ TEST(MediumNames, ANameAfterADriveLetterIsTheSameName) {
 // file, never a success with nothing at the name, and leaves no temporary.
 TEST(MediumNames, AMemberThatCannotTakeItsNameIsAFailure) {
   TempDir tmp;
-  fixtures::Medium m;
-  m.zip = fixtures::MakeZip({{"dados.txt", "10 um\r\n"}}, "", tmp.File("scratch.zip"));
-  m.header.senha = "";
-  m.areaPlain = "dados.txt,TXT,1;\r";
-  const std::string path = tmp.File("medium.ZIP");
-  WriteFileBytes(path, fixtures::Assemble(m));
+  const std::string path = PlainMedium(tmp, {{"dados.txt", "10 um\r\n"}});
   const std::string out = tmp.File("out");
   ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
   // A folder with a file in it stands at the name: nothing is renamed over it.
@@ -138,13 +140,8 @@ TEST(MediumNames, AMemberThatCannotTakeItsNameIsAFailure) {
 // Names that only look alike are two files, and both are extracted.
 TEST(MediumNames, NamesThatDifferAreBothExtracted) {
   TempDir tmp;
-  fixtures::Medium m;
-  m.zip = fixtures::MakeZip({{"dados.txt", "um"}, {"C:Dados.txt", "dois"}, {"C:dados.txt.bak", "tres"}}, "",
-                            tmp.File("scratch.zip"));
-  m.header.senha = "";
-  m.areaPlain = "dados.txt,TXT,1;\r";
-  const std::string path = tmp.File("medium.ZIP");
-  WriteFileBytes(path, fixtures::Assemble(m));
+  const std::string path =
+      PlainMedium(tmp, {{"dados.txt", "um"}, {"C:Dados.txt", "dois"}, {"C:dados.txt.bak", "tres"}});
   const std::string out = tmp.File("out");
   ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
   char msg[400];
