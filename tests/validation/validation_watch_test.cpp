@@ -89,6 +89,19 @@ class WatchTest : public ValidationTest {
   // passes, after the clock moved on the second that the watch slept. The
   // watch is stopped after `passes` passes at the latest.
   void Watch(int passes, std::function<void(int)> between = {}) { WatchFolder(dir.path(), passes, std::move(between)); }
+  // Watches `folder` for nine passes, `afterPass(n)` acting after the n-th:
+  // the pass in which the one file there got its medium (0: none).
+  int PassTakenIn(const std::string& folder, const std::function<void(int)>& afterPass) {
+    main.calls.clear();
+    int pass = 1;
+    int takenAtPass = 0;
+    main.onMedium = [&](const std::string&) { takenAtPass = pass; };
+    WatchFolder(folder, 9, [&](int ended) {
+      pass = ended + 1;
+      afterPass(ended);
+    });
+    return takenAtPass;
+  }
   void WatchFolder(const std::string& folder, int passes, std::function<void(int)> between = {}) {
     int pass = 0;
     env.yield.onYield = [&] {
@@ -186,13 +199,7 @@ TEST_F(WatchTest, AFileIsTakenOnlyOnceItHeldStillLongEnough) {
     const bool grows =
         std::any_of(c.gaps.begin(), c.gaps.end(), [](const Gap& g) { return g.change == Change::Grows; });
     WriteFileBytes(path, grows ? head : whole);
-    main.calls.clear();
-    int pass = 1;
-    int takenAtPass = 0;
-    main.onMedium = [&](const std::string&) { takenAtPass = pass; };
-
-    WatchFolder(folder.path(), 9, [&](int ended) {
-      pass = ended + 1;
+    const int takenAtPass = PassTakenIn(folder.path(), [&](int ended) {
       for (const Gap& g : c.gaps) {
         if (g.afterPass != ended) continue;
         Advance(env.clock, g.extraSeconds);
@@ -243,14 +250,8 @@ TEST_F(WatchTest, AFileStillOpenForWritingIsTakenOnlyOnceClosed) {
       mine.Reset(::open(path.c_str(), c.flags | O_CLOEXEC));
       ASSERT_GE(mine.get(), 0);
     }
-    main.calls.clear();
-    int pass = 1;
-    int takenAtPass = 0;
-    main.onMedium = [&](const std::string&) { takenAtPass = pass; };
-
     // The writer closes the file after the sixth pass, writing nothing more.
-    WatchFolder(folder.path(), 9, [&](int ended) {
-      pass = ended + 1;
+    const int takenAtPass = PassTakenIn(folder.path(), [&](int ended) {
       if (ended != 6) return;
       mine.Close();
       other.reset();
