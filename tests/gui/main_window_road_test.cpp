@@ -366,12 +366,21 @@ class RoadAgain : public Road {
   }
   // Clicks "&Validar" on the "Validar" tab, with input pending all along so
   // that the run yields while it counts; `onYield` runs at each yield. The
-  // number of yields.
+  // number of yields. A run or watch that the test cannot end (its
+  // "Cancelar" refused, say) is a failure, stopped, not a test that hangs.
   int ValidateByClick(const std::function<void()>& onYield = nullptr) {
+    constexpr int kYieldBudget = 20000;
     ClickTab(1);
     const int before = env.yield.yields;
     env.yield.inputPending = true;
-    env.yield.onYield = onYield;
+    env.yield.onYield = [&] {
+      if (onYield) onYield();
+      if (env.yield.yields - before > kYieldBudget && !session.run.gbPararMonitor) {
+        ADD_FAILURE() << "the run did not end within " << kYieldBudget << " yields";
+        session.run.bCancelado = true;
+        session.run.gbPararMonitor = true;
+      }
+    };
     Click("cmdValidar");
     env.yield.onYield = nullptr;
     env.yield.inputPending = false;
