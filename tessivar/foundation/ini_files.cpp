@@ -199,6 +199,21 @@ std::string LineEndNear(std::string_view text, const std::vector<Line>& lines, s
   return "\r\n";
 }
 
+// The clock of the lock's wait and its pause between tries; tests put a
+// clock of their own in place, whose pause moves it on at once.
+IniLockClock& LockClock() {
+  static IniLockClock clock;
+  return clock;
+}
+std::chrono::steady_clock::time_point LockNow() {
+  return LockClock().now ? LockClock().now() : std::chrono::steady_clock::now();
+}
+void LockPause(std::chrono::milliseconds pause) {
+  if (LockClock().pause) return LockClock().pause(pause);
+  const timespec wait{0, static_cast<long>(std::chrono::nanoseconds(pause).count())};
+  ::nanosleep(&wait, nullptr);
+}
+
 std::optional<std::chrono::steady_clock::time_point>& SharedLockDeadline() {
   static std::optional<std::chrono::steady_clock::time_point> deadline;
   return deadline;
@@ -215,8 +230,7 @@ std::optional<std::chrono::steady_clock::time_point>& SharedLockDeadline() {
 class SettingsLock {
  public:
   explicit SettingsLock(const std::string& path) : name_(IniLockFilePath(path)) {
-    const auto now = std::chrono::steady_clock::now();
-    auto deadline = now + kOwnWait;
+    auto deadline = LockNow() + kOwnWait;
     if (SharedLockDeadline() && *SharedLockDeadline() < deadline) deadline = *SharedLockDeadline();
     for (;;) {
       fd_.Reset(::open(name_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
@@ -235,13 +249,12 @@ class SettingsLock {
           fd_.Close();  // a file system without locks: write as before
           return;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (LockNow() >= deadline) {
           fd_.Close();
           timedOut_ = true;
           return;
         }
-        const timespec pause{0, 10 * 1000 * 1000};
-        ::nanosleep(&pause, nullptr);
+        LockPause(std::chrono::milliseconds(10));
       }
       // The holder before removed the file as it left: a lock on a file no
       // longer at the name guards nothing, so the file there is locked.
@@ -250,7 +263,7 @@ class SettingsLock {
         held_ = true;
         return;
       }
-      if (std::chrono::steady_clock::now() >= deadline) {
+      if (LockNow() >= deadline) {
         fd_.Close();
         timedOut_ = true;
         return;
@@ -366,11 +379,11 @@ std::string IniLockFilePath(const std::string& sFilePath) {
   return BuildPath(FolderOf(sFilePath), "." + FileNameOf(sFilePath) + ".lock");
 }
 
-IniLockWaitLimit::IniLockWaitLimit(std::chrono::milliseconds total) {
-  SharedLockDeadline() = std::chrono::steady_clock::now() + total;
-}
+IniLockWaitLimit::IniLockWaitLimit(std::chrono::milliseconds total) { SharedLockDeadline() = LockNow() + total; }
 
 IniLockWaitLimit::~IniLockWaitLimit() { SharedLockDeadline().reset(); }
+
+void SetIniLockClockForTests(IniLockClock clock) { LockClock() = std::move(clock); }
 
 bool IniFiles::CreateIniFile(const std::string& sFilePath) {
   if (HoldsNul(sFilePath)) return false;

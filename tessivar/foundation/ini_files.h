@@ -33,6 +33,7 @@
 // anything but a regular file (see own_files.h). Files above kMaxFileSize
 // are not read.
 #include <chrono>
+#include <functional>
 #include <cstddef>
 #include <string>
 
@@ -102,5 +103,13 @@ class IniLockWaitLimit {
   IniLockWaitLimit(const IniLockWaitLimit&) = delete;
   IniLockWaitLimit& operator=(const IniLockWaitLimit&) = delete;
 };
+
+// Tests only: the clock the lock's wait reads and the pause between its
+// tries, in place of the steady clock and a real sleep; empty to go back.
+struct IniLockClock {
+  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<void(std::chrono::milliseconds)> pause;
+};
+void SetIniLockClockForTests(IniLockClock clock);
 
 }  // namespace tessivar

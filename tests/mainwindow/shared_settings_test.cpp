@@ -85,9 +85,13 @@ TEST(SharedSettings, AnotherProgramHoldingTheLockDelaysTheCloseBoundedly) {
     ShutdownState state{s.settings, {}, {}, s.files};
     state.settings.limitText = "1200";
     state.settings.fileMode = false;
-    const auto start = std::chrono::steady_clock::now();
+    // The wait's clock moves only by its own pauses: what it waited is
+    // told whatever the machine's load.
+    std::chrono::steady_clock::time_point clock{};
+    SetIniLockClockForTests({[&] { return clock; }, [&](std::chrono::milliseconds pause) { clock += pause; }});
     SaveAtShutdown(state);
-    const auto took = std::chrono::steady_clock::now() - start;
+    SetIniLockClockForTests({});
+    const auto took = clock - std::chrono::steady_clock::time_point{};
     EXPECT_LT(took, std::chrono::milliseconds(3000));
     if (c.onFolder) {
       EXPECT_TRUE(env.prompts.shown.empty());

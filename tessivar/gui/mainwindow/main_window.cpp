@@ -110,39 +110,6 @@ class MainWindow::Media final : public mainwindow::MediaWindow {
   MainWindow& w_;
 };
 
-// Keeps the current tab through the rest of a click. A press of the mouse
-// moves the focus before it reaches its control: a check that refused what
-// the user left has shown its message and sent the focus back while the
-// press is still on its way, to a tab it would open. That press is the first
-// one the application delivers once the message has closed.
-class MainWindow::TabHold final : public QObject {
- public:
-  explicit TabHold(QTabBar* bar) : bar_(bar) {}
-  ~TabHold() override { Disarm(); }
-  void Arm() {
-    if (armed_) return;
-    armed_ = true;
-    qApp->installEventFilter(this);
-    // Should no press follow, nothing stays armed.
-    QTimer::singleShot(0, this, &TabHold::Disarm);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::MouseButtonPress) return false;
-    Disarm();
-    return watched == bar_;
-  }
-
- private:
-  void Disarm() {
-    if (armed_) qApp->removeEventFilter(this);
-    armed_ = false;
-  }
-  QTabBar* bar_;
-  bool armed_ = false;
-};
-
 MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
     : QWidget(parent), session_(session), core_(session) {
   setObjectName("frmMain");
@@ -204,7 +171,6 @@ MainWindow::MainWindow(validation::ValidationSession& session, QWidget* parent)
   connect(mnuSystrayAbrir_, &QAction::triggered, this, &MainWindow::mnuSystrayAbrir_Click);
   connect(mnuSystrayEncerrar_, &QAction::triggered, this, &MainWindow::mnuSystrayEncerrar_Click);
   tabGuia_->tabBar()->installEventFilter(this);
-  tabHold_ = std::make_unique<TabHold>(tabGuia_->tabBar());
   media_ = std::make_unique<Media>(*this);
   connect(validar_, &ValidarTab::ChoiceChanged, this, &MainWindow::Reseta);
   connect(validar_, &ValidarTab::FileBoxLeft, this, &MainWindow::cboArqQEM_LostFocus);
@@ -358,7 +324,21 @@ bool MainWindow::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+// A press of the mouse moves the focus before it reaches its control: a
+// check that refused what the user left has shown its message and sent the
+// focus back while the press is still on its way, to a tab it would open.
+// That press comes in the same turn of the event loop; should none come,
+// nothing stays held.
+void MainWindow::HoldTabThroughClick() {
+  holdTab_ = true;
+  QTimer::singleShot(0, this, [this] { holdTab_ = false; });
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tabGuia_->tabBar() && event->type() == QEvent::MouseButtonPress && holdTab_) {
+    holdTab_ = false;
+    return true;
+  }
   if (watched == tabGuia_->tabBar() && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     Qt::KeyboardModifiers m = key->modifiers();
@@ -382,7 +362,7 @@ void MainWindow::txtNum_LostFocus(bool byClick) {
   Guarded({"frmMain", "txtNum_lostFocus", ReportMode::Fatal}, [&] {
     if (auto notice = core_.LimitBoxLeft(configurar()->LimitText())) {
       BackToConfigurar(*notice, &ConfigurarTab::FocusLimit);
-      if (byClick) tabHold_->Arm();
+      if (byClick) HoldTabThroughClick();
     }
   });
 }
@@ -533,7 +513,7 @@ void MainWindow::cboArqQEM_LostFocus(bool byClick) {
       mainwindow::ShowNotice(*notice);
       validar_->FocusFileBox();
       // The focus stays in the box, so does its tab.
-      if (byClick) tabHold_->Arm();
+      if (byClick) HoldTabThroughClick();
       return;
     }
     if (!text.empty()) validar_->SetFileName(FileNameOf(text));

@@ -39,7 +39,6 @@ class MainWindow : public QWidget {
  public:
   class View;
   class Media;
-  class TabHold;
 
   explicit MainWindow(validation::ValidationSession& session, QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -117,8 +116,10 @@ class MainWindow : public QWidget {
   // The media procedures' view of this window, and the medium last generated.
   std::unique_ptr<Media> media_;
   mainwindow::MediaState mediaState_;
-  // Keeps the tab when a check sends the user back during a click.
-  std::unique_ptr<TabHold> tabHold_;
+  // Drops the tab bar's press still on its way when a check sent the user
+  // back during a click.
+  void HoldTabThroughClick();
+  bool holdTab_ = false;
   // The record viewer: one for the program, shown without waiting.
   QPointer<RecordViewer> viewer_;
   std::unique_ptr<mainwindow::SingleInstanceLock> instanceLock_;
