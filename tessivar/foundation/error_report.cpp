@@ -150,8 +150,7 @@ void ReportError(const std::string& sAppTitle, const std::string& sModule, const
 
 void ReportFailureAt(const ReportSite& site, const Failure& failure, int32_t step) {
   try {
-    ReportError(kAppTitle, site.module, site.procedure, site.message, site.params, failure.Number(),
-                failure.Description(), failure.Source(), step, site.mode);
+    ReportFailure(site, failure, step);
   } catch (const Failure&) {
   }
 }

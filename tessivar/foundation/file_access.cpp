@@ -1,6 +1,7 @@
 #include "file_access.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,13 +99,14 @@ int OpenUnnamed(const std::string& folder, int& err) {
 // Gives the whole unnamed file a hidden name beside the target.
 int LinkIn(int fd, const std::string& target, std::string& temp) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = FolderOf(target) + "/." + FileNameOf(target) + ".XXXXXX";
-    // A fresh unused name: made, then freed for the link.
-    const int probe = ::mkostemp(name.data(), O_CLOEXEC);
-    if (probe < 0) return errno;
-    ::close(probe);
-    ::unlink(name.c_str());
+    // A random name that the link itself claims: it fails on one taken, and
+    // nothing stands at the name before the whole file does.
+    unsigned char draw[6];
+    if (::getrandom(draw, sizeof draw, 0) != static_cast<ssize_t>(sizeof draw)) return errno != 0 ? errno : EIO;
+    std::string name = FolderOf(target) + "/." + FileNameOf(target) + ".";
+    for (unsigned char d : draw) name += kLetters[d % (sizeof kLetters - 1)];
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temp = name;
       return 0;
