@@ -1,12 +1,13 @@
 #pragma once
 // The validation fuzz targets run the engine in a program folder of their
-// own (with the state registration library beside it), removed at exit, and
-// write each input to one data file there.
+// own (with the state registration library beside it), and write each input
+// to one data file there.
 //
 // A target that finds a fault ends by abort or by the fuzzer's own crash,
 // time-out or memory handlers, none of which runs exit handlers: a small
 // watcher process removes the folder once the target has gone, however it
-// went. It waits on a pipe whose only writer is the target.
+// went, a clean exit included. It waits on a pipe whose only writer is the
+// target.
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -49,12 +50,6 @@ struct FuzzProgramFolder {
     if (!made) abort();
     folder = made;
     RemoveWhenGone(folder);
-    static std::string toRemove;
-    toRemove = folder;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(toRemove, ignored);
-    });
     std::error_code ec;
     std::filesystem::copy_file(bin + "/libDllInscE32.so", folder + "/libDllInscE32.so", ec);
     SetProgramFolder(folder);

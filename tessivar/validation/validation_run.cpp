@@ -37,16 +37,21 @@ std::string MontaTempo(const std::string& value) {
 
 namespace {
 
+// The findings of the run are dropped and the main window shows none.
+void ForgetFindings(ValidationSession& s) {
+  s.file.gsArquivoAtual.clear();
+  s.critiques.SetQtdCriticas(0);
+  s.MainWindow().Reseta();
+}
+
 // Another program replaced, removed, appended to or wrote over the file
 // while it was read: the findings are those of another file, or of a
 // mixture. No verdict is given, and the user is told to validate it again.
 bool ChangedDuringRun(ValidationSession& s, const std::string& path, const std::optional<OwnFileStamp>& start) {
   if (FileStampAt(path) == start) return false;
   s.bArquivoAlterado = true;
-  s.file.gsArquivoAtual.clear();
-  s.critiques.SetQtdCriticas(0);
   s.critiques.ClearResumo();
-  s.MainWindow().Reseta();
+  ForgetFindings(s);
   s.RunWindow().StopAnimation();
   s.MainWindow().RestoreFromTray();
   Prompt(PromptIcon::Critical, kAppTitle, "O arquivo foi modificado! Voce deverá validá-lo novamente.");
@@ -210,10 +215,7 @@ void FileRun::ShowVerdict() {
 }
 
 void FileRun::ForgetCancelled() {
-  if (!s_.run.bCancelado) return;
-  s_.file.gsArquivoAtual.clear();
-  crit_.SetQtdCriticas(0);
-  s_.MainWindow().Reseta();
+  if (s_.run.bCancelado) ForgetFindings(s_);
 }
 
 }  // namespace

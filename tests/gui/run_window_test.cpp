@@ -18,6 +18,7 @@
 #include <map>
 
 #include "qem_builder.h"
+#include "stored_critiques.h"
 #include "geometry_when_made.h"
 #include "gui/controls/progress_bar.h"
 #include "gui/tray/tray_icon.h"
@@ -168,15 +169,18 @@ TEST_F(RunWindowTest, CloseBoxEscAndCancelarAskFirst) {
 
 TEST_F(RunWindowTest, CancelarWhileTheWatchWaitsClosesWithoutAQuestion) {
   session.singleFileMode = false;
+  // A critique left from before: the cancelled watch keeps none.
+  testing::StoreCritique(session, 1, 2, 5, "10", 0);
   RunWindow w(session);
   w.SetarDiretorioValidar(dir.path());
-  env.yield.onYield = [&] { testing::Named<QPushButton>(&w, "cmdClose")->click(); };
+  env.yield.onYield = [&] { QTest::mouseClick(testing::Named<QPushButton>(&w, "cmdClose"), Qt::LeftButton); };
   w.ShowModal();
   env.yield.onYield = nullptr;
 
   EXPECT_EQ(env.yield.yields, 1);
   EXPECT_TRUE(env.prompts.shown.empty());
   EXPECT_TRUE(session.run.bCancelado);
+  EXPECT_EQ(session.critiques.GetQtdCriticas(), 0);
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(Text(w, "lblValidando"), "Aguardando arquivos para validar...");
 }

@@ -87,7 +87,6 @@ void ResumoTab::ShowGrid() { grdResumo_->show(); }
 void ResumoTab::ShowResult(const mainwindow::SummaryCells& cells, const mainwindow::VerdictPanes& verdict) {
   const int rows = grdResumo_->rowCount(), columns = grdResumo_->columnCount();
   grdResumo_->setRowHeight(0, Px(kHeadRowTwips));
-  for (int c = 0; c < columns; ++c) grdResumo_->setColumnWidth(c, Px(kColumnTwips));
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       QTableWidgetItem* item = grdResumo_->item(r, c);
